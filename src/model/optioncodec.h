@@ -1,0 +1,23 @@
+#pragma once
+
+#include "deviceinfo.h"
+
+namespace modcfg {
+
+// The rejection text of the codec.
+inline const QString WrongValue = QStringLiteral("Wrong Value");
+
+// The value text of option in configuration (INT: 8 hex digits, BIN and
+// BITFIELD: hex text, STR: the bytes as characters); display receives the
+// item name or value text followed by U (BITFIELD: the bare value text), or
+// "Wrong Value" with an empty result when the option does not fit or has no
+// known type. The configuration is not changed.
+QString ReadOptionValue(const QByteArray &configuration, const CfgOption &option, QString &display);
+QString ReadOptionValue(const QByteArray &configuration, const CfgOption &option);
+
+// Writes value into the option's bits of configuration (neighbouring bits
+// untouched) and returns the display text, or "Wrong Value" with the
+// configuration unchanged. For BIN and BITFIELD, value comes back cleaned.
+QString WriteOptionValue(QByteArray &configuration, const CfgOption &option, QString &value);
+
+} // namespace modcfg

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "deviceinfo.h"
+
+namespace modcfg {
+
+// Reads info.InfoFile (the module's option definitions document) into
+// info.Options and info.Predefs, replacing what they held. Returns the ok
+// flag: true only when the document parsed, every item had a V, the
+// configuration is at least 5 bytes long, every predefined configuration has
+// exactly that many bytes, and at least one was read.
+// When the text is not well-formed XML, *parserReason (if given) receives
+// the parser's reason with line and column, for the caller to show; it is
+// left empty in every other case. Never fetches anything from outside.
+[[nodiscard]] bool ParseOptionDefinitions(DeviceInfo &info, QString *parserReason = nullptr);
+
+} // namespace modcfg

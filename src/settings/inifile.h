@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace modcfg {
+
+// The value of key in section of the INI file at path. Section and key names
+// compare without regard to case. A missing file, section or key, or a stored
+// "NothingFound", gives defaultValue; a key with an empty value gives the
+// empty text. Values come back without surrounding blanks.
+QString ReadIniString(const QString &section, const QString &key, const QString &defaultValue,
+                      const QString &path);
+
+// Stores key=value in section, creating file, section and key as needed and
+// keeping every other line of the file as it was. An empty value deletes the
+// key; an empty key and value delete the section. Line breaks in value are
+// stored as blanks, so a value can never add lines to the file. The file is
+// replaced atomically. Returns false when the file cannot be written; the
+// previous file then stays whole.
+bool WriteIniString(const QString &section, const QString &key, const QString &value,
+                    const QString &path);
+
+// "sniffer.ini" in the program's folder.
+QString SettingsFilePath();
+
+} // namespace modcfg
