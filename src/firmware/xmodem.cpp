@@ -1,0 +1,291 @@
+#include "xmodem.h"
+
+#include "serialport.h"
+#include "statusline.h"
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <algorithm>
+
+namespace modcfg {
+
+namespace {
+
+constexpr char STX = 0x02;
+constexpr char EOT = 0x04;
+constexpr int ACK = 0x06;
+constexpr int NAK = 0x15;
+constexpr int CAN = 0x18;
+constexpr int CrcStart = 'C';
+constexpr char SUB = 0x1A;
+
+// Entry i is the register after shifting byte i through the polynomial from
+// a register of i * 256.
+constexpr std::array<quint16, 256> makeCrcTable()
+{
+    std::array<quint16, 256> table{};
+    for (int i = 0; i < 256; ++i) {
+        quint16 reg = quint16(i << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            reg = (reg & 0x8000) ? quint16((reg << 1) ^ 0x1021) : quint16(reg << 1);
+        table[i] = reg;
+    }
+    return table;
+}
+
+constexpr std::array<quint16, 256> CrcTable = makeCrcTable();
+static_assert(CrcTable[1] == 0x1021 && CrcTable[255] == 0x1EF0);
+
+// The longest single pause between polls of the port.
+constexpr int PollMs = 10;
+
+} // namespace
+
+Xmodem::Xmodem()
+{
+    setClock({});
+}
+
+void Xmodem::setClock(Clock clock)
+{
+    if (clock) {
+        m_clock = std::move(clock);
+        return;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    m_clock = [timer] { return timer.elapsed(); };
+}
+
+void Xmodem::init(SerialPort &port, StatusLine &status)
+{
+    m_port = &port;
+    m_status = &status;
+    flush();
+}
+
+quint16 Xmodem::crc16(const QByteArray &data)
+{
+    quint16 reg = 0;
+    for (char c : data)
+        reg = quint16((reg << 8) ^ CrcTable[((reg >> 8) ^ quint8(c)) & 0xFF]);
+    return reg;
+}
+
+quint8 Xmodem::checksum(const QByteArray &data)
+{
+    quint8 sum = 0;
+    for (char c : data)
+        sum = quint8(sum + quint8(c));
+    return sum;
+}
+
+bool Xmodem::fillBuffer()
+{
+    if (m_bufferPos > 0) {
+        m_buffer.remove(0, m_bufferPos);
+        m_bufferPos = 0;
+    }
+    QByteArray received;
+    if (!m_port->read(received))
+        return false;
+    m_buffer.append(received);
+    return true;
+}
+
+int Xmodem::readByte(int timeoutMs)
+{
+    // The time-out is measured on the clock, not by counting polls: a poll
+    // returns early when data arrives, so counting would shorten the wait.
+    const qint64 start = m_clock();
+    for (;;) {
+        if (m_bufferPos < m_buffer.size())
+            return quint8(m_buffer.at(m_bufferPos++));
+        if (m_stopRequested)
+            return Stopped;
+        if (!fillBuffer())
+            return PortFailed;
+        if (m_bufferPos < m_buffer.size())
+            continue;
+        const qint64 remaining = timeoutMs - (m_clock() - start);
+        if (remaining <= 0)
+            return TimedOut;
+        m_port->waitForData(double(std::min<qint64>(remaining, PollMs)));
+    }
+}
+
+bool Xmodem::sendByte(char byte)
+{
+    return m_port->write(QByteArray(1, byte));
+}
+
+void Xmodem::sendCancel()
+{
+    // One write of three CANs; a failing port cannot be told anything more.
+    (void)m_port->write(QByteArray(3, char(CAN)));
+}
+
+void Xmodem::flush()
+{
+    m_buffer.clear();
+    m_bufferPos = 0;
+    QByteArray discarded;
+    if (m_port)
+        (void)m_port->read(discarded);
+}
+
+qint32 Xmodem::finish(qint32 result)
+{
+    if (result == ResultStopped && m_port)
+        sendCancel();
+    flush();
+    m_stopRequested = false;
+    return result;
+}
+
+QByteArray Xmodem::buildBlock(const QByteArray &data, qint32 offset, qint32 count, int number,
+                              bool crcMode) const
+{
+    QByteArray block(3 + BlockSize + (crcMode ? 2 : 1), '\0');
+    block[0] = STX;
+    block[1] = char(number);
+    block[2] = char(255 - number);
+    char *area = block.data() + 3;
+    std::copy_n(data.constData() + offset, count, area);
+    // The end of the data is marked by one SUB; the rest of the area stays 0.
+    if (count < BlockSize)
+        area[count] = SUB;
+    const QByteArray dataArea = QByteArray::fromRawData(area, BlockSize);
+    if (crcMode) {
+        const quint16 crc = crc16(dataArea);
+        block[3 + BlockSize] = char(crc >> 8);
+        block[3 + BlockSize + 1] = char(crc & 0xFF);
+    } else {
+        block[3 + BlockSize] = char(checksum(dataArea));
+    }
+    return block;
+}
+
+qint32 Xmodem::send(const QByteArray &data, qint32 length)
+{
+    if (!m_port || !m_status)
+        return ResultPortFailed;
+    length = std::clamp<qint32>(length, 0, qint32(std::min<qsizetype>(data.size(), 0x7FFFFC00)));
+
+    m_stopRequested = false;
+    flush();
+
+    // Wait for the receiver's start byte.
+    bool crcMode = false;
+    bool started = false;
+    for (int attempt = 0; attempt < StartTries && !started; ++attempt) {
+        const int c = readByte(ReplyTimeoutMs);
+        if (c == PortFailed)
+            return finish(ResultPortFailed);
+        if (c == Stopped)
+            return finish(ResultStopped);
+        if (c == CrcStart) {
+            crcMode = true;
+            started = true;
+        } else if (c == NAK) {
+            started = true;
+        } else if (c == CAN) {
+            const int second = readByte(ReplyTimeoutMs);
+            if (second == PortFailed)
+                return finish(ResultPortFailed);
+            if (second == Stopped)
+                return finish(ResultStopped);
+            if (second == CAN) {
+                if (!sendByte(char(ACK)))
+                    return finish(ResultPortFailed);
+                return finish(ResultCancelled);
+            }
+        }
+    }
+    if (!started) {
+        sendCancel();
+        return finish(ResultCancelled);
+    }
+
+    const int totalBlocks = length / BlockSize + 1;
+    qint32 acknowledged = 0;
+    int number = 1;
+    int blocksDone = 0;
+    if (m_progress)
+        m_progress(0, totalBlocks);
+    for (;;) {
+        const qint32 remaining = length - acknowledged;
+        if (remaining < 0)
+            break;
+        m_status->setText(QStringLiteral("Sending block: ") + QString::number(number));
+        const qint32 count = std::min<qint32>(remaining, BlockSize);
+        const QByteArray block = buildBlock(data, acknowledged, count, number, crcMode);
+
+        bool acked = false;
+        for (int sending = 0; sending < BlockSendings && !acked; ++sending) {
+            if (!m_port->write(block))
+                return finish(ResultPortFailed);
+            const bool veryFirst = acknowledged == 0 && sending == 0;
+            const int reply = readByte(veryFirst ? FirstBlockTimeoutMs : ReplyTimeoutMs);
+            if (reply == PortFailed)
+                return finish(ResultPortFailed);
+            if (reply == Stopped)
+                return finish(ResultStopped);
+            if (reply == ACK) {
+                acked = true;
+            } else if (reply == CAN) {
+                const int second = readByte(ReplyTimeoutMs);
+                if (second == PortFailed)
+                    return finish(ResultPortFailed);
+                if (second == Stopped)
+                    return finish(ResultStopped);
+                if (second == CAN) {
+                    if (!sendByte(char(ACK)))
+                        return finish(ResultPortFailed);
+                    return finish(ResultCancelled);
+                }
+            }
+            // A time-out, NAK or anything else: the block goes out again.
+        }
+        if (!acked) {
+            sendCancel();
+            return finish(ResultBlockFailed);
+        }
+        number = (number + 1) & 0xFF;
+        acknowledged += BlockSize;
+        ++blocksDone;
+        if (m_progress)
+            m_progress(blocksDone, totalBlocks);
+    }
+
+    int reply = TimedOut;
+    for (int sending = 0; sending < EotSendings && reply != ACK; ++sending) {
+        if (!sendByte(EOT))
+            return finish(ResultPortFailed);
+        reply = readByte(ReplyTimeoutMs);
+        if (reply == PortFailed)
+            return finish(ResultPortFailed);
+        if (reply == Stopped)
+            return finish(ResultStopped);
+    }
+    return finish(reply == ACK ? acknowledged : ResultEotFailed);
+}
+
+Xmodem &XmodemSender()
+{
+    static Xmodem sender;
+    return sender;
+}
+
+void XmodemInit(SerialPort &port, StatusLine &status)
+{
+    XmodemSender().init(port, status);
+}
+
+qint32 XmodemSend(const QByteArray &data, qint32 length)
+{
+    return XmodemSender().send(data, length);
+}
+
+} // namespace modcfg

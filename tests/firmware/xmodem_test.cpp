@@ -1,0 +1,318 @@
+// The sender against a receiver modelled in the test: it answers each write
+// at once, on a clock of its own that only the sender's waits move forward.
+
+#include "xmodem.h"
+
+#include "serialport.h"
+#include "statusline.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace modcfg {
+namespace {
+
+constexpr char STX = 0x02, EOT = 0x04, ACK = 0x06, NAK = 0x15, CAN = 0x18;
+
+struct Behaviour
+{
+    char start = 'C';           // start byte, sent once a second; 0: never starts
+    int nakFirst = 0;           // NAKs to the first sendings of every block
+    int cancelAfter = -1;       // CAN CAN in answer to the block after this many
+    bool cancelAtStart = false; // CAN CAN instead of a start byte
+    bool ackEot = true;
+    bool silentToEot = false; // no reply at all to EOT
+    int failReadAfter = -1;   // reads fail once this many blocks were acknowledged
+    int failWriteAfter = -1;  // writes fail once this many blocks were acknowledged
+};
+
+class ReceiverPort : public SerialPort
+{
+public:
+    explicit ReceiverPort(Behaviour behaviour)
+        : m_b(behaviour)
+    {
+    }
+
+    bool setPortNumber(int) override { return true; }
+    int portNumber() const override { return 1; }
+    bool setSettings(const QString &) override { return true; }
+    QString settings() const override { return {}; }
+    void setInputLen(int) override {}
+    void setRThreshold(int) override {}
+    void setSThreshold(int) override {}
+    void setInBufferSize(int) override {}
+    void setOutBufferSize(int) override {}
+    bool open() override { return true; }
+    void close() override {}
+    bool isOpen() const override { return true; }
+    QSerialPort::SerialPortError error() const override { return QSerialPort::NoError; }
+    QString errorString() const override { return {}; }
+
+    bool read(QByteArray &data) override
+    {
+        ++reads;
+        if (m_b.failReadAfter >= 0 && int(blockNumbers.size()) >= m_b.failReadAfter)
+            return false;
+        if (!m_started && now >= m_nextStart) {
+            m_nextStart += 1000;
+            if (m_b.cancelAtStart)
+                m_pending += QByteArray(2, CAN);
+            else if (m_b.start)
+                m_pending += m_b.start;
+        }
+        data = m_pending;
+        m_pending.clear();
+        return true;
+    }
+
+    bool write(const QByteArray &data) override
+    {
+        if (m_b.failWriteAfter >= 0 && int(blockNumbers.size()) >= m_b.failWriteAfter)
+            return false;
+        writes.push_back(data);
+        if (data.size() > 1 && data[0] == STX)
+            receiveBlock(data);
+        else if (data == QByteArray(1, EOT)) {
+            ++eots;
+            if (!m_b.silentToEot)
+                m_pending += m_b.ackEot ? ACK : NAK;
+        } else if (data == QByteArray(3, CAN))
+            ++cancels;
+        else if (data == QByteArray(1, ACK))
+            ++cancelAcks;
+        return true;
+    }
+
+    // A poll that may wake up early: the clock moves on by 1 ms only, so a
+    // sender that counted polls instead of time would give up far too soon.
+    void waitForData(double) override { now += 1; }
+
+    void receiveBlock(const QByteArray &block)
+    {
+        m_started = true;
+        ++sendingsOfBlock;
+        const bool crc = block.size() == 1029;
+        ASSERT_TRUE(crc || block.size() == 1028) << block.size();
+        ASSERT_EQ(crc, m_b.start == 'C');
+        const int number = quint8(block[1]);
+        EXPECT_EQ(quint8(block[2]), 255 - number);
+        const QByteArray area = block.mid(3, 1024);
+        if (crc) {
+            const quint16 sum = Xmodem::crc16(area);
+            EXPECT_EQ(quint8(block[1027]), sum >> 8);
+            EXPECT_EQ(quint8(block[1028]), sum & 0xFF);
+        } else {
+            EXPECT_EQ(quint8(block[1027]), Xmodem::checksum(area));
+        }
+        if (m_b.cancelAfter >= 0 && int(blockNumbers.size()) == m_b.cancelAfter) {
+            m_pending += QByteArray(2, CAN);
+            return;
+        }
+        if (sendingsOfBlock <= m_b.nakFirst) {
+            m_pending += NAK;
+            return;
+        }
+        blockNumbers.push_back(number);
+        image += area;
+        sendingsOfBlock = 0;
+        m_pending += ACK;
+    }
+
+    qint64 now = 0;
+    int reads = 0;
+    int eots = 0;
+    int cancels = 0;
+    int cancelAcks = 0;
+    int sendingsOfBlock = 0;
+    std::vector<int> blockNumbers;
+    std::vector<QByteArray> writes;
+    QByteArray image;
+
+private:
+    Behaviour m_b;
+    bool m_started = false;
+    qint64 m_nextStart = 0;
+    QByteArray m_pending;
+};
+
+class RecordedStatus : public StatusLine
+{
+public:
+    QString text() const override { return m_text; }
+    void setText(const QString &text) override
+    {
+        m_text = text;
+        history << text;
+    }
+    QStringList history;
+
+private:
+    QString m_text;
+};
+
+QByteArray Pattern(int length)
+{
+    QByteArray data(length, '\0');
+    for (int i = 0; i < length; ++i)
+        data[i] = char((i * 7 + i / 251) & 0xFF); // every byte value, 0x1A and 0 included
+    return data;
+}
+
+struct Case
+{
+    const char *name;
+    int length;
+    Behaviour behaviour;
+    qint32 result;
+    int blocksAcknowledged;
+    int blocksStarted;
+    int eots;
+    int cancels;    // three-CAN aborts sent
+    int cancelAcks; // ACKs sent to confirm the receiver's CAN CAN
+    qint64 minElapsedMs;
+};
+
+const Case Cases[] = {
+    {"crc_1500_bytes", 1500, {}, 2048, 2, 2, 1, 0, 0, 0},
+    {"crc_1024_bytes_gets_a_closing_block", 1024, {}, 2048, 2, 2, 1, 0, 0, 0},
+    {"crc_empty_buffer", 0, {}, 1024, 1, 1, 1, 0, 0, 0},
+    {"checksum_mode_on_nak", 1500, {.start = NAK}, 2048, 2, 2, 1, 0, 0, 0},
+    {"block_256_is_numbered_0", 256 * 1024, {}, 257 * 1024, 257, 257, 1, 0, 0, 0},
+    {"no_start_byte", 100, {.start = 0}, -1, 0, 0, 0, 1, 0, 16 * 1000},
+    {"cancel_at_start", 100, {.cancelAtStart = true}, -1, 0, 0, 0, 0, 1, 0},
+    {"24_naks_then_ack", 3000, {.nakFirst = 24}, 3072, 3, 3, 1, 0, 0, 0},
+    {"25_naks", 3000, {.nakFirst = 25}, -4, 0, 1, 0, 1, 0, 0},
+    {"eot_never_acknowledged", 1500, {.ackEot = false}, -5, 2, 2, 10, 0, 0, 0},
+    {"eot_never_answered", 10, {.silentToEot = true}, -5, 1, 1, 10, 0, 0, 10 * 1000},
+    {"two_cans_after_a_block", 3000, {.cancelAfter = 1}, -1, 1, 2, 0, 0, 1, 0},
+    {"read_fails_mid_transfer", 5000, {.failReadAfter = 2}, -2, 2, 2, 0, 0, 0, 0},
+    {"write_fails_mid_transfer", 5000, {.failWriteAfter = 2}, -2, 2, 3, 0, 0, 0, 0},
+};
+
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class XmodemSend : public testing::TestWithParam<Case>
+{
+};
+
+TEST_P(XmodemSend, AgainstScriptedReceiver)
+{
+    const Case &c = GetParam();
+    ReceiverPort port(c.behaviour);
+    RecordedStatus status;
+    Xmodem sender;
+    sender.setClock([&port] { return port.now; });
+    std::vector<std::pair<int, int>> progress;
+    sender.setProgressHandler([&](int done, int total) { progress.emplace_back(done, total); });
+    sender.init(port, status);
+
+    const QByteArray data = Pattern(c.length);
+    EXPECT_EQ(sender.send(data, c.length), c.result);
+
+    ASSERT_EQ(int(port.blockNumbers.size()), c.blocksAcknowledged);
+    for (int i = 0; i < c.blocksAcknowledged; ++i)
+        EXPECT_EQ(port.blockNumbers[i], (i + 1) % 256) << "block " << i;
+    EXPECT_EQ(port.eots, c.eots);
+    EXPECT_EQ(port.cancels, c.cancels);
+    EXPECT_EQ(port.cancelAcks, c.cancelAcks);
+    EXPECT_GE(port.now, c.minElapsedMs);
+    // No timeout may stretch beyond its length: the slowest case here is 16 s.
+    EXPECT_LE(port.now, 17 * 1000);
+
+    if (c.result > 0) {
+        ASSERT_EQ(port.image.size(), c.result);
+        EXPECT_EQ(port.image.left(c.length), data);
+        EXPECT_EQ(port.image.at(c.length), char(0x1A));
+        EXPECT_EQ(port.image.mid(c.length + 1), QByteArray(c.result - c.length - 1, '\0'));
+        ASSERT_FALSE(progress.empty());
+        EXPECT_EQ(progress.back(), std::make_pair(c.blocksAcknowledged, c.blocksAcknowledged));
+    }
+    // The block number goes to the status line once per block, not per sending.
+    QStringList expected;
+    for (int i = 0; i < c.blocksStarted; ++i)
+        expected << QStringLiteral("Sending block: %1").arg((i + 1) % 256);
+    EXPECT_EQ(status.history, expected);
+    // Every block went out in one write.
+    for (const QByteArray &w : port.writes)
+        if (w.size() > 3)
+            EXPECT_EQ(w.size(), c.behaviour.start == 'C' ? 1029 : 1028);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, XmodemSend, testing::ValuesIn(Cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Xmodem, CrcCheckValue)
+{
+    EXPECT_EQ(Xmodem::crc16(QByteArrayLiteral("123456789")), 0x31C3);
+    EXPECT_EQ(Xmodem::crc16(QByteArray(1, '\x01')), 0x1021);
+    EXPECT_EQ(Xmodem::crc16(QByteArray(1, '\xFF')), 0x1EF0);
+}
+
+// The stop comes from outside while the sender waits for the start byte
+// (in the program: the flasher window is closed).
+class StoppingPort : public ReceiverPort
+{
+public:
+    StoppingPort(Xmodem &sender)
+        : ReceiverPort({.start = 0})
+        , m_sender(sender)
+    {
+    }
+    void waitForData(double ms) override
+    {
+        ReceiverPort::waitForData(ms);
+        if (++m_polls == 50)
+            m_sender.requestStop();
+    }
+
+private:
+    Xmodem &m_sender;
+    int m_polls = 0;
+};
+
+TEST(Xmodem, StopRequestCancelsAtTheNextPoll)
+{
+    RecordedStatus status;
+    Xmodem sender;
+    StoppingPort stopping(sender);
+    sender.setClock([&stopping] { return stopping.now; });
+    sender.init(stopping, status);
+    EXPECT_EQ(sender.send(Pattern(10), 10), Xmodem::ResultStopped);
+    EXPECT_EQ(stopping.cancels, 1);
+    EXPECT_LT(stopping.now, 1000);
+
+    // The next transfer starts afresh.
+    ReceiverPort fresh({});
+    sender.setClock([&fresh] { return fresh.now; });
+    sender.init(fresh, status);
+    EXPECT_EQ(sender.send(Pattern(10), 10), 1024);
+}
+
+TEST(Xmodem, LengthBeyondTheBufferIsCutToTheBuffer)
+{
+    ReceiverPort port({});
+    RecordedStatus status;
+    Xmodem sender;
+    sender.setClock([&port] { return port.now; });
+    sender.init(port, status);
+    const QByteArray data = Pattern(100);
+    EXPECT_EQ(sender.send(data, 5000), 1024);
+    EXPECT_EQ(port.image.left(100), data);
+    EXPECT_EQ(port.image.at(100), char(0x1A));
+}
+
+TEST(Xmodem, SendWithoutInitFails)
+{
+    Xmodem sender;
+    EXPECT_EQ(sender.send(Pattern(10), 10), Xmodem::ResultPortFailed);
+}
+
+} // namespace
+} // namespace modcfg
