@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace modcfg {
+
+class Messages;
+
+// The logic of the integer editor frmIntValEdit: the limits txtMin and txtMax
+// (display only), the value box txtOptValue, the mode buttons optDecHex
+// (index 0 "Hex", index 1 "Dec") and the result text that goes in and out.
+// Values are unsigned and at most 4 bytes. The object lives as long as the
+// main window and keeps every field between openings. A view shows the
+// fields, writes what the technician typed with setTxtOptValue() and calls
+// selectMode(), ok() and cancel(); changed() tells it to show the fields anew.
+class IntValueEditor : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Mode { Hex = 0, Dec = 1 };
+
+    explicit IntValueEditor(QObject *parent = nullptr);
+
+    // "Value edit" until a caller sets another title.
+    QString title() const { return m_title; }
+    void setTitle(const QString &title);
+
+    QString txtMin() const { return m_txtMin; }
+    void setTxtMin(const QString &text);
+    QString txtMax() const { return m_txtMax; }
+    void setTxtMax(const QString &text);
+    QString txtOptValue() const { return m_txtOptValue; }
+    void setTxtOptValue(const QString &text);
+
+    // Hex at first.
+    Mode mode() const { return m_mode; }
+    // The technician (or the caller) selects mode button index: 0 Hex, 1 Dec;
+    // other indexes are ignored. Changing to Dec turns the three boxes from
+    // 8-digit hex into decimal text, changing to Hex turns them back into 8
+    // hex digits. Selecting the mode already shown converts nothing.
+    void selectMode(int index);
+
+    // Hex text in either mode after a valid OK; whatever the caller set before.
+    QString resultText() const { return m_resultText; }
+    void setResultText(const QString &text);
+
+    // OK pressed. A valid value (within txtMin..txtMax) becomes the result
+    // text (Hex mode: the typed digits cleaned and upper case, not padded;
+    // Dec mode: 8 hex digits) and true is returned: hide the dialog. A wrong
+    // entry shows "Wrong value entered" through messages, puts the last good
+    // value (the result text, in the current mode) back into the value box
+    // and returns false: the dialog stays open.
+    bool ok(Messages &messages);
+    // Cancel pressed: nothing changes; hide the dialog.
+    void cancel();
+
+signals:
+    void changed();
+
+private:
+    QString m_title;
+    QString m_txtMin;
+    QString m_txtMax;
+    QString m_txtOptValue;
+    QString m_resultText;
+    Mode m_mode = Mode::Hex;
+};
+
+} // namespace modcfg

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace modcfg {
+
+class Messages;
+
+// The logic of the string editor frmStrValEdit: the required number of
+// characters txtLen (decimal, display only), the value box txtValue (the
+// characters, or their hex text in Hex mode), the mode buttons optHexASCII
+// (index 0 "Hex", index 1 "ASCII") and the result text, which holds the
+// characters themselves (one byte each, codes 0..255). Lives as long as the
+// main window and keeps its fields between openings; changed() tells a view
+// to show the fields anew.
+class StrValueEditor : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Mode { Hex = 0, Ascii = 1 };
+
+    explicit StrValueEditor(QObject *parent = nullptr);
+
+    // "Value edit" until a caller sets another title.
+    QString title() const { return m_title; }
+    void setTitle(const QString &title);
+
+    // Read as its leading number (empty or not numeric: 0).
+    QString txtLen() const { return m_txtLen; }
+    void setTxtLen(const QString &text);
+    QString txtValue() const { return m_txtValue; }
+    void setTxtValue(const QString &text);
+
+    // Hex at first.
+    Mode mode() const { return m_mode; }
+    // Selects mode button index: 0 Hex, 1 ASCII; other indexes are ignored.
+    // Changing to ASCII turns the hex digits of the value box into the
+    // characters they stand for (an odd digit count gives the empty text);
+    // changing to Hex shows each character as two hex digits. Selecting the
+    // mode already shown converts nothing.
+    void selectMode(int index);
+
+    QString resultText() const { return m_resultText; }
+    void setResultText(const QString &text);
+
+    // OK pressed: exactly txtLen characters (Hex mode: hex text of that many
+    // bytes) become the result text and true is returned (hide). Otherwise
+    // "Wrong value entered" is shown, the value box gets the last good value
+    // back in the current mode and false is returned. Characters beyond the
+    // one-byte range are a wrong entry (a module stores bytes).
+    bool ok(Messages &messages);
+    // Cancel pressed: nothing changes; hide the dialog.
+    void cancel();
+
+signals:
+    void changed();
+
+private:
+    QString m_title;
+    QString m_txtLen;
+    QString m_txtValue;
+    QString m_resultText;
+    Mode m_mode = Mode::Hex;
+};
+
+} // namespace modcfg
