@@ -1,0 +1,58 @@
+#include "optiontreewidget.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+
+namespace modcfg {
+
+OptionTreeWidget::OptionTreeWidget(QWidget *parent)
+    : QTreeWidget(parent)
+{
+    setColumnCount(1);
+    setHeaderHidden(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformRowHeights(true);
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header()->setStretchLastSection(false);
+}
+
+void OptionTreeWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    // The item delegate flips the check box inside the view's own release
+    // handling; compare the state around it to learn whether this click
+    // toggled a check box.
+    // A persistent index survives a handler that rebuilds the tree.
+    QPointer<QTreeWidget> self(this);
+    const QPersistentModelIndex index(indexAt(event->position().toPoint()));
+    const QVariant before = index.data(Qt::CheckStateRole);
+    QTreeWidget::mouseReleaseEvent(event);
+    if (!self)
+        return;
+    if (index.isValid() && index.data(Qt::CheckStateRole) != before)
+        emit checkToggled(itemFromIndex(index));
+    if (self)
+        emit mouseReleased();
+}
+
+void OptionTreeWidget::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QTreeWidget::mouseDoubleClickEvent(event);
+    emit treeDoubleClicked();
+}
+
+void OptionTreeWidget::keyPressEvent(QKeyEvent *event)
+{
+    QPointer<QTreeWidget> self(this);
+    const QPersistentModelIndex index(currentIndex());
+    const QVariant before = index.data(Qt::CheckStateRole);
+    QTreeWidget::keyPressEvent(event);
+    if (self && index.isValid() && index.data(Qt::CheckStateRole) != before) {
+        emit checkToggled(itemFromIndex(index));
+        if (self)
+            emit mouseReleased();
+    }
+}
+
+} // namespace modcfg

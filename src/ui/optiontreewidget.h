@@ -1,0 +1,34 @@
+#pragma once
+
+// The tree view of the main window (tvOptions). It only turns the
+// technician's gestures into three signals; the nodes are managed through
+// WidgetOptionTree. Nothing that code does to the items raises these signals:
+// they come from the mouse and keyboard handlers alone.
+
+#include <QTreeWidget>
+
+namespace modcfg {
+
+class OptionTreeWidget : public QTreeWidget
+{
+    Q_OBJECT
+public:
+    explicit OptionTreeWidget(QWidget *parent = nullptr);
+
+signals:
+    // A check box was toggled by the technician. For a mouse click it comes
+    // right before mouseReleased() of the same click. A toggle with the space
+    // key is followed by mouseReleased() at once, so it completes like a click.
+    void checkToggled(QTreeWidgetItem *item);
+    // A mouse button was released over the tree.
+    void mouseReleased();
+    // The tree was double-clicked (after the view's own expand/collapse).
+    void treeDoubleClicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+} // namespace modcfg

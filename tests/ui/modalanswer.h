@@ -1,0 +1,39 @@
+#pragma once
+
+// Answers the next modal window from a timer, for tests that open message
+// boxes and dialogs with exec(): polls until a modal widget (other than
+// `ignore`) is shown and hands it to `answer`, which clicks one of its
+// buttons. Gives up after timeoutMs.
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace modcfg::test {
+
+inline void answerNextModal(std::function<void(QWidget *)> answer, int timeoutMs = 20000,
+                            QWidget *ignore = nullptr)
+{
+    auto *timer = new QTimer;
+    auto started = std::make_shared<qint64>(0);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer, started, timeoutMs, ignore] {
+        *started += 20;
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal != ignore && modal->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            answer(modal);
+        } else if (*started > timeoutMs) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+} // namespace modcfg::test

@@ -1,0 +1,77 @@
+#include "qtmessages.h"
+
+#include "modalanswer.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+
+#include <gtest/gtest.h>
+
+namespace modcfg {
+namespace {
+
+struct BoxCase
+{
+    const char *name;
+    bool ask;      // askOkCancel instead of show
+    bool clickOk;  // which button the technician presses
+    bool expected; // askOkCancel's answer
+};
+
+constexpr BoxCase boxCases[] = {
+    {"show", false, true, true},
+    {"askOk", true, true, true},
+    {"askCancel", true, false, false},
+};
+
+class QtMessagesTest : public testing::TestWithParam<BoxCase>
+{
+};
+
+TEST_P(QtMessagesTest, CaptionNoIconPlainTextAndButtons)
+{
+    const BoxCase &c = GetParam();
+    // Markup and line breaks must reach the technician untouched.
+    const QString text =
+        QStringLiteral("Error! Config was not set\r\nWrong data context! <b>x</b>");
+    QString title, shownText;
+    QMessageBox::Icon icon = QMessageBox::Warning;
+    Qt::TextFormat format = Qt::RichText;
+    QList<QMessageBox::StandardButton> buttons;
+    test::answerNextModal([&](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        shownText = box->text();
+        icon = box->icon();
+        format = box->textFormat();
+        for (QAbstractButton *b : box->buttons())
+            buttons << box->standardButton(b);
+        box->button(c.clickOk ? QMessageBox::Ok : QMessageBox::Cancel)->click();
+    });
+    QtMessages messages;
+    bool answer = true;
+    if (c.ask)
+        answer = messages.askOkCancel(text);
+    else
+        messages.show(text);
+
+    EXPECT_EQ(title, QStringLiteral("modcfg"));
+    EXPECT_EQ(shownText, text);
+    EXPECT_EQ(icon, QMessageBox::NoIcon);
+    EXPECT_EQ(format, Qt::PlainText);
+    if (c.ask) {
+        EXPECT_EQ(buttons.size(), 2);
+        EXPECT_TRUE(buttons.contains(QMessageBox::Ok));
+        EXPECT_TRUE(buttons.contains(QMessageBox::Cancel));
+    } else {
+        EXPECT_EQ(buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
+    }
+    EXPECT_EQ(answer, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, QtMessagesTest, testing::ValuesIn(boxCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace modcfg
