@@ -30,15 +30,16 @@ QByteArray HexToStr(const QString &text);
 
 // The leading number of dec (blanks skipped, sign and fraction allowed) as
 // exactly 2 * count hex digits; order != 0: most significant byte first.
+// Counts above 32767 are taken as 32767; counts of 0 or less give empty text.
 QString DecToHex(const QString &dec, int count, int order);
 // The first count bytes of hex (blanks removed, optional leading 0X, padded
 // with zeros on the left for order != 0, on the right for order 0) as
 // decimal text; 10^15 and more in exponent form with 15 significant digits.
 QString HexToDec(const QString &hex, qint32 count, int order);
 
-QString LongToHex(double value);          // 8 digits, most significant first
-double HexToLong(const QString &hex);     // 4 bytes, most significant first
-QByteArray LongToBytes(double value);     // 4 bytes, least significant first
+QString LongToHex(double value);             // 8 digits, most significant first
+double HexToLong(const QString &hex);        // 4 bytes, most significant first
+QByteArray LongToBytes(double value);        // 4 bytes, least significant first
 double BytesToLong(const QByteArray &bytes); // 4 bytes, least significant first
 
 bool IsHexString(const QString &text); // non-empty, only 0-9 A-F a-f
@@ -68,7 +69,8 @@ void NotBytes(QByteArray &x);
 
 // The leading decimal number of text: leading blanks skipped, an optional
 // sign, digits with an optional fraction and exponent; nothing readable
-// gives 0. Used wherever a text is read "as its leading number" (port
+// gives 0, a number beyond the range of a double the largest double of its
+// sign. Used wherever a text is read "as its leading number" (port
 // numbers after "COM", lengths in editor boxes, counters in the settings).
 double LeadingNumber(const QString &text);
 
