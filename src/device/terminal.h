@@ -3,9 +3,11 @@
 // The command exchange with a module's boot loader: the command goes out with
 // CR, the module echoes it, answers, and ends with the prompt CR LF "> ".
 
-#include <optional>
-
+#include <QByteArray>
 #include <QString>
+
+#include <functional>
+#include <optional>
 
 namespace modcfg {
 
@@ -18,9 +20,51 @@ inline const QString NoAnswer = QStringLiteral("No answer");
 // answer (everything between the LF after the echo and the closing prompt,
 // untrimmed), "No answer" when no complete answer came, or nothing when a
 // port operation failed (the port closed, the device removed).
+// Uses the program's one Terminal (Terminal::instance()).
 std::optional<QString> SendCommand(const QString &command, SerialPort &port, StatusLine &status);
 
 // Removes leading and trailing blanks, tabs, CRs and LFs.
 QString TrimWhitespace(const QString &text);
+
+// The terminal's state between calls: the port and status line bound by the
+// latest SendCommand, and the text received but not yet handed on. Texts are
+// Latin-1, one character per byte.
+class Terminal
+{
+public:
+    // Milliseconds of a steady clock; read to count a read's time-out.
+    using Clock = std::function<double()>;
+
+    // clock: empty for the steady clock of the machine.
+    explicit Terminal(Clock clock = {});
+
+    static Terminal &instance();
+
+    // As the free SendCommand, on this terminal.
+    std::optional<QString> SendCommand(const QString &command, SerialPort &port,
+                                       StatusLine &status);
+
+    // Polls the bound port every 10 ms, adding a dot to the status line per
+    // poll, and returns what the first poll that brought anything brought;
+    // the empty text after 100 empty polls and at least one second. Nothing
+    // when no port is bound or a read fails.
+    std::optional<QString> ReadInput();
+    // Reads the bound port once, dropping what it brings, and empties the
+    // receive buffer. False when no port is bound or the read fails.
+    [[nodiscard]] bool ClearInput();
+    // Writes text to the bound port unchanged. False on failure.
+    [[nodiscard]] bool SendText(const QString &text);
+
+    SerialPort *boundPort() const { return m_port; }
+    StatusLine *boundStatus() const { return m_status; }
+
+private:
+    void setStatus(const QString &text);
+
+    Clock m_clock;
+    SerialPort *m_port = nullptr;
+    StatusLine *m_status = nullptr;
+    QByteArray m_buffer;
+};
 
 } // namespace modcfg

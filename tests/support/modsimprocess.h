@@ -23,6 +23,13 @@
 
 #include <optional>
 
+// The default program, expanded where a test constructs a ModsimProcess.
+#ifdef MODSIM_PATH
+#define MODCFG_MODSIM_PROGRAM QStringLiteral(MODSIM_PATH)
+#else
+#define MODCFG_MODSIM_PROGRAM ModsimProcess::defaultProgram()
+#endif
+
 namespace modcfg {
 
 class ModsimProcess
@@ -37,7 +44,7 @@ public:
 
     // program: the modsim executable; by default the MODSIM_PATH compile
     // definition of the test, else the MODSIM_PATH environment variable.
-    explicit ModsimProcess(const QString &program = defaultProgram());
+    explicit ModsimProcess(const QString &program = MODCFG_MODSIM_PROGRAM);
     ~ModsimProcess();
     ModsimProcess(const ModsimProcess &) = delete;
     ModsimProcess &operator=(const ModsimProcess &) = delete;
@@ -73,6 +80,7 @@ public:
 
     // The runtime folder shared by the test process and its simulators.
     static QString runtimeDir();
+    // The MODSIM_PATH environment variable.
     static QString defaultProgram();
 
 private:
@@ -87,12 +95,5 @@ private:
     Ready m_firstReady;
     QString m_error;
 };
-
-#ifdef MODSIM_PATH
-inline QString modsimProgramFromBuild()
-{
-    return QStringLiteral(MODSIM_PATH);
-}
-#endif
 
 } // namespace modcfg

@@ -1,0 +1,42 @@
+#pragma once
+
+// The two switching sequences of the port selection window: ask a running
+// module to restart into its boot loader ("Enter Boot") and tell a boot
+// loader to start the application ("Leave Boot"). Both ignore every failing
+// step, go on with the next one, and end with a rescan of the port lists.
+
+#include <QString>
+
+namespace modcfg {
+
+class Messages;
+class PortListModel;
+class SerialPort;
+class StatusLine;
+
+class BootSwitcher
+{
+public:
+    // All four must outlive the switcher. port is the window's own port; it
+    // is closed except while a sequence runs.
+    BootSwitcher(PortListModel &ports, SerialPort &port, StatusLine &status, Messages &messages);
+
+    // Opens the running list's selected port at 300 baud for 500 ms (the
+    // module takes the line setting as its restart request), closes it and
+    // rescans. "Not Found" only rescans.
+    void enterBoot();
+    // Opens the boot list's selected port at 115200 baud, exchanges GETSN,
+    // writes "RUN" CR LF, shows what the module replied, closes and rescans.
+    // "Not Found" only rescans.
+    void leaveBoot();
+
+private:
+    void setUpPort(int number, const QString &settings);
+
+    PortListModel &m_ports;
+    SerialPort &m_port;
+    StatusLine &m_status;
+    Messages &m_messages;
+};
+
+} // namespace modcfg

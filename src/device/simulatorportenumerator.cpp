@@ -1,0 +1,97 @@
+#include "simulatorportenumerator.h"
+
+#include "portname.h"
+#include "porttable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QStandardPaths>
+
+#include <cerrno>
+
+#include <signal.h>
+
+namespace modcfg {
+
+namespace {
+
+bool isProcessAlive(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    // EPERM: it exists but belongs to someone else.
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+QHash<QString, QString> readEntry(const QString &path, bool &readable)
+{
+    QHash<QString, QString> values;
+    QFile file(path);
+    readable = file.open(QIODevice::ReadOnly);
+    if (!readable)
+        return values;
+    // A port file is a few lines; anything larger is not one.
+    const QByteArray content = file.read(64 * 1024);
+    for (const QByteArray &rawLine : content.split('\n')) {
+        const QString line = QString::fromUtf8(rawLine).trimmed();
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq <= 0)
+            continue;
+        values.insert(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+    }
+    return values;
+}
+
+} // namespace
+
+SimulatorPortEnumerator::SimulatorPortEnumerator(const QString &folder)
+    : m_folder(folder)
+{
+}
+
+QString SimulatorPortEnumerator::defaultFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
+           QStringLiteral("/modcfg/ports");
+}
+
+PortEnumeration SimulatorPortEnumerator::enumerate()
+{
+    PortEnumeration result;
+    const QDir dir(m_folder.isEmpty() ? defaultFolder() : m_folder);
+    if (!dir.exists())
+        return result;
+    const QStringList files =
+        dir.entryList({QStringLiteral("*.port")}, QDir::Files | QDir::Readable, QDir::Name);
+    QSet<int> used;
+    for (const QString &fileName : files) {
+        bool readable = false;
+        const QHash<QString, QString> entry = readEntry(dir.filePath(fileName), readable);
+        if (!readable)
+            continue; // removed while we looked
+        const QString name = entry.value(QStringLiteral("name"));
+        const QString device = entry.value(QStringLiteral("device"));
+        const int number = IsUsablePortText(name) ? PortNumberFromName(name) : 0;
+        if (number <= 0 || device.isEmpty() || used.contains(number))
+            continue;
+        if (!isProcessAlive(entry.value(QStringLiteral("pid")).toLongLong()))
+            continue;
+        if (!QFileInfo::exists(device))
+            continue;
+        if (!PortTable::instance().registerSimulatedPort(number, device))
+            continue;
+        used.insert(number);
+        QString description = entry.value(QStringLiteral("description"));
+        if (description.isEmpty())
+            description = QStringLiteral("Simulated module");
+        result.records << PortRecord{PortTable::portName(number),
+                                     entry.value(QStringLiteral("pnp")),
+                                     description + QStringLiteral(" on ") + device};
+    }
+    return result;
+}
+
+} // namespace modcfg

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "linesettings.h"
+#include "serialport.h"
+
+#include <QSerialPort>
+#include <QString>
+
+namespace modcfg {
+
+// A serial port of the machine (or a simulator's pseudo-terminal), opened
+// through Qt Serial Port and found by its number in the PortTable.
+//
+// Reads take what Qt has buffered and then everything else the system holds
+// at that moment, without waiting (except a moment for the next piece when
+// the system hands out a long text in pieces); writes hand all bytes to the system
+// before they return (giving up when the device takes nothing for 10 s).
+// A device that hung up (unplugged, a simulator that ended) makes reads and
+// writes fail with QSerialPort::ResourceError; bytes that arrived before the
+// hang-up are still delivered by the read that notices it.
+//
+// Read size, thresholds and buffer sizes are kept for the record only: reads
+// always return everything, and no notifications are used.
+class SystemSerialPort : public SerialPort
+{
+public:
+    SystemSerialPort();
+    ~SystemSerialPort() override;
+
+    // Looks the number up in the PortTable; an unknown number makes one scan
+    // of the ports first. Fails with DeviceNotFoundError when still unknown,
+    // and with OpenError while the port is open.
+    bool setPortNumber(int number) override;
+    int portNumber() const override { return m_number; }
+    // Opens a device path that no scan lists (registered in the PortTable).
+    [[nodiscard]] bool setDevicePath(const QString &path);
+    QString devicePath() const { return m_path; }
+
+    // Fails with UnsupportedOperationError on a text LineSettings cannot read
+    // (the previous settings stay).
+    bool setSettings(const QString &settings) override;
+    QString settings() const override { return m_settingsText; }
+    void setInputLen(int length) override { m_inputLen = length; }
+    void setRThreshold(int threshold) override { m_rThreshold = threshold; }
+    void setSThreshold(int threshold) override { m_sThreshold = threshold; }
+    void setInBufferSize(int bytes) override { m_inBufferSize = bytes; }
+    void setOutBufferSize(int bytes) override { m_outBufferSize = bytes; }
+    int inputLen() const { return m_inputLen; }
+    int rThreshold() const { return m_rThreshold; }
+    int sThreshold() const { return m_sThreshold; }
+    int inBufferSize() const { return m_inBufferSize; }
+    int outBufferSize() const { return m_outBufferSize; }
+
+    // A missing device gives DeviceNotFoundError, a device held by another
+    // program or without the rights PermissionError (Qt's texts kept).
+    bool open() override;
+    void close() override;
+    bool isOpen() const override;
+
+    bool write(const QByteArray &data) override;
+    bool read(QByteArray &data) override;
+    // Handles events until data is ready to read, the device hangs up or ms
+    // pass, whichever comes first.
+    void waitForData(double ms) override;
+
+    QSerialPort::SerialPortError error() const override { return m_error; }
+    QString errorString() const override { return m_errorString; }
+
+private:
+    void fail(QSerialPort::SerialPortError error, const QString &text);
+    void failFromErrno(int err);
+    // Polls the handle; true when bytes are ready or the device hung up.
+    bool handleReady(int timeoutMs) const;
+
+    QSerialPort m_port;
+    int m_number = 0;
+    QString m_path;
+    LineSettings m_settings;
+    QString m_settingsText = QStringLiteral("9600, N, 8, 1");
+    int m_inputLen = 0;
+    int m_rThreshold = 0;
+    int m_sThreshold = 0;
+    int m_inBufferSize = 8192;
+    int m_outBufferSize = 8192;
+    bool m_hungUp = false;
+    QSerialPort::SerialPortError m_error = QSerialPort::NoError;
+    QString m_errorString;
+};
+
+} // namespace modcfg

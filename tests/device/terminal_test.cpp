@@ -1,0 +1,214 @@
+// The command exchange against a scripted port: each case is a script of
+// read results and the answer and status texts it must give.
+
+#include "terminal.h"
+
+#include "recordingstatusline.h"
+#include "scriptedserialport.h"
+
+#include <QList>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+using namespace modcfg;
+
+namespace {
+
+struct TerminalCase
+{
+    const char *name;
+    const char *command;
+    // Read results after the ClearInput read, in order; nullptr ends the list.
+    std::vector<const char *> reads;
+    // The answer; nullptr: the exchange fails (nothing returned).
+    const char *answer;
+    int readsUsed; // reads after the ClearInput read
+    const char *leftover = "";
+    bool failingRead = false; // the read after the scripted ones fails
+};
+
+const std::vector<TerminalCase> &cases()
+{
+    static const std::vector<TerminalCase> table = {
+        {"EchoAndAnswerInOnePoll", "GETSN", {"GETSN\r\nSN0001\r\n> "}, "SN0001", 1},
+        {"EchoThenAnswerLater", "GETSN", {"GETSN\r", "\nSN0001", "\r\n> "}, "SN0001", 3},
+        {"EchoInTwoPieces", "GETVER", {"GET", "VER\r\n1.2\r\n> "}, "1.2", 2},
+        {"LeftoverIsCleared",
+         "GETSN",
+         {"GETSN\r\nSN0001\r\n> "},
+         "SN0001",
+         1,
+         "GETSN\r\nOLD\r\n> stale"},
+        {"EmptyAnswerGivesNoAnswer", "GETVIN", {"GETVIN\r\n\r\n> "}, "No answer", 4},
+        {"MultiLineAnswer",
+         "GETAPPINFO",
+         {"GETAPPINFO\r\nline 1\r\nline 2\r\nline 3\r\n> "},
+         "line 1\r\nline 2\r\nline 3",
+         1},
+        {"PrefixEchoDoesNotMatch", "GETVER", {"GETVERX\r\n1.2\r\n> "}, "No answer", 2},
+        {"EchoAfterNoise", "GETVER", {"ERR\r\n> GETVER\r\n1.2\r\n> "}, "1.2", 1},
+        {"TextAfterPrompt", "GETSN", {"GETSN\r\nSN0001\r\n> junk"}, "No answer", 4},
+        {"SecondPromptInText", "GETSN", {"GETSN\r\nA\r\n> B\r\n> "}, "No answer", 4},
+        {"AnswerCompletedByThirdReadIsNotTested",
+         "GETSN",
+         {"GETSN\r\n", "S", "N", "\r\n> "},
+         "No answer",
+         4},
+        {"AnswerCompletedBySecondRead", "GETSN", {"GETSN\r\n", "S", "N\r\n> "}, "SN", 3},
+        {"BinaryBytesKept", "GETUID", {"GETUID\r\n\xff\x01\xe9\r\n> "}, "\xff\x01\xe9", 1},
+        {"FailingReadGivesNothing", "GETSN", {"GETSN\r\n"}, nullptr, 2, "", true},
+    };
+    return table;
+}
+
+class TerminalTable : public testing::TestWithParam<TerminalCase>
+{
+protected:
+    ScriptedSerialPort port;
+    RecordingStatusLine status;
+    // The port's own clock: empty polls cost no real time here.
+    Terminal terminal{[this] { return port.clockMs(); }};
+
+    void SetUp() override
+    {
+        port.setSleeps(false);
+        ASSERT_TRUE(port.open());
+    }
+};
+
+TEST_P(TerminalTable, Exchange)
+{
+    const TerminalCase &c = GetParam();
+    port.pushRead(QByteArray(c.leftover)); // taken by ClearInput
+    for (const char *chunk : c.reads) {
+        port.pushRead(QByteArray(chunk));
+        // Every chunk arrives after a few empty polls, as on a real line.
+        port.pushEmptyReads(3);
+    }
+    if (c.failingRead)
+        port.pushReadFailure();
+
+    const std::optional<QString> answer =
+        terminal.SendCommand(QString::fromLatin1(c.command), port, status);
+
+    if (!c.answer) {
+        EXPECT_FALSE(answer.has_value());
+        return;
+    }
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(*answer, QString::fromLatin1(c.answer));
+    EXPECT_EQ(port.written(), QList<QByteArray>{QByteArray(c.command) + '\r'});
+
+    // Count reads that brought something: the rest were empty polls.
+    int chunksTaken = 0;
+    for (const QString &call : port.calls()) {
+        if (call.startsWith(QLatin1String("read ")) && call.size() > 5)
+            ++chunksTaken;
+    }
+    const int leftoverReads = QByteArray(c.leftover).isEmpty() ? 0 : 1;
+    EXPECT_EQ(chunksTaken - leftoverReads, qMin<int>(c.readsUsed, int(c.reads.size())));
+
+    const QString expectedEnd = *answer == NoAnswer ? NoAnswer : QStringLiteral("Answer received");
+    EXPECT_EQ(status.text(), expectedEnd);
+    ASSERT_GE(status.history().size(), 3);
+    EXPECT_EQ(status.history().at(0), QStringLiteral("Clearing input buffer"));
+    EXPECT_EQ(status.history().at(1), QStringLiteral("Sending command"));
+    EXPECT_EQ(status.history().at(2), QStringLiteral("Waiting echo"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TerminalTable, testing::ValuesIn(cases()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Terminal, SilentModuleGivesNoAnswerAfterTwoReadTimeouts)
+{
+    ScriptedSerialPort port;
+    port.setSleeps(false);
+    RecordingStatusLine status;
+    Terminal terminal([&] { return port.clockMs(); });
+    ASSERT_TRUE(port.open());
+
+    EXPECT_EQ(terminal.SendCommand(QStringLiteral("GETSN"), port, status), NoAnswer);
+
+    // Two reads of 100 empty polls each, 10 ms apiece.
+    EXPECT_EQ(port.readCount(), 1 + 2 * 100);
+    EXPECT_GE(port.clockMs(), 2000);
+    EXPECT_EQ(status.text(), NoAnswer);
+    // "Waiting echo" grows one dot per poll.
+    EXPECT_TRUE(status.history().contains(QStringLiteral("Waiting echo") + QString(200, u'.')));
+    EXPECT_FALSE(status.history().contains(QStringLiteral("Waiting echo") + QString(201, u'.')));
+    EXPECT_FALSE(status.history().contains(QStringLiteral("Echo received")));
+}
+
+TEST(Terminal, EarlyWakingPollsDoNotShortenTheTimeout)
+{
+    // A port whose wait returns at once: 100 polls alone would pass in no
+    // time; the read still waits out a second of the clock.
+    ScriptedSerialPort port;
+    port.setSleeps(false);
+    double now = 0;
+    Terminal terminal([&] { return now += 1; }); // every look at the clock costs 1 ms
+    RecordingStatusLine status;
+    ASSERT_TRUE(port.open());
+    ASSERT_TRUE(terminal.SendCommand(QStringLiteral("X"), port, status).has_value());
+    EXPECT_GT(port.readCount(), 1 + 2 * 100);
+    EXPECT_GE(now, 2000);
+}
+
+TEST(Terminal, PortFailureKeepsLastStatus)
+{
+    ScriptedSerialPort port;
+    RecordingStatusLine status;
+    Terminal terminal;
+    // Not open: ClearInput's read fails.
+    EXPECT_FALSE(terminal.SendCommand(QStringLiteral("GETSN"), port, status).has_value());
+    EXPECT_EQ(status.text(), QStringLiteral("Clearing input buffer"));
+
+    ASSERT_TRUE(port.open());
+    port.setWriteFailure(QSerialPort::ResourceError);
+    EXPECT_FALSE(terminal.SendCommand(QStringLiteral("GETSN"), port, status).has_value());
+    EXPECT_EQ(status.text(), QStringLiteral("Sending command"));
+}
+
+TEST(Terminal, UnboundTerminalFails)
+{
+    Terminal terminal;
+    EXPECT_FALSE(terminal.ReadInput().has_value());
+    EXPECT_FALSE(terminal.ClearInput());
+    EXPECT_FALSE(terminal.SendText(QStringLiteral("RUN")));
+}
+
+TEST(Terminal, FreeSendCommandBindsTheProcessTerminal)
+{
+    ScriptedSerialPort port;
+    RecordingStatusLine status;
+    ASSERT_TRUE(port.open());
+    port.pushRead({});
+    port.pushRead("GETSN\r\nSN7\r\n> ");
+    EXPECT_EQ(SendCommand(QStringLiteral("GETSN"), port, status), QStringLiteral("SN7"));
+    EXPECT_EQ(Terminal::instance().boundPort(), &port);
+    EXPECT_EQ(Terminal::instance().boundStatus(), &status);
+    // SendText on the bound port writes the text unchanged, no CR added.
+    ASSERT_TRUE(Terminal::instance().SendText(QStringLiteral("RUN\r\n")));
+    EXPECT_EQ(port.written().last(), QByteArray("RUN\r\n"));
+}
+
+TEST(Terminal, TrimWhitespace)
+{
+    struct Case
+    {
+        const char *in;
+        const char *out;
+    };
+    constexpr Case table[] = {
+        {" \tABC\r\n", "ABC"},    {"", ""},           {" \r\n\t", ""},
+        {"A B\r\nC", "A B\r\nC"}, {"\vX\v", "\vX\v"},
+    };
+    for (const Case &c : table)
+        EXPECT_EQ(TrimWhitespace(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
+}
+
+} // namespace
