@@ -1,0 +1,429 @@
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+namespace modcfg::test {
+namespace {
+
+enum class Action {
+    Toggle,                // the check box flips, then the mouse is released
+    DoubleClick,           // the node is selected, then double-clicked
+    ToggleThenDoubleClick, // a toggle whose release comes after a double-click
+};
+
+struct NodeState
+{
+    const char *key;
+    bool checked;
+};
+
+struct TreeCase
+{
+    const char *name;
+    bool locked; // read the module of the "Locked" configuration
+    Action action;
+    const char *key;    // the node acted on
+    const char *tagKey; // a node whose tag is replaced first (or nullptr)
+    const char *tag;
+    const char *typed;      // what the scripted editor types (nullptr: Cancel)
+    const char *opened;     // value box when the editor opened (nullptr: no editor)
+    const char *title;      // its title then
+    const char *edited;     // the edited configuration afterwards (nullptr: unchanged)
+    const char *optionText; // text of the option node of key afterwards (or nullptr)
+    NodeState states[3];    // check boxes afterwards ({nullptr} ends the list)
+    bool selectionCleared;
+};
+
+#define ROOT "CONFIGURATION00000000"
+#define LROOT "CONFIGURATION00000001"
+#define MODE "OPTION00000000"
+#define MODE_OFF MODE "_VALUE00000000"
+#define MODE_ON MODE "_VALUE00000001"
+#define MODE_AUTO MODE "_VALUE00000002"
+#define FLAGS "OPTION00000001"
+#define LOW FLAGS "_VALUE00000000"
+#define HIGH FLAGS "_VALUE00000001"
+#define DELAY "OPTION00000002"
+#define KEY "OPTION00000003"
+#define NAME "OPTION00000004"
+
+// Open module:   01000000 00 80 5A00 1234 616263
+// Locked module: 02000000 00 01 5A00 1234 616263 (Mode preset 2, Flags preset 81)
+constexpr TreeCase TreeCases[] = {
+    {"ConfigurationNodeToggleIsUndone",
+     false,
+     Action::Toggle,
+     ROOT,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     {{ROOT, false}},
+     true},
+    {"ListItemToggleWritesItsValue",
+     false,
+     Action::Toggle,
+     MODE_ON,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     "01000000"
+     "01"
+     "80"
+     "5A00"
+     "1234"
+     "616263",
+     "Mode:On",
+     {{MODE_ON, true}, {MODE_OFF, false}, {MODE_AUTO, false}},
+     false},
+    {"CheckedListItemStaysChecked",
+     false,
+     Action::Toggle,
+     MODE_OFF,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     "Mode:Off",
+     {{MODE_OFF, true}, {MODE_ON, false}},
+     false},
+    {"LockedListOtherItemIsUndone",
+     true,
+     Action::Toggle,
+     MODE_ON,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     "Mode:Off",
+     {{MODE_ON, false}, {MODE_OFF, true}},
+     true},
+    {"LockedListPresetItemIsTaken",
+     true,
+     Action::Toggle,
+     MODE_AUTO,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     "02000000"
+     "02"
+     "01"
+     "5A00"
+     "1234"
+     "616263",
+     "Mode:Auto",
+     {{MODE_AUTO, true}, {MODE_OFF, false}},
+     false},
+    {"BitFieldItemSetMasks",
+     false,
+     Action::Toggle,
+     LOW,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     "01000000"
+     "00"
+     "81"
+     "5A00"
+     "1234"
+     "616263",
+     "Flags:81",
+     {{LOW, true}, {HIGH, true}},
+     false},
+    {"BitFieldItemResetMasks",
+     false,
+     Action::Toggle,
+     HIGH,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     "01000000"
+     "00"
+     "00"
+     "5A00"
+     "1234"
+     "616263",
+     "Flags:00",
+     {{LOW, false}, {HIGH, false}},
+     false},
+    {"LockedBitFieldFallsBackToPreset",
+     true,
+     Action::Toggle,
+     LOW,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     "02000000"
+     "00"
+     "81"
+     "5A00"
+     "1234"
+     "616263",
+     "Flags:81",
+     {{LOW, true}, {HIGH, true}},
+     false},
+    {"DoubleClickOnValueNodeDoesNothing",
+     false,
+     Action::DoubleClick,
+     MODE_ON,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     "Mode:Off",
+     {{MODE_ON, false}, {MODE_OFF, true}},
+     false},
+    {"ToggleOnIntLeafOpensEditorOnMinimum",
+     false,
+     Action::Toggle,
+     DELAY,
+     DELAY,
+     "zz",
+     nullptr,
+     "0000001E",
+     "Value edit",
+     "01000000"
+     "00"
+     "80"
+     "1E00"
+     "1234"
+     "616263",
+     "Delay:0000001E s",
+     {{DELAY, false}},
+     true},
+    {"DoubleClickOnIntLeafWritesTypedValue",
+     false,
+     Action::DoubleClick,
+     DELAY,
+     nullptr,
+     nullptr,
+     "2a",
+     "0000005A",
+     "Delay",
+     "01000000"
+     "00"
+     "80"
+     "2A00"
+     "1234"
+     "616263",
+     "Delay:0000002A s",
+     {{DELAY, false}},
+     true},
+    {"RefusedIntValueKeepsStartValue",
+     false,
+     Action::DoubleClick,
+     DELAY,
+     nullptr,
+     nullptr,
+     "5",
+     "0000005A",
+     "Delay",
+     nullptr,
+     "Delay:0000005A s",
+     {{DELAY, false}},
+     true},
+    {"ToggleOnBinLeafOpensNothing",
+     false,
+     Action::Toggle,
+     KEY,
+     nullptr,
+     nullptr,
+     "0000",
+     nullptr,
+     nullptr,
+     nullptr,
+     "Key:1234",
+     {{KEY, false}},
+     true},
+    {"BinLeafWithoutHexTagOpensOnZeros",
+     false,
+     Action::DoubleClick,
+     KEY,
+     KEY,
+     "zz",
+     "0a 0b",
+     "0000",
+     "Key",
+     "01000000"
+     "00"
+     "80"
+     "5A00"
+     "0A0B"
+     "616263",
+     "Key:0A0B",
+     {{KEY, false}},
+     true},
+    {"StrLeafWithOtherLengthOpensOnZeros",
+     false,
+     Action::DoubleClick,
+     NAME,
+     NAME,
+     "ab",
+     "xyz",
+     "000",
+     "Name",
+     "01000000"
+     "00"
+     "80"
+     "5A00"
+     "1234"
+     "78797A",
+     "Name:xyz",
+     {{NAME, false}},
+     true},
+    {"DoubleClickDropsPendingToggle",
+     false,
+     Action::ToggleThenDoubleClick,
+     MODE_ON,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     "Mode:Off",
+     {{MODE_OFF, true}},
+     false},
+    {"ConfigurationIndexOutOfRangeEndsSilently",
+     false,
+     Action::Toggle,
+     MODE_ON,
+     ROOT,
+     "000000FF",
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     "Mode:Off",
+     {{MODE_OFF, true}},
+     false},
+};
+
+class TreeInteraction : public testing::TestWithParam<TreeCase>
+{
+protected:
+    Harness h;
+    OptionTree::Node node(const char *key) const { return h.tree.find(QString::fromLatin1(key)); }
+};
+
+TEST_P(TreeInteraction, EditsTheConfigurationAsTheNodeAllows)
+{
+    const TreeCase &t = GetParam();
+    const QString module = t.locked ? LockedCfg : OpenCfg;
+    h.read(TestInfoFile, module);
+    ASSERT_TRUE(h.messages.shown().isEmpty());
+    const OptionTree::Node s = node(t.key);
+    ASSERT_NE(s, OptionTree::NoNode);
+    if (t.tagKey)
+        h.tree.setTag(node(t.tagKey), QString::fromLatin1(t.tag));
+    if (t.typed)
+        h.editors.enqueue(QString::fromLatin1(t.typed));
+
+    switch (t.action) {
+    case Action::Toggle:
+        h.tree.setChecked(s, !h.tree.isChecked(s));
+        h.configurator.checkToggled(s);
+        EXPECT_TRUE(h.configurator.isCheckPending());
+        h.configurator.mouseReleased();
+        break;
+    case Action::DoubleClick:
+        h.tree.setSelected(s);
+        h.configurator.doubleClicked();
+        break;
+    case Action::ToggleThenDoubleClick:
+        h.tree.setChecked(s, !h.tree.isChecked(s));
+        h.configurator.checkToggled(s);
+        h.configurator.doubleClicked();
+        h.configurator.mouseReleased();
+        h.tree.setChecked(s, false); // what the view shows is not the configuration
+        break;
+    }
+    EXPECT_FALSE(h.configurator.isCheckPending());
+    EXPECT_FALSE(h.configurator.isBusy());
+
+    const QString expected = t.edited ? QString::fromLatin1(t.edited) : module;
+    EXPECT_EQ(h.edited(), expected);
+    EXPECT_EQ(h.configurator.txtCfgEdited(), expected);
+
+    const auto &openings = h.editors.openings();
+    if (t.opened) {
+        ASSERT_EQ(openings.size(), 1);
+        EXPECT_EQ(openings[0].value, QString::fromLatin1(t.opened));
+        EXPECT_EQ(openings[0].title, QString::fromLatin1(t.title));
+    } else {
+        EXPECT_TRUE(openings.isEmpty());
+    }
+
+    if (t.optionText) {
+        const QString key = QString::fromLatin1(t.key).left(14);
+        EXPECT_EQ(h.tree.text(h.tree.find(key)), QString::fromUtf8(t.optionText));
+    }
+    for (const NodeState &state : t.states) {
+        if (!state.key)
+            break;
+        SCOPED_TRACE(state.key);
+        EXPECT_EQ(h.tree.isChecked(node(state.key)), state.checked);
+        if (QString::fromLatin1(state.key).contains(QLatin1String("_VALUE"))) {
+            EXPECT_EQ(h.tree.isBold(node(state.key)), state.checked);
+        }
+    }
+    if (t.selectionCleared) {
+        EXPECT_EQ(h.tree.selected(), OptionTree::NoNode);
+    } else {
+        EXPECT_EQ(h.tree.selected(), s);
+    }
+
+    const int refusals = t.typed && QByteArray(t.name).startsWith("Refused") ? 1 : 0;
+    EXPECT_EQ(h.messages.shown().size(), refusals);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TreeInteraction, testing::ValuesIn(TreeCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TreeInteractionSequence, BitFieldItemCheckedThenUncheckedRestoresTheValue)
+{
+    Harness h;
+    h.read(TestInfoFile, OpenCfg);
+    const OptionTree::Node low = h.tree.find(QStringLiteral(LOW));
+    for (const bool check : {true, false}) {
+        h.tree.setChecked(low, check);
+        h.configurator.checkToggled(low);
+        h.configurator.mouseReleased();
+    }
+    EXPECT_EQ(h.configurator.txtCfgEdited(), OpenCfg);
+    EXPECT_FALSE(h.tree.isChecked(low));
+    EXPECT_TRUE(h.tree.isChecked(h.tree.find(QStringLiteral(HIGH))));
+}
+
+TEST(TreeInteractionSequence, MouseReleaseWithoutToggleDoesNothing)
+{
+    Harness h;
+    h.read(TestInfoFile, OpenCfg);
+    const OptionTree::Node on = h.tree.find(QStringLiteral(MODE_ON));
+    h.tree.setSelected(on);
+    h.configurator.mouseReleased();
+    EXPECT_EQ(h.configurator.txtCfgEdited(), OpenCfg);
+    EXPECT_FALSE(h.tree.isChecked(on));
+}
+
+} // namespace
+} // namespace modcfg::test

@@ -1,0 +1,262 @@
+#include "binvalueeditor.h"
+#include "intvalueeditor.h"
+#include "recordingmessages.h"
+#include "scriptedvalueeditors.h"
+#include "strvalueeditor.h"
+
+#include <gtest/gtest.h>
+
+namespace modcfg {
+namespace {
+
+const QString Wrong = QStringLiteral("Wrong value entered");
+
+// ------------------------------------------------------------ integer editor
+
+struct IntCase
+{
+    const char *name;
+    IntValueEditor::Mode mode;
+    const char *typed;
+    bool accepted;
+    const char *result;   // the result text afterwards
+    const char *valueBox; // txtOptValue afterwards
+};
+
+// Limits 00000000..000000FF, opened on 00000010 (16).
+constexpr IntCase IntCases[] = {
+    {"HexLowerCase", IntValueEditor::Mode::Hex, "1f", true, "1F", "1f"},
+    {"HexTopLimit", IntValueEditor::Mode::Hex, "FF", true, "FF", "FF"},
+    {"HexZero", IntValueEditor::Mode::Hex, "0", true, "0", "0"},
+    {"HexAboveMax", IntValueEditor::Mode::Hex, "100", false, "00000010", "00000010"},
+    {"HexPrefix", IntValueEditor::Mode::Hex, "0x1F", false, "00000010", "00000010"},
+    {"HexBlank", IntValueEditor::Mode::Hex, "1 F", false, "00000010", "00000010"},
+    {"HexNineDigits", IntValueEditor::Mode::Hex, "000000001", false, "00000010", "00000010"},
+    {"HexEmpty", IntValueEditor::Mode::Hex, "", false, "00000010", "00000010"},
+    {"DecTopLimit", IntValueEditor::Mode::Dec, "255", true, "000000FF", "255"},
+    {"DecZero", IntValueEditor::Mode::Dec, "0", true, "00000000", "0"},
+    {"DecAboveMax", IntValueEditor::Mode::Dec, "256", false, "00000010", "16"},
+    {"DecNegative", IntValueEditor::Mode::Dec, "-1", false, "00000010", "16"},
+    {"DecHexDigits", IntValueEditor::Mode::Dec, "1F", false, "00000010", "16"},
+    {"DecHuge", IntValueEditor::Mode::Dec, "99999999999", false, "00000010", "16"},
+    {"DecEmpty", IntValueEditor::Mode::Dec, "", false, "00000010", "16"},
+};
+
+class IntEditorTest : public testing::TestWithParam<IntCase>
+{
+};
+
+TEST_P(IntEditorTest, AcceptsOnlyValuesWithinTheLimits)
+{
+    const IntCase &c = GetParam();
+    IntValueEditor editor;
+    editor.setTxtMin(QStringLiteral("00000000"));
+    editor.setTxtMax(QStringLiteral("000000FF"));
+    editor.setTxtOptValue(QStringLiteral("00000010"));
+    editor.setResultText(editor.txtOptValue());
+    editor.selectMode(int(c.mode));
+    ASSERT_EQ(editor.mode(), c.mode);
+
+    RecordingMessages messages;
+    editor.setTxtOptValue(QString::fromLatin1(c.typed));
+    EXPECT_EQ(editor.ok(messages), c.accepted);
+    EXPECT_EQ(editor.resultText(), QString::fromLatin1(c.result));
+    EXPECT_EQ(editor.txtOptValue(), QString::fromLatin1(c.valueBox));
+    EXPECT_EQ(messages.shown(), c.accepted ? QStringList() : QStringList{Wrong});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, IntEditorTest, testing::ValuesIn(IntCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(IntEditor, ModeSwitchConvertsAllThreeBoxesOnceEachWay)
+{
+    IntValueEditor editor;
+    EXPECT_EQ(editor.title(), QStringLiteral("Value edit"));
+    editor.setTxtMin(QStringLiteral("0000001E"));
+    editor.setTxtMax(QStringLiteral("000000FF"));
+    editor.setTxtOptValue(QStringLiteral("000000FF"));
+
+    editor.selectMode(1);
+    EXPECT_EQ(editor.txtMin(), QStringLiteral("30"));
+    EXPECT_EQ(editor.txtMax(), QStringLiteral("255"));
+    EXPECT_EQ(editor.txtOptValue(), QStringLiteral("255"));
+    // Selecting the shown mode again must not read the decimal text as hex.
+    editor.selectMode(1);
+    EXPECT_EQ(editor.txtOptValue(), QStringLiteral("255"));
+
+    editor.selectMode(0);
+    EXPECT_EQ(editor.txtMin(), QStringLiteral("0000001E"));
+    EXPECT_EQ(editor.txtMax(), QStringLiteral("000000FF"));
+    EXPECT_EQ(editor.txtOptValue(), QStringLiteral("000000FF"));
+    editor.selectMode(0);
+    EXPECT_EQ(editor.txtOptValue(), QStringLiteral("000000FF"));
+    editor.selectMode(2); // no such button
+    EXPECT_EQ(editor.mode(), IntValueEditor::Mode::Hex);
+}
+
+// ------------------------------------------------------------ binary editor
+
+struct BinCase
+{
+    const char *name;
+    const char *typed;
+    bool accepted;
+    const char *result;
+};
+
+// Length 2, opened on "00 00".
+constexpr BinCase BinCases[] = {
+    {"Packed", "0a1b", true, "0A 1B"},     {"Spaced", "0A 1B", true, "0A 1B"},
+    {"Prefixed", "0x0A1B", true, "0A 1B"}, {"LinesAndTabs", "0A\r\n\t1B", true, "0A 1B"},
+    {"OddDigits", "0A1", false, "00 00"},  {"ThreeBytes", "0A1B2C", false, "00 00"},
+    {"OneByte", "0A", false, "00 00"},     {"NotHex", "0G1B", false, "00 00"},
+    {"Empty", "", false, "00 00"},
+};
+
+class BinEditorTest : public testing::TestWithParam<BinCase>
+{
+};
+
+TEST_P(BinEditorTest, AcceptsExactlyTheRequiredBytes)
+{
+    const BinCase &c = GetParam();
+    BinValueEditor editor;
+    editor.setTxtLen(QStringLiteral("2"));
+    editor.setTxtValue(QStringLiteral("00 00"));
+    editor.setResultText(editor.txtValue());
+
+    RecordingMessages messages;
+    editor.setTxtValue(QString::fromLatin1(c.typed));
+    EXPECT_EQ(editor.ok(messages), c.accepted);
+    EXPECT_EQ(editor.resultText(), QString::fromLatin1(c.result));
+    if (!c.accepted) {
+        EXPECT_EQ(editor.txtValue(), QStringLiteral("00 00"));
+        EXPECT_EQ(messages.shown(), QStringList{Wrong});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BinEditorTest, testing::ValuesIn(BinCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------ string editor
+
+struct StrCase
+{
+    const char *name;
+    StrValueEditor::Mode mode;
+    const char *length;
+    const char *typed; // UTF-8
+    bool accepted;
+    const char *result;
+    const char *valueBox; // afterwards
+};
+
+// Opened on the result text "wxyz" (length 4) or "wxy" (length 3).
+constexpr StrCase StrCases[] = {
+    {"AsciiExact", StrValueEditor::Mode::Ascii, "4", "abcd", true, "abcd", "abcd"},
+    {"AsciiShort", StrValueEditor::Mode::Ascii, "4", "abc", false, "wxyz", "wxyz"},
+    {"AsciiLong", StrValueEditor::Mode::Ascii, "4", "abcde", false, "wxyz", "wxyz"},
+    {"AsciiLatin1", StrValueEditor::Mode::Ascii, "4",
+     "ab\xc3\xa9"
+     "d",
+     true,
+     "ab\xc3\xa9"
+     "d",
+     "ab\xc3\xa9"
+     "d"},
+    {"AsciiBeyondOneByte", StrValueEditor::Mode::Ascii, "4",
+     "ab\xe2\x82\xac"
+     "d",
+     false, "wxyz", "wxyz"},
+    {"HexSpaced", StrValueEditor::Mode::Hex, "3", "61 62 63", true, "abc", "61 62 63"},
+    {"HexPacked", StrValueEditor::Mode::Hex, "3", "616263", true, "abc", "616263"},
+    {"HexTooFew", StrValueEditor::Mode::Hex, "3", "6162", false, "wxy", "77 78 79"},
+    {"HexOdd", StrValueEditor::Mode::Hex, "3", "61626", false, "wxy", "77 78 79"},
+    {"HexNotHex", StrValueEditor::Mode::Hex, "3", "abc", false, "wxy", "77 78 79"},
+};
+
+class StrEditorTest : public testing::TestWithParam<StrCase>
+{
+};
+
+TEST_P(StrEditorTest, AcceptsExactlyTheRequiredCharacters)
+{
+    const StrCase &c = GetParam();
+    StrValueEditor editor;
+    editor.selectMode(int(c.mode));
+    editor.setTxtLen(QString::fromLatin1(c.length));
+    const QString start = QStringLiteral("wxyz").left(editor.txtLen().toInt());
+    editor.setResultText(start);
+
+    RecordingMessages messages;
+    editor.setTxtValue(QString::fromUtf8(c.typed));
+    EXPECT_EQ(editor.ok(messages), c.accepted);
+    EXPECT_EQ(editor.resultText(), QString::fromUtf8(c.result));
+    EXPECT_EQ(editor.txtValue(), QString::fromUtf8(c.valueBox));
+    EXPECT_EQ(messages.shown(), c.accepted ? QStringList() : QStringList{Wrong});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StrEditorTest, testing::ValuesIn(StrCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(StrEditor, ModeSwitchTurnsCharactersIntoHexAndBack)
+{
+    StrValueEditor editor;
+    editor.selectMode(1);
+    editor.setTxtValue(QStringLiteral("abc"));
+    editor.selectMode(0);
+    EXPECT_EQ(editor.txtValue(), QStringLiteral("616263"));
+    editor.selectMode(0);
+    EXPECT_EQ(editor.txtValue(), QStringLiteral("616263"));
+    editor.selectMode(1);
+    EXPECT_EQ(editor.txtValue(), QStringLiteral("abc"));
+    // An odd number of digits stands for no characters.
+    editor.selectMode(0);
+    editor.setTxtValue(QStringLiteral("616"));
+    editor.selectMode(1);
+    EXPECT_EQ(editor.txtValue(), QString());
+}
+
+// ------------------------------------------------------------ scripted editors
+
+TEST(ScriptedValueEditors, RefusedEntryIsCancelledAndHandsBackTheStartValue)
+{
+    RecordingMessages messages;
+    ScriptedValueEditors editors(messages);
+    BinValueEditor editor;
+    editor.setTxtLen(QStringLiteral("2"));
+    editor.setTxtValue(QStringLiteral("00 00"));
+    editor.setResultText(editor.txtValue());
+
+    editors.enqueue(QStringLiteral("0A1"));
+    editors.runBin(editor);
+    editors.runBin(editor); // nothing queued: Cancel
+
+    ASSERT_EQ(editors.openings().size(), 2);
+    EXPECT_FALSE(editors.openings()[0].accepted);
+    EXPECT_EQ(editors.openings()[0].result, QStringLiteral("00 00"));
+    EXPECT_EQ(editors.openings()[1].result, QStringLiteral("00 00"));
+    EXPECT_EQ(messages.shown(), QStringList{Wrong});
+}
+
+TEST(ScriptedValueEditors, SelectsTheQueuedModeBeforeTyping)
+{
+    RecordingMessages messages;
+    ScriptedValueEditors editors(messages);
+    IntValueEditor editor;
+    editor.setTxtMin(QStringLiteral("00000000"));
+    editor.setTxtMax(QStringLiteral("000000FF"));
+    editor.setTxtOptValue(QStringLiteral("00000001"));
+    editor.setResultText(editor.txtOptValue());
+
+    editors.enqueue(QStringLiteral("200"), int(IntValueEditor::Mode::Dec));
+    editors.runInt(editor);
+
+    ASSERT_EQ(editors.openings().size(), 1);
+    EXPECT_EQ(editors.openings()[0].value, QStringLiteral("00000001"));
+    EXPECT_TRUE(editors.openings()[0].accepted);
+    EXPECT_EQ(editor.resultText(), QStringLiteral("000000C8"));
+}
+
+} // namespace
+} // namespace modcfg
