@@ -1,0 +1,205 @@
+// Times the option model on generated modules of N options with 8 items each:
+// parsing the option definitions, building the option tree from scratch and
+// refreshing it in place after one edit. Parsing is compared with xmllint on
+// the same file, run side by side. Prints figures, ratios and PASS/FAIL.
+
+#include "deviceinfo.h"
+#include "functions.h"
+#include "inmemoryoptiontree.h"
+#include "optioncodec.h"
+#include "optiondefinitions.h"
+#include "optiontreebuilder.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <limits>
+
+using namespace modcfg;
+
+namespace {
+
+constexpr int ItemsPerOption = 8;
+
+// Option n holds 8 bits at byte 4 + n; INT lists, bit fields and BIN options
+// take turns. Three predefined configurations, every option shown, every
+// seventh locked.
+QString Generate(int options)
+{
+    const int length = 4 + options;
+    QString text;
+    text.reserve(options * 420 + 3 * 2 * length + 1024);
+    text += QStringLiteral("<?xml version=\"1.0\"?>\n<CFG>\n <OPTS L=\"%1\">\n").arg(length, 0, 16);
+    for (int n = 0; n < options; ++n) {
+        const QString start = QString::number(32 + 8 * n, 16).toUpper();
+        switch (n % 3) {
+        case 0:
+            text += QStringLiteral("  <O N=\"Rate %1\" S=\"%2\" L=\"8\" T=\"INT\" U=\" kbit/s\">\n")
+                        .arg(n)
+                        .arg(start);
+            for (int k = 0; k < ItemsPerOption; ++k)
+                text += QStringLiteral("   <L V=\"%1\">%2</L>\n").arg(k, 0, 16).arg(125 << k);
+            break;
+        case 1:
+            text += QStringLiteral("  <O N=\"Wake-up %1\" S=\"%2\" L=\"8\" T=\"BITFIELD\">\n")
+                        .arg(n)
+                        .arg(start);
+            for (int k = 0; k < ItemsPerOption; ++k)
+                text += QStringLiteral("   <L V=\"%1\" M=\"%1\">Source %2</L>\n")
+                            .arg(1 << k, 2, 16, QLatin1Char('0'))
+                            .arg(k);
+            break;
+        default:
+            text += QStringLiteral("  <O N=\"Block %1\" S=\"%2\" L=\"8\" T=\"BIN\">\n")
+                        .arg(n)
+                        .arg(start);
+            for (int k = 0; k < ItemsPerOption; ++k)
+                text += QStringLiteral("   <L V=\"%1\">Pattern %2</L>\n")
+                            .arg(17 * k, 2, 16, QLatin1Char('0'))
+                            .arg(k);
+            break;
+        }
+        text += QStringLiteral("  </O>\n");
+    }
+    text += QStringLiteral(" </OPTS>\n <PDF>\n");
+
+    QString visible(options / 4 + 1, QLatin1Char('F'));
+    QString locked;
+    for (int digit = (options + 3) / 4 - 1; digit >= 0; --digit) {
+        int nibble = 0;
+        for (int b = 0; b < 4; ++b)
+            nibble |= ((4 * digit + b) % 7 == 0 ? 1 : 0) << b;
+        locked += QLatin1Char("0123456789ABCDEF"[nibble]);
+    }
+    for (int c = 0; c < 3; ++c) {
+        QByteArray data(length, '\0');
+        data[0] = char(c + 1);
+        for (int n = 0; n < options; ++n)
+            data[4 + n] = char((n + c) % ItemsPerOption);
+        text += QStringLiteral(
+                    "  <C N=\"Variant %1\" I=\"%2\" V=\"%3\" D=\"%4\" H=\"Generated\">%5</C>\n")
+                    .arg(c)
+                    .arg(LongToHex(c + 1), visible, locked, StrToHex(data));
+    }
+    text += QStringLiteral(" </PDF>\n</CFG>\n");
+    return text;
+}
+
+// The least time of `repetitions` runs, in milliseconds.
+double Best(int repetitions, const std::function<void()> &run)
+{
+    double best = std::numeric_limits<double>::max();
+    for (int r = 0; r < repetitions; ++r) {
+        QElapsedTimer timer;
+        timer.start();
+        run();
+        best = std::min(best, timer.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+struct Figures
+{
+    double parse = 0;
+    double build = 0;
+    double refresh = 0;
+    double xmllint = -1;
+    qsizetype bytes = 0;
+    qsizetype nodes = 0;
+};
+
+Figures Measure(int options, const QString &xmllint, const QTemporaryDir &dir)
+{
+    Figures f;
+    DeviceInfo info;
+    info.InfoFile = Generate(options);
+    f.bytes = info.InfoFile.size();
+    const int repetitions = options > 1000 ? 5 : 20;
+
+    f.parse = Best(repetitions, [&] {
+        if (!ParseOptionDefinitions(info))
+            std::fprintf(stderr, "generated document does not parse\n");
+    });
+
+    QByteArray configuration = info.Predefs.Items[0].Data;
+    f.build = Best(repetitions, [&] {
+        InMemoryOptionTree tree;
+        if (!BuildOptionTree(configuration, info, tree))
+            std::fprintf(stderr, "no tree\n");
+        f.nodes = tree.size();
+    });
+
+    InMemoryOptionTree tree;
+    (void)BuildOptionTree(configuration, info, tree);
+    int edit = 0;
+    f.refresh = Best(repetitions, [&] {
+        const CfgOption &option = info.Options.Items[(edit * 997) % options];
+        QString value = (edit % 2) ? QStringLiteral("00000003") : QStringLiteral("05");
+        if (option.T == QLatin1String("INT"))
+            value = QStringLiteral("0000000") + QString::number(edit % 8);
+        WriteOptionValue(configuration, option, value);
+        ++edit;
+        (void)BuildOptionTree(configuration, info, tree);
+    });
+
+    if (!xmllint.isEmpty()) {
+        const QString path = dir.filePath(QStringLiteral("module-%1.xml").arg(options));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(info.InfoFile.toLatin1());
+            file.close();
+            f.xmllint = Best(repetitions, [&] {
+                QProcess process;
+                process.start(xmllint, {QStringLiteral("--noout"), path});
+                process.waitForFinished(60000);
+            });
+        }
+    }
+    return f;
+}
+
+bool Report(const char *what, double ratio, double target)
+{
+    const bool pass = ratio <= target;
+    std::printf("  %-44s %7.3f  (target <= %.2f)  %s\n", what, ratio, target,
+                pass ? "PASS" : "FAIL");
+    return pass;
+}
+
+} // namespace
+
+int main()
+{
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    QTemporaryDir dir;
+    const Figures small = Measure(500, xmllint, dir);
+    const Figures large = Measure(5000, xmllint, dir);
+
+    std::printf("option model, %d items per option (best of several runs, ms)\n", ItemsPerOption);
+    std::printf("  %8s %10s %8s %9s %9s %9s %9s\n", "options", "chars", "nodes", "parse", "build",
+                "refresh", "xmllint");
+    for (const auto &[n, f] : {std::pair{500, small}, std::pair{5000, large}})
+        std::printf("  %8d %10lld %8lld %9.3f %9.3f %9.3f %9.3f\n", n, (long long)f.bytes,
+                    (long long)f.nodes, f.parse, f.build, f.refresh, f.xmllint);
+
+    bool pass = true;
+    pass &= Report("refresh / build, 500 options", small.refresh / small.build, 0.25);
+    pass &= Report("refresh / build, 5000 options", large.refresh / large.build, 0.25);
+    pass &= Report("parse 5000 / parse 500", large.parse / small.parse, 12);
+    pass &= Report("build 5000 / build 500", large.build / small.build, 12);
+    pass &= Report("refresh 5000 / refresh 500", large.refresh / small.refresh, 12);
+    if (large.xmllint > 0) {
+        pass &= Report("parse / xmllint --noout, 5000 options", large.parse / large.xmllint, 3);
+    } else {
+        std::printf("  parse / xmllint: xmllint not found, not measured  FAIL\n");
+        pass = false;
+    }
+    std::printf("%s\n", pass ? "all targets met" : "some targets missed");
+    return pass ? 0 : 1;
+}
