@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace modcfg;
@@ -133,7 +134,8 @@ TEST_F(SystemPortOnPty, SecondOpenOfABusyPortFails)
     SystemSerialPort other;
     ASSERT_TRUE(other.setDevicePath(pty.slavePath()));
     EXPECT_FALSE(other.open());
-    EXPECT_NE(other.error(), QSerialPort::NoError);
+    // Qt's lock on the device says it is held.
+    EXPECT_EQ(other.error(), QSerialPort::PermissionError);
     EXPECT_FALSE(other.errorString().isEmpty());
 }
 
@@ -175,15 +177,36 @@ TEST(SystemPort, FailuresKeepTheirReason)
 
 TEST(SystemPort, MissingRightsArePermissionError)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "runs as root, who may open any device; run as an ordinary user";
     PtyPair pty;
     ASSERT_TRUE(pty.isValid());
-    ASSERT_EQ(::chmod(pty.slavePath().toLocal8Bit().constData(), 0), 0);
-    SystemSerialPort port;
-    ASSERT_TRUE(port.setDevicePath(pty.slavePath()));
-    EXPECT_FALSE(port.open());
-    EXPECT_EQ(port.error(), QSerialPort::PermissionError);
+    ASSERT_EQ(::chmod(pty.slavePath().toLocal8Bit().constData(), 0600), 0);
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(pty.slavePath().toLocal8Bit().constData(), 0), 0);
+        SystemSerialPort port;
+        ASSERT_TRUE(port.setDevicePath(pty.slavePath()));
+        EXPECT_FALSE(port.open());
+        EXPECT_EQ(port.error(), QSerialPort::PermissionError);
+        return;
+    }
+    // Root may open anything: try it as the unprivileged user in a child.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        SystemSerialPort port;
+        if (!port.setDevicePath(pty.slavePath()))
+            ::_exit(4);
+        if (port.open())
+            ::_exit(1);
+        ::_exit(port.error() == QSerialPort::PermissionError ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3)
+        GTEST_SKIP() << "cannot become an unprivileged user here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: opened, 2: another error kind";
 }
 
 } // namespace
