@@ -5,6 +5,7 @@
 #include "configurator.h"
 #include "fakemodule.h"
 #include "inmemoryoptiontree.h"
+#include "qtprint.h"
 #include "recordingmessages.h"
 #include "recordingstatusline.h"
 #include "scriptedserialport.h"

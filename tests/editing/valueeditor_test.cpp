@@ -1,5 +1,6 @@
 #include "binvalueeditor.h"
 #include "intvalueeditor.h"
+#include "qtprint.h"
 #include "recordingmessages.h"
 #include "scriptedvalueeditors.h"
 #include "strvalueeditor.h"
