@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 namespace modcfg::test {
@@ -423,6 +425,59 @@ TEST(TreeInteractionSequence, MouseReleaseWithoutToggleDoesNothing)
     h.configurator.mouseReleased();
     EXPECT_EQ(h.configurator.txtCfgEdited(), OpenCfg);
     EXPECT_FALSE(h.tree.isChecked(on));
+}
+
+} // namespace
+} // namespace modcfg::test
+
+namespace modcfg::test {
+namespace {
+
+// An editor that is open when the main window is closed: the window asks
+// the configurator to stop, then the technician types and presses OK.
+class StopWhileOpen : public ValueEditors
+{
+public:
+    explicit StopWhileOpen(Configurator *&configurator, Messages &messages)
+        : m_configurator(configurator)
+        , m_messages(messages)
+    {
+    }
+    void runInt(IntValueEditor &editor) override
+    {
+        busyWhileOpen = m_configurator->isBusy();
+        m_configurator->requestStop();
+        editor.setTxtOptValue(QStringLiteral("2A"));
+        accepted = editor.ok(m_messages);
+    }
+    void runBin(BinValueEditor &) override {}
+    void runStr(StrValueEditor &) override {}
+    bool busyWhileOpen = false;
+    bool accepted = false;
+
+private:
+    Configurator *&m_configurator;
+    Messages &m_messages;
+};
+
+TEST(TreeInteractionSequence, StopWhileAnEditorIsOpenWritesNothing)
+{
+    Harness h;
+    Configurator *self = nullptr;
+    StopWhileOpen editors(self, h.messages);
+    Configurator configurator(h.port, h.chooser, h.messages, h.status, h.tree, editors);
+    self = &configurator;
+    h.module.setModule(TestInfoFile, OpenCfg);
+    configurator.readInfo();
+
+    QSignalSpy idle(&configurator, &Configurator::idle);
+    h.tree.setSelected(h.tree.find(QStringLiteral(DELAY)));
+    configurator.doubleClicked();
+    EXPECT_TRUE(editors.busyWhileOpen);
+    EXPECT_TRUE(editors.accepted);
+    EXPECT_EQ(configurator.txtCfgEdited(), OpenCfg);
+    EXPECT_FALSE(configurator.isBusy());
+    EXPECT_TRUE(idle.wait(5000));
 }
 
 } // namespace
