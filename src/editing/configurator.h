@@ -30,7 +30,9 @@ class Configurator : public QObject
 public:
     // The seams are borrowed and must outlive the object. devicePort is the
     // device port: closed except while readInfo() or writeConfig() runs.
-    // tree is tvOptions (the widget adapter or an in-memory tree).
+    // tree is tvOptions (the widget adapter or an in-memory tree). The object
+    // must not be destroyed while isBusy(): stop the flow and wait for idle().
+    // Tree events and setEditedConfiguration() are ignored while a flow runs.
     Configurator(SerialPort &devicePort, PortChooser &ports, Messages &messages, StatusLine &status,
                  OptionTree &tree, ValueEditors &editors, QObject *parent = nullptr);
     ~Configurator() override;
