@@ -15,6 +15,14 @@ QString hex4(quint16 value)
 
 } // namespace
 
+QString SystemPortEnumerator::pnpDeviceID(bool hasUsbIdentifiers, quint16 vendor, quint16 product,
+                                          const QString &serialNumber, const QString &portName)
+{
+    if (!hasUsbIdentifiers)
+        return QStringLiteral("SERIAL\\") + portName;
+    return QStringLiteral("USB\\VID_%1&PID_%2\\%3").arg(hex4(vendor), hex4(product), serialNumber);
+}
+
 PortEnumeration SystemPortEnumerator::enumerate()
 {
     PortEnumeration result;
@@ -26,13 +34,9 @@ PortEnumeration SystemPortEnumerator::enumerate()
             continue;
         PortRecord record;
         record.DeviceID = PortTable::portName(number);
-        if (info.hasVendorIdentifier() && info.hasProductIdentifier()) {
-            record.PNPDeviceID = QStringLiteral("USB\\VID_%1&PID_%2\\%3")
-                                     .arg(hex4(info.vendorIdentifier()),
-                                          hex4(info.productIdentifier()), info.serialNumber());
-        } else {
-            record.PNPDeviceID = QStringLiteral("SERIAL\\") + info.portName();
-        }
+        record.PNPDeviceID = pnpDeviceID(info.hasVendorIdentifier() && info.hasProductIdentifier(),
+                                         info.vendorIdentifier(), info.productIdentifier(),
+                                         info.serialNumber(), info.portName());
         const QString description =
             info.description().isEmpty() ? QStringLiteral("Serial port") : info.description();
         record.Description = description + QStringLiteral(" on ") + path;

@@ -2,6 +2,8 @@
 
 #include "portenumerator.h"
 
+#include <QString>
+
 namespace modcfg {
 
 // The system's serial ports, as Qt Serial Port finds them. Port names come
@@ -11,6 +13,12 @@ class SystemPortEnumerator : public PortEnumerator
 {
 public:
     PortEnumeration enumerate() override;
+
+    // The PNP identity of a port: USB\VID_xxxx&PID_yyyy\serial with four
+    // upper-case hex digits each when it has USB identifiers, else
+    // SERIAL\portName.
+    static QString pnpDeviceID(bool hasUsbIdentifiers, quint16 vendor, quint16 product,
+                               const QString &serialNumber, const QString &portName);
 };
 
 } // namespace modcfg

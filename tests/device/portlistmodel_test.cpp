@@ -45,6 +45,11 @@ struct SortCase
     QStringList booting;
 };
 
+void PrintTo(const SortCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class PortListSorting : public testing::TestWithParam<SortCase>
 {
 };

@@ -65,6 +65,11 @@ const std::vector<TerminalCase> &cases()
     return table;
 }
 
+void PrintTo(const TerminalCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class TerminalTable : public testing::TestWithParam<TerminalCase>
 {
 protected:
