@@ -1,0 +1,230 @@
+// The simulated module seen from the program's side of its line: its
+// registration, the 300-baud restart, and the boot loader's command line.
+
+#include "ptyline.h"
+#include "simrunner.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList kIdentity = {
+    QStringLiteral("--sn"),       QStringLiteral("SN-77"),
+    QStringLiteral("--ver"),      QStringLiteral("V9"),
+    QStringLiteral("--app-info"), QStringLiteral("Line one\\nLine two"),
+    QStringLiteral("--uid"),      QStringLiteral("0011223344556677"),
+    QStringLiteral("--config"),   QStringLiteral("0102030405"),
+};
+
+QStringList bootArgs(const QStringList &more = {})
+{
+    return kIdentity + QStringList{QStringLiteral("--mode"), QStringLiteral("boot")} + more;
+}
+
+// What the boot loader puts on the line for one command.
+QByteArray answer(const QByteArray &command, const QByteArray &text)
+{
+    return command + "\r\n" + text + "\r\n> ";
+}
+
+TEST(ModsimRegistration, EntryDescribesThePortAndGoesOnTerm)
+{
+    SimRunner sim;
+    ASSERT_TRUE(sim.start({}));
+    EXPECT_EQ(sim.firstReady().mode, QStringLiteral("app"));
+    EXPECT_EQ(sim.firstReady().portName, QStringLiteral("COM201"));
+    const QMap<QString, QString> entry = sim.registration(QStringLiteral("COM201"));
+    EXPECT_EQ(entry.value(QStringLiteral("name")), QStringLiteral("COM201"));
+    EXPECT_EQ(entry.value(QStringLiteral("pnp")),
+              QStringLiteral("USB\\VID_C252&PID_1701\\SIM0001"));
+    EXPECT_EQ(entry.value(QStringLiteral("description")),
+              QStringLiteral("Simulated module (application)"));
+    EXPECT_EQ(entry.value(QStringLiteral("device")), sim.firstReady().device);
+    EXPECT_EQ(entry.value(QStringLiteral("pid")), QString::number(sim.pid()));
+    EXPECT_TRUE(QFileInfo::exists(sim.firstReady().device));
+    EXPECT_EQ(QFileInfo(sim.portsDir()).permissions() & 0x0077, 0) << "folder open to others";
+
+    EXPECT_EQ(sim.stop(), 0);
+    EXPECT_TRUE(sim.waitForLine(QStringLiteral("gone COM201"), 1000));
+    EXPECT_TRUE(QDir(sim.portsDir()).entryList(QDir::Files).isEmpty());
+}
+
+TEST(ModsimRestart, ThreeHundredBaudEntersBootLoaderAndRunLeavesIt)
+{
+    SimRunner sim;
+    ASSERT_TRUE(sim.start({QStringLiteral("--serial"), QStringLiteral("XY12"),
+                           QStringLiteral("--restart-delay"), QStringLiteral("100")}));
+    const QString appDevice = sim.firstReady().device;
+
+    // Any other speed is no request.
+    PtyLine app;
+    ASSERT_TRUE(app.open(appDevice, 115200));
+    EXPECT_FALSE(sim.waitForLine(QStringLiteral("gone"), 500));
+    ASSERT_TRUE(app.setBaud(300));
+    EXPECT_TRUE(sim.waitForLine(QStringLiteral("gone COM201")));
+    EXPECT_TRUE(app.waitForHangUp()) << "the program's open port must see the module go";
+    const std::optional<SimRunner::Ready> boot = sim.waitForReady();
+    ASSERT_TRUE(boot);
+    EXPECT_EQ(boot->mode, QStringLiteral("boot"));
+    EXPECT_EQ(boot->portName, QStringLiteral("COM202"));
+    EXPECT_NE(boot->device, appDevice);
+    EXPECT_TRUE(sim.registration(QStringLiteral("COM201")).isEmpty());
+    EXPECT_EQ(sim.registration(QStringLiteral("COM202")).value(QStringLiteral("pnp")),
+              QStringLiteral("USB\\VID_0483&PID_5740\\XY12"));
+    app.close();
+
+    // The boot loader is talked to at 300 baud and stays.
+    PtyLine line;
+    ASSERT_TRUE(line.open(boot->device, 300));
+    ASSERT_TRUE(line.write("GETSN\r"));
+    EXPECT_EQ(line.readUntil("> "), answer("GETSN", "SIM0001-0042"));
+
+    ASSERT_TRUE(line.write("RUN\r\n"));
+    EXPECT_EQ(line.readUntil("> "), answer("RUN", "OK"));
+    EXPECT_TRUE(sim.waitForLine(QStringLiteral("gone COM202")));
+    EXPECT_TRUE(line.waitForHangUp());
+    const std::optional<SimRunner::Ready> again = sim.waitForReady();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->mode, QStringLiteral("app"));
+    EXPECT_EQ(again->portName, QStringLiteral("COM201"));
+    EXPECT_EQ(sim.registration(QStringLiteral("COM201")).value(QStringLiteral("pnp")),
+              QStringLiteral("USB\\VID_C252&PID_1701\\XY12"));
+}
+
+struct CommandCase
+{
+    const char *label;
+    QStringList extraArgs;
+    QByteArray sent;
+    QByteArray expected; // every byte the boot loader sends back
+    QString printed;     // the "command" line on standard output
+};
+
+// Keeps the table's rows readable in test lists.
+void PrintTo(const CommandCase &c, std::ostream *out)
+{
+    *out << c.label;
+}
+
+class ModsimCommands : public ::testing::TestWithParam<CommandCase>
+{
+};
+
+TEST_P(ModsimCommands, AnswersWithEchoTextAndPrompt)
+{
+    const CommandCase &c = GetParam();
+    SimRunner sim;
+    ASSERT_TRUE(sim.start(bootArgs(c.extraArgs)));
+    PtyLine line;
+    ASSERT_TRUE(line.open(sim.firstReady().device, 300));
+    ASSERT_TRUE(line.write(c.sent));
+    const QByteArray got = line.readUntil(c.expected, 5000);
+    EXPECT_EQ(got, c.expected);
+    // Nothing follows the prompt.
+    EXPECT_TRUE(line.readCount(1, 200).isEmpty());
+    EXPECT_EQ(sim.waitForLine(QStringLiteral("command ")).value_or(QString()),
+              QStringLiteral("command ") + c.printed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ModsimCommands,
+    ::testing::Values(
+        CommandCase{"identity", {}, "GETSN\r", answer("GETSN", "SN-77"), "GETSN"},
+        CommandCase{
+            "emptyLinesAndLfIgnored", {}, "\r\n\rGETVER\r\n", answer("GETVER", "V9"), "GETVER"},
+        CommandCase{"severalLines",
+                    {},
+                    "GETAPPINFO\r",
+                    answer("GETAPPINFO", "Line one\r\nLine two"),
+                    "GETAPPINFO"},
+        CommandCase{
+            "configuration", {}, "GETAPPCFG\r", answer("GETAPPCFG", "0102030405"), "GETAPPCFG"},
+        CommandCase{"uid", {}, "GETUID\r", answer("GETUID", "0011223344556677"), "GETUID"},
+        CommandCase{"clrOtpMatching",
+                    {},
+                    "CLROTP 0011223344556677\r",
+                    answer("CLROTP 0011223344556677", "OK"),
+                    "CLROTP 0011223344556677"},
+        CommandCase{"clrOtpOther",
+                    {},
+                    "CLROTP 0011223344556678\r",
+                    answer("CLROTP 0011223344556678", "ERROR: wrong uid"),
+                    "CLROTP 0011223344556678"},
+        CommandCase{
+            "unknown", {}, "GETSNX\r", answer("GETSNX", "ERROR: unknown command"), "GETSNX"},
+        CommandCase{"setAccepted",
+                    {},
+                    "SETAPPCFG 0A0B0C0D0E\r",
+                    answer("SETAPPCFG 0A0B0C0D0E", "OK"),
+                    "SETAPPCFG 0A0B0C0D0E"},
+        CommandCase{"setShort",
+                    {},
+                    "SETAPPCFG 0A0B0C0D\r",
+                    answer("SETAPPCFG 0A0B0C0D", "ERROR: bad length"),
+                    "SETAPPCFG 0A0B0C0D"},
+        CommandCase{"setNotHex",
+                    {},
+                    "SETAPPCFG 0A0B0C0D0G\r",
+                    answer("SETAPPCFG 0A0B0C0D0G", "ERROR: not hex"),
+                    "SETAPPCFG 0A0B0C0D0G"},
+        CommandCase{"setRefused",
+                    {QStringLiteral("--refuse-setappcfg")},
+                    "SETAPPCFG 0A0B0C0D0E\r",
+                    answer("SETAPPCFG 0A0B0C0D0E", "ERROR: refused"),
+                    "SETAPPCFG 0A0B0C0D0E"},
+        CommandCase{"inPieces",
+                    {QStringLiteral("--pieces"), QStringLiteral("3"), QStringLiteral("--spread"),
+                     QStringLiteral("300")},
+                    "GETSN\r",
+                    answer("GETSN", "SN-77"),
+                    "GETSN"},
+        CommandCase{"trailing",
+                    {QStringLiteral("--trailing"), QStringLiteral("xx\\r\\n")},
+                    "GETVER\r",
+                    answer("GETVER", "V9") + "xx\r\n",
+                    "GETVER"}),
+    [](const ::testing::TestParamInfo<CommandCase> &info) { return info.param.label; });
+
+TEST(ModsimFaults, SilentModuleSendsNothingAndVanishOnHangsUp)
+{
+    SimRunner sim;
+    ASSERT_TRUE(sim.start(bootArgs(
+        {QStringLiteral("--silent"), QStringLiteral("--vanish-on"), QStringLiteral("GETVIN")})));
+    PtyLine line;
+    ASSERT_TRUE(line.open(sim.firstReady().device, 300));
+    ASSERT_TRUE(line.write("GETSN\r"));
+    EXPECT_TRUE(sim.waitForLine(QStringLiteral("command GETSN")));
+    EXPECT_TRUE(line.readCount(1, 500).isEmpty());
+    ASSERT_TRUE(line.write("GETVIN\r"));
+    EXPECT_TRUE(sim.waitForLine(QStringLiteral("gone COM202")));
+    EXPECT_TRUE(line.waitForHangUp());
+    EXPECT_TRUE(QDir(sim.portsDir()).entryList(QDir::Files).isEmpty());
+}
+
+TEST(ModsimState, WrittenConfigurationSurvivesRestarts)
+{
+    QTemporaryDir state;
+    const QByteArray written = "A1A2A3A4A5";
+    {
+        SimRunner sim;
+        sim.setStateDir(state.path());
+        ASSERT_TRUE(sim.start(bootArgs()));
+        PtyLine line;
+        ASSERT_TRUE(line.open(sim.firstReady().device, 300));
+        ASSERT_TRUE(line.write("SETAPPCFG " + written + "\r"));
+        ASSERT_EQ(line.readUntil("> "), answer("SETAPPCFG " + written, "OK"));
+    }
+    SimRunner sim;
+    sim.setStateDir(state.path());
+    ASSERT_TRUE(sim.start(bootArgs()));
+    PtyLine line;
+    ASSERT_TRUE(line.open(sim.firstReady().device, 300));
+    ASSERT_TRUE(line.write("GETAPPCFG\r"));
+    EXPECT_EQ(line.readUntil("> "), answer("GETAPPCFG", written));
+}
+
+} // namespace
