@@ -1,0 +1,37 @@
+// The window program: the main window "Device Info" on the machine's and the
+// simulators' ports.
+
+#include "frmdevicecofigurator.h"
+#include "screenshotrun.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("modcfg"));
+    QApplication::setApplicationVersion(QStringLiteral(MODCFG_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Service tool for vehicle modules on USB serial ports."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption screenshot(
+        QStringLiteral("screenshot"),
+        QStringLiteral("Reads the first module in boot mode (asking a running one to enter its "
+                       "boot loader first), saves a PNG picture of the window to <file> and "
+                       "quits. Exit status 0 when the picture was saved."),
+        QStringLiteral("file"));
+    parser.addOption(screenshot);
+    parser.process(app);
+
+    modcfg::frmDeviceCofigurator window;
+    window.show();
+    if (parser.isSet(screenshot)) {
+        auto *run = new modcfg::ScreenshotRun(window, parser.value(screenshot), &app);
+        run->start();
+    }
+    return app.exec();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+// Display-only text boxes, and showing a logic object's texts in boxes
+// without disturbing the technician: a box is only written when its text
+// really differs, so the cursor stays where it is while typing.
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+
+namespace modcfg {
+
+// A one-line box the technician can read and copy from but not change.
+inline QLineEdit *makeDisplayLine(const QString &name, QWidget *parent)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setReadOnly(true);
+    return box;
+}
+
+// The same with several lines and a vertical scroll bar.
+inline QPlainTextEdit *makeDisplayText(const QString &name, QWidget *parent)
+{
+    auto *box = new QPlainTextEdit(parent);
+    box->setObjectName(name);
+    box->setReadOnly(true);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    return box;
+}
+
+inline void syncText(QLineEdit *box, const QString &text)
+{
+    if (box->text() != text)
+        box->setText(text);
+}
+
+// Multi-line boxes report every change, code or not; the blocker keeps the
+// shown text from being handed back as typed.
+inline void syncText(QPlainTextEdit *box, const QString &text)
+{
+    if (box->toPlainText() != text) {
+        const QSignalBlocker blocker(box);
+        box->setPlainText(text);
+    }
+}
+
+} // namespace modcfg
