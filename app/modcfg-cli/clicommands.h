@@ -1,0 +1,65 @@
+#pragma once
+
+// The commands of modcfg-cli. Each one drives the flow the window would run
+// (discovery and the port lists, the boot switching sequences, the readout
+// and write of the Configurator, the firmware update) through the command
+// line's seams, and turns what the flow showed into an exit status.
+
+#include "climessages.h"
+#include "clioptions.h"
+#include "clistatusline.h"
+#include "exitstatus.h"
+#include "observedserialport.h"
+#include "outcomerecorder.h"
+#include "portlistmodel.h"
+#include "systemserialport.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace modcfg {
+
+class Console;
+class RecordingPortEnumerator;
+
+class CliCommands
+{
+public:
+    // console must outlive this object; standard output takes the results.
+    CliCommands(const CliOptions &options, Console &console);
+    ~CliCommands();
+
+    ExitStatus run();
+
+private:
+    ExitStatus list();
+    ExitStatus switchMode(bool enterBoot);
+    ExitStatus read();
+    ExitStatus write();
+    ExitStatus flash();
+
+    // Rescans and turns the PORT argument into its port name; a device path
+    // that no scan lists is entered in the port table. Nothing (after the
+    // message) when there is no such port.
+    std::optional<QString> resolvePort();
+    // Refuses a port whose module runs its application (the readout, the
+    // write and the update need the boot loader).
+    bool refuseRunningModule(const QString &name);
+    // Shows text and notes status; returns status.
+    ExitStatus fail(ExitStatus status, const QString &text);
+    void print(const QString &text);
+
+    const CliOptions &m_options;
+    Console &m_console;
+    OutcomeRecorder m_recorder;
+    CliMessages m_messages;
+    CliStatusLine m_status;
+    RecordingPortEnumerator *m_enumerator; // owned by m_ownedEnumerator
+    std::unique_ptr<PortEnumerator> m_ownedEnumerator;
+    PortListModel m_ports;
+    SystemSerialPort m_systemPort;
+    ObservedSerialPort m_port;
+};
+
+} // namespace modcfg

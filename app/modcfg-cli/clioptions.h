@@ -1,0 +1,38 @@
+#pragma once
+
+// The command line of modcfg-cli: a command, its port (and file), options.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace modcfg {
+
+struct CliOptions
+{
+    QString command; // list, boot, run, read, write, flash
+    QString port;    // a port name (COM...) or a device path
+    QString file;    // flash: the firmware file
+    bool json = false;
+    QString hex;
+    bool hasHex = false;
+    QStringList sets; // NAME=VALUE, in the order given
+    QString predef;
+    bool hasPredef = false;
+    bool record = false;
+    int retries = 0;
+    QString settingsFile; // empty: the program's settings file
+    int waitSeconds = -1; // -1: do not wait
+    bool quiet = false;
+    bool help = false;
+    bool version = false;
+
+    // Nothing, with error set, when the arguments (without the program name)
+    // do not form a valid command.
+    static std::optional<CliOptions> parse(const QStringList &arguments, QString &error);
+    // The --help text: commands, options and the exit statuses.
+    static QString helpText();
+};
+
+} // namespace modcfg

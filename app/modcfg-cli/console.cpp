@@ -1,0 +1,69 @@
+#include "console.h"
+
+#include <QStringList>
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace modcfg {
+
+Console::Console(std::FILE *stream)
+    : Console(stream, ::isatty(::fileno(stream)) == 1)
+{
+}
+
+Console::Console(std::FILE *stream, bool terminal)
+    : m_stream(stream)
+    , m_terminal(terminal)
+{
+}
+
+int Console::width() const
+{
+    winsize size{};
+    if (::ioctl(::fileno(m_stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 10)
+        return size.ws_col;
+    return 80;
+}
+
+void Console::writeLines(const QString &text)
+{
+    clearStatus();
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (!lines.endsWith(QLatin1Char('\n')))
+        lines += QLatin1Char('\n');
+    std::fputs(lines.toLocal8Bit().constData(), m_stream);
+    std::fflush(m_stream);
+}
+
+void Console::drawStatus(const QString &text)
+{
+    if (!m_terminal)
+        return;
+    QString line = text;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral("  "));
+    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    // Control characters a module sent must not move the cursor about.
+    for (QChar &c : line)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char(' ');
+    line.truncate(width() - 1);
+    std::fputs("\r\033[K", m_stream);
+    std::fputs(line.toLocal8Bit().constData(), m_stream);
+    std::fflush(m_stream);
+    m_statusShown = true;
+}
+
+void Console::clearStatus()
+{
+    if (!m_terminal || !m_statusShown)
+        return;
+    std::fputs("\r\033[K", m_stream);
+    std::fflush(m_stream);
+    m_statusShown = false;
+}
+
+} // namespace modcfg

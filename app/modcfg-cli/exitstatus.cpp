@@ -1,0 +1,55 @@
+#include "exitstatus.h"
+
+namespace modcfg {
+
+namespace {
+
+struct StatusText
+{
+    ExitStatus status;
+    const char *name;
+    const char *meaning;
+};
+
+constexpr StatusText Texts[] = {
+    {ExitStatus::Success, "success", "the command did what it was asked"},
+    {ExitStatus::Failed, "failed",
+     "the firmware file, the module's option definitions or configuration, or the settings "
+     "file could not be used"},
+    {ExitStatus::Usage, "usage error", "the command line is wrong"},
+    {ExitStatus::NoPort, "no port",
+     "no such port, or no module in the mode the command needs (\"Cant find device in boot "
+     "mode\")"},
+    {ExitStatus::PortError, "port error",
+     "the port cannot be opened (\"CommPort Error\", \"COMPort Error\", no permission, in use)"},
+    {ExitStatus::NoAnswer, "no answer", "the module did not answer a command (\"No answer\")"},
+    {ExitStatus::Refused, "refused",
+     "the module refused (\"Error! Config was not set !\", a module not recorded)"},
+    {ExitStatus::TransferFailed, "transfer failed",
+     "the firmware transfer failed (\"Download was completed with Errors\")"},
+    {ExitStatus::ValueRefused, "value refused",
+     "a value, option, item or configuration given on the command line was refused (\"Wrong "
+     "value entered\", a locked option, hex of the wrong length); nothing was written"},
+};
+
+} // namespace
+
+QString ExitStatusTable()
+{
+    QString table;
+    for (const StatusText &text : Texts)
+        table += QStringLiteral("  %1  %2: %3\n")
+                     .arg(int(text.status))
+                     .arg(QString::fromLatin1(text.name), QString::fromLatin1(text.meaning));
+    return table;
+}
+
+QString ExitStatusName(ExitStatus status)
+{
+    for (const StatusText &text : Texts)
+        if (text.status == status)
+            return QString::fromLatin1(text.name);
+    return QStringLiteral("status %1").arg(int(status));
+}
+
+} // namespace modcfg

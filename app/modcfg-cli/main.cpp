@@ -1,0 +1,38 @@
+// modcfg-cli: the configurator's flows on the command line (see docs/cli.md).
+
+#include "clicommands.h"
+#include "clioptions.h"
+#include "console.h"
+#include "exitstatus.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("modcfg-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MODCFG_VERSION));
+
+    modcfg::Console console;
+    QString error;
+    const std::optional<modcfg::CliOptions> options =
+        modcfg::CliOptions::parse(QCoreApplication::arguments().mid(1), error);
+    if (!options) {
+        console.writeLines(QStringLiteral("modcfg-cli: %1\n\"modcfg-cli --help\" shows the "
+                                          "commands")
+                               .arg(error));
+        return int(modcfg::ExitStatus::Usage);
+    }
+    if (options->help || options->version) {
+        const QString text =
+            options->help
+                ? modcfg::CliOptions::helpText()
+                : QStringLiteral("modcfg-cli %1\n").arg(QCoreApplication::applicationVersion());
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        return int(modcfg::ExitStatus::Success);
+    }
+    modcfg::CliCommands commands(*options, console);
+    return int(commands.run());
+}

@@ -1,0 +1,183 @@
+#include "readreport.h"
+
+#include "configurator.h"
+#include "functions.h"
+#include "inmemoryoptiontree.h"
+#include "terminal.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+
+namespace modcfg {
+
+namespace {
+
+// "OPTION" followed by the option index as 8 hex digits.
+constexpr int OptionIndexPos = 6;
+constexpr int IndexDigits = 8;
+
+QString Indented(const QString &text, const QString &indent)
+{
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    while (lines.endsWith(QLatin1Char('\n')))
+        lines.chop(1);
+    lines.replace(QLatin1Char('\n'), QLatin1Char('\n') + indent);
+    return lines;
+}
+
+} // namespace
+
+ReadReport ReadReport::collect(const QString &port, const Configurator &configurator,
+                               const InMemoryOptionTree &tree)
+{
+    ReadReport report;
+    report.port = port;
+    const DeviceInfo &info = configurator.deviceInfo();
+    report.answers = {
+        {QStringLiteral("SN"), configurator.txtSN()},
+        {QStringLiteral("Ver"), configurator.txtPVer()},
+        {QStringLiteral("Name"), configurator.txtPName()},
+        {QStringLiteral("PDate"), configurator.txtPDate()},
+        {QStringLiteral("VIN"), configurator.txtVIN()},
+        {QStringLiteral("AppName"), configurator.txtFWName()},
+        {QStringLiteral("AppVer"), configurator.txtFWVer()},
+        {QStringLiteral("HWVer"), configurator.txtHWVer()},
+        {QStringLiteral("AppCfg"), configurator.txtAppConfig()},
+        {QStringLiteral("InfoFile"), info.InfoFile},
+        {QStringLiteral("AppInfo"), configurator.txtAppInfo()},
+    };
+    report.configurationLength = info.Options.Length;
+    report.configuration = configurator.txtCfgEdited();
+    report.predefinedList = configurator.configList();
+
+    const QList<OptionTree::Node> roots = tree.roots();
+    if (roots.isEmpty())
+        return report;
+    const OptionTree::Node root = roots.first();
+    const QString rootTag = tree.tag(root);
+    if (!IsHexString(rootTag))
+        return report;
+    const double predef = HexToLong(rootTag);
+    if (predef < 0 || predef >= info.Predefs.Items.size())
+        return report;
+    report.loaded = true;
+    report.predefinedIndex = int(predef);
+    const PredefCfg &entry = info.Predefs.Items.at(report.predefinedIndex);
+    report.predefinedName = tree.text(root);
+    report.predefinedId = entry.I;
+    report.predefinedInfo = entry.H;
+
+    for (OptionTree::Node node = tree.firstChild(root); node != OptionTree::NoNode;
+         node = tree.nextSibling(node)) {
+        const QString digits = tree.key(node).mid(OptionIndexPos, IndexDigits);
+        if (digits.size() != IndexDigits || !IsHexString(digits))
+            continue;
+        const double index = HexToLong(digits);
+        if (index < 0 || index >= info.Options.Items.size())
+            continue;
+        const CfgOption &definition = info.Options.Items.at(int(index));
+        Option option;
+        option.index = int(index);
+        option.name = definition.N;
+        option.type = definition.T;
+        const QString text = tree.text(node);
+        const QString prefix = definition.N + QLatin1Char(':');
+        option.display = text.startsWith(prefix) ? text.mid(prefix.size()) : text;
+        option.value = tree.tag(node);
+        // The tree shows a locked option in red.
+        option.locked = tree.foreColour(node) == OptionTree::Colour::Red;
+        for (OptionTree::Node child = tree.firstChild(node); child != OptionTree::NoNode;
+             child = tree.nextSibling(child))
+            option.items.append(Item{tree.text(child), tree.tag(child), tree.isChecked(child)});
+        report.options.append(option);
+    }
+    return report;
+}
+
+QStringList ReadReport::unanswered() const
+{
+    QStringList fields;
+    for (const auto &[field, answer] : answers)
+        if (answer == NoAnswer)
+            fields << field;
+    return fields;
+}
+
+QJsonDocument ReadReport::toJson() const
+{
+    QJsonObject answerObject;
+    for (const auto &[field, answer] : answers)
+        answerObject.insert(field, answer);
+
+    QJsonArray optionArray;
+    for (const Option &option : options) {
+        QJsonArray itemArray;
+        for (const Item &item : option.items)
+            itemArray.append(QJsonObject{{QStringLiteral("name"), item.name},
+                                         {QStringLiteral("value"), item.value},
+                                         {QStringLiteral("checked"), item.checked}});
+        optionArray.append(QJsonObject{{QStringLiteral("index"), option.index},
+                                       {QStringLiteral("name"), option.name},
+                                       {QStringLiteral("type"), option.type},
+                                       {QStringLiteral("display"), option.display},
+                                       {QStringLiteral("value"), option.value},
+                                       {QStringLiteral("locked"), option.locked},
+                                       {QStringLiteral("items"), itemArray}});
+    }
+
+    QJsonValue predefined = QJsonValue::Null;
+    if (predefinedIndex >= 0)
+        predefined = QJsonObject{{QStringLiteral("index"), predefinedIndex},
+                                 {QStringLiteral("name"), predefinedName},
+                                 {QStringLiteral("id"), predefinedId},
+                                 {QStringLiteral("info"), predefinedInfo}};
+
+    const QJsonObject configurationObject{
+        {QStringLiteral("length"), configurationLength},
+        {QStringLiteral("hex"), configuration},
+        {QStringLiteral("predefinedList"), QJsonArray::fromStringList(predefinedList)},
+        {QStringLiteral("predefined"), predefined},
+        {QStringLiteral("options"), optionArray},
+    };
+    return QJsonDocument(QJsonObject{
+        {QStringLiteral("port"), port},
+        {QStringLiteral("answers"), answerObject},
+        {QStringLiteral("loaded"), loaded},
+        {QStringLiteral("configuration"), configurationObject},
+    });
+}
+
+QString ReadReport::toText() const
+{
+    QString text = QStringLiteral("Port: %1\n").arg(port);
+    for (const auto &[field, answer] : answers) {
+        if (field == QLatin1String("InfoFile") && answer != NoAnswer)
+            text += QStringLiteral("InfoFile: %1 characters\n").arg(answer.size());
+        else
+            text += field + QStringLiteral(": ") + Indented(answer, QStringLiteral("  ")) +
+                    QLatin1Char('\n');
+    }
+    if (!loaded) {
+        text += QStringLiteral("No option tree\n");
+        return text;
+    }
+    text += QStringLiteral("Configuration (%1 bytes): %2\n")
+                .arg(configurationLength)
+                .arg(configuration);
+    text += QStringLiteral("Predefined configuration: %1 (%2)\n").arg(predefinedName, predefinedId);
+    for (const Option &option : options) {
+        text += QStringLiteral("  %1: %2  [%3 %4]%5\n")
+                    .arg(option.name, option.display, option.type, option.value,
+                         option.locked ? QStringLiteral(" locked") : QString());
+        for (const Item &item : option.items)
+            text += QStringLiteral("    [%1] %2 (%3)\n")
+                        .arg(item.checked ? QStringLiteral("x") : QStringLiteral(" "), item.name,
+                             item.value);
+    }
+    return text;
+}
+
+} // namespace modcfg

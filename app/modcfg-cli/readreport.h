@@ -1,0 +1,65 @@
+#pragma once
+
+// What "modcfg-cli read" shows of a module: the eleven identity and
+// configuration answers and the option tree as the window would show it.
+// Collected from the Configurator and its tree after a readout; printed as
+// text or as one JSON document (its schema is in docs/cli.md).
+
+#include <QJsonDocument>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+namespace modcfg {
+
+class Configurator;
+class InMemoryOptionTree;
+
+class ReadReport
+{
+public:
+    struct Item
+    {
+        QString name;  // the value node's text
+        QString value; // its tag: the item's V
+        bool checked = false;
+    };
+    struct Option
+    {
+        int index = -1;  // the option's index in the option definitions
+        QString name;    // N
+        QString type;    // T
+        QString display; // the option node's text after "N:"
+        QString value;   // the option node's tag: the value text
+        bool locked = false;
+        QList<Item> items;
+    };
+
+    // The answers are taken from the Configurator's boxes, the tree from tree
+    // (the Configurator's tree).
+    static ReadReport collect(const QString &port, const Configurator &configurator,
+                              const InMemoryOptionTree &tree);
+
+    QString port;
+    // Field name ("SN", ...) and answer, in the order the commands are sent.
+    QList<QPair<QString, QString>> answers;
+    // The option definitions were read and the tree shows a configuration.
+    bool loaded = false;
+    int configurationLength = 0; // bytes
+    QString configuration;       // the write box: upper-case hex
+    QStringList predefinedList;  // cmbConfigList
+    int predefinedIndex = -1;    // the configuration node's predefined configuration
+    QString predefinedName;
+    QString predefinedId;
+    QString predefinedInfo;
+    QList<Option> options; // the visible options, in tree order
+
+    // The fields whose answer was "No answer".
+    QStringList unanswered() const;
+
+    QJsonDocument toJson() const;
+    QString toText() const;
+};
+
+} // namespace modcfg
