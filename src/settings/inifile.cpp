@@ -5,9 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 #include <optional>
 #include <vector>
+
+#include <unistd.h>
 
 namespace modcfg {
 
@@ -311,6 +314,26 @@ bool WriteIniString(const QString &section, const QString &key, const QString &v
     return writeLines(path, lines);
 }
 
+QString SettingsFilePath(const QString &programFolder)
+{
+    const QString beside = programFolder + QStringLiteral("/sniffer.ini");
+    // The file is replaced as a whole (a new file renamed over it), so the
+    // folder itself must take new files.
+    if (!programFolder.isEmpty() &&
+        ::access(QFile::encodeName(programFolder).constData(), W_OK) == 0)
+        return beside;
+    // An installed program's folder (/usr/bin) is not the user's to write.
+    // The folder is shared by the window and the command line, so that both
+    // keep one record list.
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (config.isEmpty())
+        return beside;
+    const QString folder = config + QStringLiteral("/modcfg");
+    if (!QDir().mkpath(folder))
+        return beside;
+    return folder + QStringLiteral("/sniffer.ini");
+}
+
 QString SettingsFilePath()
 {
     QString folder;
@@ -322,7 +345,7 @@ QString SettingsFilePath()
                      .section(QLatin1Char('/'), 0, -2);
     if (folder.isEmpty())
         folder = QDir::currentPath();
-    return folder + QStringLiteral("/sniffer.ini");
+    return SettingsFilePath(folder);
 }
 
 } // namespace modcfg

@@ -20,7 +20,11 @@ QString ReadIniString(const QString &section, const QString &key, const QString 
 bool WriteIniString(const QString &section, const QString &key, const QString &value,
                     const QString &path);
 
-// "sniffer.ini" in the program's folder.
+// "sniffer.ini" in the program's folder; where that folder cannot take the
+// file (an installed program), "sniffer.ini" in the user's configuration
+// folder (~/.config/modcfg, created when missing).
 QString SettingsFilePath();
+// The same for a program in programFolder.
+QString SettingsFilePath(const QString &programFolder);
 
 } // namespace modcfg
