@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <vector>
 
 using namespace modcfg;
 
@@ -114,47 +115,66 @@ struct Figures
     qsizetype nodes = 0;
 };
 
-Figures Measure(int options, const QString &xmllint, const QTemporaryDir &dir)
+// Times a module of `options` options. `copies` separate modules of that size
+// are worked on in turn, one per timed run: a small module repeated on its
+// own would be timed from the processor's second-level cache and a large one
+// from memory, and the comparison between the sizes would measure the cache
+// instead of the code. Ten copies of the small module put as much data in
+// play as one large one.
+Figures Measure(int options, int copies, const QString &xmllint, const QTemporaryDir &dir)
 {
     Figures f;
-    DeviceInfo info;
-    info.InfoFile = Generate(options);
-    f.bytes = info.InfoFile.size();
-    const int repetitions = options > 1000 ? 5 : 20;
+    const QString document = Generate(options);
+    f.bytes = document.size();
+    const int repetitions = 20 * copies;
 
+    std::vector<DeviceInfo> infos(copies);
+    for (DeviceInfo &info : infos)
+        info.InfoFile = document;
+    int run = 0;
     f.parse = Best(repetitions, [&] {
-        if (!ParseOptionDefinitions(info))
+        if (!ParseOptionDefinitions(infos[run++ % copies]))
             std::fprintf(stderr, "generated document does not parse\n");
     });
 
-    QByteArray configuration = info.Predefs.Items[0].Data;
+    // A full build is what happens when the identifier leads to another
+    // predefined configuration: the tree is cleared and built anew.
+    std::vector<InMemoryOptionTree> trees(copies);
+    run = 0;
     f.build = Best(repetitions, [&] {
-        InMemoryOptionTree tree;
-        if (!BuildOptionTree(configuration, info, tree))
+        const int m = run % copies;
+        const QByteArray &data = infos[m].Predefs.Items[(run / copies) % 2].Data;
+        ++run;
+        if (!BuildOptionTree(data, infos[m], trees[m]))
             std::fprintf(stderr, "no tree\n");
-        f.nodes = tree.size();
     });
+    f.nodes = trees[0].size();
 
-    InMemoryOptionTree tree;
-    (void)BuildOptionTree(configuration, info, tree);
-    int edit = 0;
+    std::vector<QByteArray> configurations(copies);
+    for (int m = 0; m < copies; ++m) {
+        configurations[m] = infos[m].Predefs.Items[0].Data;
+        (void)BuildOptionTree(configurations[m], infos[m], trees[m]);
+    }
+    run = 0;
     f.refresh = Best(repetitions, [&] {
-        const CfgOption &option = info.Options.Items[(edit * 997) % options];
+        const int m = run % copies;
+        const int edit = run / copies;
+        ++run;
+        const CfgOption &option = infos[m].Options.Items[(edit * 997) % options];
         QString value = (edit % 2) ? QStringLiteral("00000003") : QStringLiteral("05");
         if (option.T == QLatin1String("INT"))
             value = QStringLiteral("0000000") + QString::number(edit % 8);
-        WriteOptionValue(configuration, option, value);
-        ++edit;
-        (void)BuildOptionTree(configuration, info, tree);
+        WriteOptionValue(configurations[m], option, value);
+        (void)BuildOptionTree(configurations[m], infos[m], trees[m]);
     });
 
     if (!xmllint.isEmpty()) {
         const QString path = dir.filePath(QStringLiteral("module-%1.xml").arg(options));
         QFile file(path);
         if (file.open(QIODevice::WriteOnly)) {
-            file.write(info.InfoFile.toLatin1());
+            file.write(document.toLatin1());
             file.close();
-            f.xmllint = Best(repetitions, [&] {
+            f.xmllint = Best(20, [&] {
                 QProcess process;
                 process.start(xmllint, {QStringLiteral("--noout"), path});
                 process.waitForFinished(60000);
@@ -178,8 +198,8 @@ int main()
 {
     const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
     QTemporaryDir dir;
-    const Figures small = Measure(500, xmllint, dir);
-    const Figures large = Measure(5000, xmllint, dir);
+    const Figures small = Measure(500, 10, xmllint, dir);
+    const Figures large = Measure(5000, 1, xmllint, dir);
 
     std::printf("option model, %d items per option (best of several runs, ms)\n", ItemsPerOption);
     std::printf("  %8s %10s %8s %9s %9s %9s %9s\n", "options", "chars", "nodes", "parse", "build",

@@ -4,15 +4,28 @@ namespace modcfg {
 
 void InMemoryOptionTree::clear()
 {
+    // A tree that is cleared is usually filled again with as many nodes (a
+    // rebuild for another configuration): the node lists keep their storage
+    // (QList::clear does), and the hash table is made as large as before.
+    const qsizetype count = m_nodes.size();
     m_nodes.clear();
+    m_keys.clear();
+    m_links.clear();
     m_index.clear();
+    m_index.reserve(count);
+    m_collisions.clear();
     m_roots.clear();
     m_selected = NoNode;
 }
 
 OptionTree::Node InMemoryOptionTree::find(const QString &key) const
 {
-    return m_index.value(key, NoNode);
+    const auto it = m_index.constFind(qHash(key));
+    if (it == m_index.cend())
+        return NoNode;
+    if (m_keys[*it] == key)
+        return *it;
+    return m_collisions.value(key, NoNode);
 }
 
 OptionTree::Node InMemoryOptionTree::addRoot(const QString &key, const QString &text)
@@ -30,23 +43,29 @@ OptionTree::Node InMemoryOptionTree::addChild(Node parent, const QString &key, c
 OptionTree::Node InMemoryOptionTree::add(Node parent, const QString &key, const QString &text)
 {
     const Node node = Node(m_nodes.size());
-    if (m_index.contains(key))
-        return NoNode;
-    m_index.insert(key, node);
-    Entry entry;
-    entry.key = key;
+    // One lookup: a new hash gets a default slot, an existing one keeps its.
+    const qsizetype before = m_index.size();
+    Node &slot = m_index[qHash(key)];
+    if (m_index.size() != before) {
+        slot = node;
+    } else {
+        if (m_keys[slot] == key || m_collisions.contains(key))
+            return NoNode;
+        m_collisions.insert(key, node);
+    }
+    Entry &entry = m_nodes.emplaceBack();
     entry.text = text;
-    entry.parent = parent;
-    m_nodes.append(std::move(entry));
+    m_keys.append(key);
+    m_links.append(Links{parent, NoNode, 0});
     if (parent == NoNode) {
         // Root nodes are siblings of each other, as in a tree view.
         if (!m_roots.isEmpty())
             m_nodes[m_roots.last()].nextSibling = node;
         m_roots.append(node);
     } else {
-        Entry &p = m_nodes[parent];
+        Links &p = m_links[parent];
         if (p.lastChild == NoNode)
-            p.firstChild = node;
+            m_nodes[parent].firstChild = node;
         else
             m_nodes[p.lastChild].nextSibling = node;
         p.lastChild = node;
@@ -57,7 +76,7 @@ OptionTree::Node InMemoryOptionTree::add(Node parent, const QString &key, const 
 
 QString InMemoryOptionTree::key(Node node) const
 {
-    return isNode(node) ? m_nodes[node].key : QString();
+    return isNode(node) ? m_keys[node] : QString();
 }
 
 QString InMemoryOptionTree::text(Node node) const
@@ -67,7 +86,8 @@ QString InMemoryOptionTree::text(Node node) const
 
 void InMemoryOptionTree::setText(Node node, const QString &text)
 {
-    if (isNode(node))
+    // An equal text is left in place: a refresh sets mostly the same texts.
+    if (isNode(node) && m_nodes[node].text != text)
         m_nodes[node].text = text;
 }
 
@@ -78,7 +98,7 @@ QString InMemoryOptionTree::tag(Node node) const
 
 void InMemoryOptionTree::setTag(Node node, const QString &tag)
 {
-    if (isNode(node))
+    if (isNode(node) && m_nodes[node].tag != tag)
         m_nodes[node].tag = tag;
 }
 
@@ -128,7 +148,7 @@ void InMemoryOptionTree::setExpanded(Node node, bool expanded)
 
 OptionTree::Node InMemoryOptionTree::parent(Node node) const
 {
-    return isNode(node) ? m_nodes[node].parent : NoNode;
+    return isNode(node) ? m_links[node].parent : NoNode;
 }
 
 OptionTree::Node InMemoryOptionTree::firstChild(Node node) const
@@ -143,7 +163,7 @@ OptionTree::Node InMemoryOptionTree::nextSibling(Node node) const
 
 int InMemoryOptionTree::childCount(Node node) const
 {
-    return isNode(node) ? m_nodes[node].childCount : 0;
+    return isNode(node) ? m_links[node].childCount : 0;
 }
 
 OptionTree::Node InMemoryOptionTree::selected() const

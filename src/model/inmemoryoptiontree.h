@@ -9,7 +9,9 @@ namespace modcfg {
 
 // The option tree held in memory, for tests, benchmarks and the command line.
 // Nodes live in one vector in the order they were added; a node's handle is
-// its index there. Keys are found through a hash.
+// its index there. Keys are found through a hash table of their hash values,
+// so that a lookup compares one stored key at most (two keys with the same
+// hash value, which practically never happens, go to a second table).
 class InMemoryOptionTree : public OptionTree
 {
 public:
@@ -46,19 +48,24 @@ public:
     QList<Node> roots() const { return m_roots; }
 
 private:
+    // What a refresh of the option tree reads and writes, kept together in
+    // one cache line per node; keys and the links used while adding live
+    // beside it.
     struct Entry
     {
-        QString key;
         QString text;
         QString tag;
+        Node firstChild = NoNode;
+        Node nextSibling = NoNode;
+        Colour colour = Colour::Black;
         bool checked = false;
         bool bold = false;
         bool expanded = false;
-        Colour colour = Colour::Black;
+    };
+    struct Links
+    {
         Node parent = NoNode;
-        Node firstChild = NoNode;
         Node lastChild = NoNode;
-        Node nextSibling = NoNode;
         int childCount = 0;
     };
 
@@ -66,7 +73,10 @@ private:
     Node add(Node parent, const QString &key, const QString &text);
 
     QList<Entry> m_nodes;
-    QHash<QString, Node> m_index;
+    QList<QString> m_keys;
+    QList<Links> m_links;
+    QHash<size_t, Node> m_index;       // hash of the key -> the first node with it
+    QHash<QString, Node> m_collisions; // keys whose hash another key has already
     QList<Node> m_roots;
     Node m_selected = NoNode;
 };

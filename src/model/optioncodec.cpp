@@ -30,14 +30,40 @@ bool Fits(const QByteArray &configuration, const CfgOption &option)
     return s >= 0 && l >= 0 && (s + l + 7) / 8 <= configuration.size();
 }
 
+// LongToHex(BytesToLong(first 4 bytes, missing ones 0)): the little-endian
+// 32-bit number as 8 upper-case digits, formed here without the round trip
+// through decimal text.
+QString IntText(const QByteArray &bytes)
+{
+    quint32 number = 0;
+    for (qsizetype i = std::min<qsizetype>(bytes.size(), 4) - 1; i >= 0; --i)
+        number = (number << 8) | uchar(bytes[i]);
+    QString text(8, QLatin1Char('0'));
+    for (int digit = 7; digit >= 0; --digit, number >>= 4)
+        text[digit] = QLatin1Char("0123456789ABCDEF"[number & 15]);
+    return text;
+}
+
+// StrToHex(bytes), written straight into one text.
+QString HexText(const QByteArray &bytes)
+{
+    QString text(2 * bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char byte : bytes) {
+        *out++ = QLatin1Char("0123456789ABCDEF"[uchar(byte) >> 4]);
+        *out++ = QLatin1Char("0123456789ABCDEF"[uchar(byte) & 15]);
+    }
+    return text;
+}
+
 QString ValueText(Type type, const QByteArray &bytes)
 {
     switch (type) {
     case Type::Int:
-        return LongToHex(BytesToLong(bytes + QByteArray(4, '\0')));
+        return IntText(bytes);
     case Type::Bin:
     case Type::BitField:
-        return StrToHex(bytes);
+        return HexText(bytes);
     case Type::Str:
         return QString::fromLatin1(bytes);
     case Type::None:

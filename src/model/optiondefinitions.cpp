@@ -7,6 +7,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -29,124 +30,47 @@ constexpr qint64 MaskBudgetBase = 1 << 20;
 const QString NoInfo = QStringLiteral("No info about configuration");
 const QString Unnamed = QStringLiteral("Unnamed configuration ");
 
+bool IsUpperHex(QStringView text)
+{
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (!((u >= '0' && u <= '9') || (u >= 'A' && u <= 'F')))
+            return false;
+    }
+    return !text.isEmpty();
+}
+
+// Cleaned hex of an attribute. Texts that are clean already (the usual case)
+// come back as they are, which is what CleanHex gives for them.
+QString Clean(QStringView text)
+{
+    if (IsUpperHex(text))
+        return text.toString();
+    return CleanHex(text.toString());
+}
+
 // A 32-bit field from the module written as hex text, kept as the signed
 // 32-bit value the module meant: FFFFFFFF reads as -1, 80000000 as -2^31.
-qint32 HexNumber(const QString &text)
+// Up to 8 plain digits are read directly; anything else goes through
+// HexToLong (blanks, "0X", longer texts), with the same result.
+qint32 HexNumber(QStringView text)
 {
-    const double value = HexToLong(text);
+    if (text.size() <= 8 && IsUpperHex(text))
+        return static_cast<qint32>(text.toUInt(nullptr, 16));
+    const double value = HexToLong(text.toString());
     if (!std::isfinite(value) || value < 0 || value >= 4294967296.0)
         return 0;
     return static_cast<qint32>(static_cast<quint32>(value));
 }
 
+// The last 8 characters of "00000000" followed by hex.
 QString Last8(const QString &hex)
 {
-    return (QStringLiteral("00000000") + hex).right(8);
-}
-
-// An element as read from the document: its attributes and the text of all
-// its descendants.
-struct Element
-{
-    QXmlStreamAttributes attributes;
-    QString text;
-
-    QString attr(QLatin1String name) const { return attributes.value(name).toString(); }
-    bool has(QLatin1String name) const { return attributes.hasAttribute(name); }
-    QString cleanAttr(QLatin1String name) const { return CleanHex(attr(name)); }
-};
-
-// What the algorithm below needs of the document, collected in one pass: the
-// first OPTS under the root CFG with its O children and their L children, and
-// the C children of the first PDF under the root, each in document order.
-// Nothing is interpreted before the whole document has been read, so a
-// document that turns out not to be well-formed leaves no records behind.
-struct Outline
-{
-    bool hasOpts = false;
-    QXmlStreamAttributes opts;
-    struct Option
-    {
-        QXmlStreamAttributes attributes;
-        QList<Element> items;
-    };
-    QList<Option> options;
-    QList<Element> predefs;
-};
-
-// Reads the whole document. False with the reader's reason when it is not
-// well-formed.
-bool ReadOutline(const QString &document, Outline &outline, QString &reason)
-{
-    // The document is read from its text only: the reader has no entity
-    // resolver, so an external entity is never fetched, only reported (and
-    // then skipped).
-    QXmlStreamReader reader(document);
-    reader.setNamespaceProcessing(false);
-    reader.setEntityExpansionLimit(EntityExpansionLimit);
-
-    enum class In { Other, Opts, O, L, Pdf, C };
-    // What each open element is, innermost last; depth 1 is the root.
-    QList<In> stack;
-    bool rootIsCfg = false;
-    bool seenPdf = false;
-    QString *text = nullptr; // where character data goes (inside an L or a C)
-
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement: {
-            const QStringView name = reader.name();
-            const In parent = stack.isEmpty() ? In::Other : stack.last();
-            In kind = In::Other;
-            if (stack.isEmpty()) {
-                rootIsCfg = name == QLatin1String("CFG");
-            } else if (stack.size() == 1 && rootIsCfg) {
-                if (name == QLatin1String("OPTS") && !outline.hasOpts) {
-                    outline.hasOpts = true;
-                    outline.opts = reader.attributes();
-                    kind = In::Opts;
-                } else if (name == QLatin1String("PDF") && !seenPdf) {
-                    seenPdf = true;
-                    kind = In::Pdf;
-                }
-            } else if (parent == In::Opts && name == QLatin1String("O")) {
-                outline.options.append(Outline::Option{reader.attributes(), {}});
-                kind = In::O;
-            } else if (parent == In::O && name == QLatin1String("L")) {
-                outline.options.last().items.append(Element{reader.attributes(), {}});
-                text = &outline.options.last().items.last().text;
-                kind = In::L;
-            } else if (parent == In::Pdf && name == QLatin1String("C")) {
-                outline.predefs.append(Element{reader.attributes(), {}});
-                text = &outline.predefs.last().text;
-                kind = In::C;
-            }
-            stack.append(kind);
-            break;
-        }
-        case QXmlStreamReader::EndElement:
-            if (!stack.isEmpty()) {
-                const In kind = stack.takeLast();
-                if (kind == In::L || kind == In::C)
-                    text = nullptr;
-            }
-            break;
-        case QXmlStreamReader::Characters:
-            if (text)
-                text->append(reader.text());
-            break;
-        default:
-            break;
-        }
-    }
-    if (reader.hasError()) {
-        reason = QStringLiteral("%1 (line %2, column %3)")
-                     .arg(reader.errorString())
-                     .arg(reader.lineNumber())
-                     .arg(reader.columnNumber());
-        return false;
-    }
-    return true;
+    if (hex.size() == 8)
+        return hex;
+    if (hex.size() > 8)
+        return hex.right(8);
+    return QString(8 - hex.size(), QLatin1Char('0')) + hex;
 }
 
 // Default masks and default RVs, one text per option width, shared by every
@@ -208,6 +132,34 @@ private:
     QHash<qint64, QString> m_zeros;
 };
 
+// Options repeat a few short texts over and over: types, units, item values,
+// masks and labels such as "On" and "Off". The last few distinct ones are
+// kept, and a text equal to one of them shares its data, so a large module
+// holds each such text about once (and the tree, which shares the texts too,
+// reads them from few places).
+class RecentTexts
+{
+public:
+    QString operator()(QString text)
+    {
+        if (text.size() > MaxLength)
+            return text;
+        for (const QString &recent : m_recent) {
+            if (recent.size() == text.size() && recent == text)
+                return recent;
+        }
+        m_recent[m_next] = text;
+        m_next = (m_next + 1) % Size;
+        return text;
+    }
+
+private:
+    static constexpr int Size = 16;
+    static constexpr qsizetype MaxLength = 24;
+    std::array<QString, Size> m_recent;
+    int m_next = 0;
+};
+
 // Whether the option's bits S .. S + L - 1 lie inside a configuration of
 // `length` bytes. S and L come from the module: negative values and sums past
 // 32 bits simply do not fit.
@@ -224,117 +176,223 @@ bool ParseOptionDefinitions(DeviceInfo &info, QString *parserReason)
         parserReason->clear();
     info.Options = CfgOptionList{};
     info.Predefs = PredefCfgList{};
-
-    Outline outline;
-    {
-        QString reason;
-        if (!ReadOutline(info.InfoFile, outline, reason)) {
-            if (parserReason)
-                *parserReason = reason;
-            return false;
-        }
-    }
-
     CfgOptionList &options = info.Options;
-    options.Length = HexNumber(outline.opts.value(QLatin1String("L")).toString());
+    PredefCfgList &predefs = info.Predefs;
+
+    // The document is read from its text only: the reader has no entity
+    // resolver, so an external entity is never fetched, only reported (and
+    // then skipped).
+    QXmlStreamReader reader(info.InfoFile);
+    reader.setNamespaceProcessing(false);
+    reader.setEntityExpansionLimit(EntityExpansionLimit);
 
     // Every predefined configuration must carry Length bytes as hex text
     // inside this document, so a longer configuration can never be accepted;
     // options are checked against the smaller of the two so that no default
     // mask grows past the document.
-    const qint64 usableLength = std::min<qint64>(options.Length, info.InfoFile.size() / 2);
+    qint64 usableLength = 0;
     DefaultMasks defaults(MaskBudgetBase + MaskBudgetPerDocumentChar * info.InfoFile.size());
+    RecentTexts shared;
 
-    options.Items.reserve(outline.options.size());
-    for (Outline::Option &o : outline.options) {
-        const Element attributes{std::move(o.attributes), {}};
-        options.Items.append(CfgOption{});
-        CfgOption &option = options.Items.last();
-        option.N = attributes.attr(QLatin1String("N"));
-        option.S = HexNumber(attributes.attr(QLatin1String("S")));
-        option.L = HexNumber(attributes.attr(QLatin1String("L")));
-        option.m = attributes.attr(QLatin1String("m"));
-        option.M = attributes.attr(QLatin1String("M"));
-        option.T = attributes.attr(QLatin1String("T"));
-        option.U = attributes.attr(QLatin1String("U"));
-        const bool isInt = option.T == QLatin1String("INT");
+    // One pass over the document. Options are read as their elements come;
+    // the C elements are kept as they are until the end, because they are
+    // read only after all options (and not at all for a short
+    // configuration), wherever PDF stands. A stop condition ends the reading
+    // of records, but the rest of the document is still checked: a document
+    // that is not well-formed leaves no records at all.
+    enum class In { Other, Opts, O, L, Pdf, C };
+    QList<In> stack; // what each open element is, the root first
+    bool rootIsCfg = false;
+    bool seenOpts = false;
+    bool seenPdf = false;
+    bool stopped = false;
+    CfgOption *option = nullptr;
+    bool optionIsInt = false;
+    bool optionFits = false;
+    QString text; // character data of the open L or C
+    struct Predef
+    {
+        QXmlStreamAttributes attributes;
+        QString text;
+    };
+    QList<Predef> pending;
+    QXmlStreamAttributes itemAttributes;
 
-        if (isInt) {
-            if (option.m.isEmpty())
-                option.m = QStringLiteral("0");
-            option.m = Last8(option.m);
-            if (option.M.isEmpty()) {
-                // 2^L - 1; INT values have at most 32 bits, so longer fields
-                // get the 32-bit maximum and L of 0 or below gives 0.
-                const int bits = std::clamp<qint32>(option.L, 0, 32);
-                option.M = LongToHex(std::ldexp(1.0, bits) - 1.0);
+    const auto attr = [](const QXmlStreamAttributes &attributes, const char *name) {
+        return attributes.value(QLatin1String(name));
+    };
+
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            const QStringView name = reader.name();
+            const In parent = stack.isEmpty() ? In::Other : stack.last();
+            In kind = In::Other;
+            if (stack.isEmpty()) {
+                // Paths are absolute: "/CFG/OPTS" needs the root to be CFG.
+                rootIsCfg = name == QLatin1String("CFG");
+            } else if (stack.size() == 1 && rootIsCfg) {
+                if (name == QLatin1String("OPTS") && !seenOpts) {
+                    seenOpts = true;
+                    kind = In::Opts;
+                    options.Length = HexNumber(attr(reader.attributes(), "L"));
+                    usableLength = std::min<qint64>(options.Length, info.InfoFile.size() / 2);
+                } else if (name == QLatin1String("PDF") && !seenPdf) {
+                    seenPdf = true;
+                    kind = In::Pdf;
+                }
+            } else if (parent == In::Opts && name == QLatin1String("O")) {
+                kind = In::O;
+                if (!stopped) {
+                    const QXmlStreamAttributes a = reader.attributes();
+                    options.Items.append(CfgOption{});
+                    option = &options.Items.last();
+                    option->N = attr(a, "N").toString();
+                    option->S = HexNumber(attr(a, "S"));
+                    option->L = HexNumber(attr(a, "L"));
+                    option->m = attr(a, "m").toString();
+                    option->M = attr(a, "M").toString();
+                    option->T = shared(attr(a, "T").toString());
+                    option->U = shared(attr(a, "U").toString());
+                    optionIsInt = option->T == QLatin1String("INT");
+                    if (optionIsInt) {
+                        if (option->m.isEmpty())
+                            option->m = QStringLiteral("0");
+                        option->m = shared(Last8(option->m));
+                        if (option->M.isEmpty()) {
+                            // 2^L - 1; INT values have at most 32 bits, so
+                            // longer fields get the 32-bit maximum and an L of
+                            // 0 or below gives 0.
+                            const int bits = std::clamp<qint32>(option->L, 0, 32);
+                            option->M = LongToHex(std::ldexp(1.0, bits) - 1.0);
+                        }
+                        option->M = shared(Last8(option->M));
+                    }
+                    // An option that does not fit the configuration shows
+                    // "Wrong Value" and never has a value to mask, so its
+                    // items get no default mask.
+                    optionFits = Fits(option->S, option->L, usableLength);
+                }
+            } else if (parent == In::O && name == QLatin1String("L")) {
+                kind = In::L;
+                text.clear();
+                if (!stopped)
+                    itemAttributes = reader.attributes();
+            } else if (parent == In::Pdf && name == QLatin1String("C")) {
+                kind = In::C;
+                text.clear();
+                if (!stopped)
+                    pending.append(Predef{reader.attributes(), {}});
             }
-            option.M = Last8(option.M);
+            stack.append(kind);
+            break;
         }
-
-        // An option that does not fit the configuration shows "Wrong Value"
-        // and never has a value to mask, so its items get no default mask.
-        const bool fits = Fits(option.S, option.L, usableLength);
-
-        option.Items.reserve(o.items.size());
-        for (const Element &l : std::as_const(o.items)) {
-            option.Items.append(CfgOptionItem{});
-            CfgOptionItem &item = option.Items.last();
-            item.V = l.cleanAttr(QLatin1String("V"));
-            if (item.V.isEmpty())
-                return false;
-            item.M = l.cleanAttr(QLatin1String("M"));
-            if (item.M.isEmpty() && fits) {
-                const auto mask = defaults.mask(option.L);
-                if (!mask)
-                    return false;
-                item.M = *mask;
+        case QXmlStreamReader::EndElement: {
+            if (stack.isEmpty())
+                break;
+            const In kind = stack.takeLast();
+            if (stopped)
+                break;
+            if (kind == In::O) {
+                ++options.Count;
+                option = nullptr;
+            } else if (kind == In::L && option) {
+                option->Items.append(CfgOptionItem{});
+                CfgOptionItem &item = option->Items.last();
+                const QXmlStreamAttributes &a = itemAttributes;
+                item.V = shared(Clean(attr(a, "V")));
+                if (item.V.isEmpty()) {
+                    // The option being read stays uncounted.
+                    stopped = true;
+                    break;
+                }
+                item.M = shared(Clean(attr(a, "M")));
+                if (item.M.isEmpty() && optionFits) {
+                    const auto mask = defaults.mask(option->L);
+                    if (!mask) {
+                        stopped = true;
+                        break;
+                    }
+                    item.M = *mask;
+                }
+                item.SM = shared(Clean(attr(a, "SM")));
+                if (item.SM.isEmpty())
+                    item.SM = item.M;
+                item.SV = shared(Clean(attr(a, "SV")));
+                if (item.SV.isEmpty())
+                    item.SV = item.V;
+                item.RM = shared(Clean(attr(a, "RM")));
+                if (item.RM.isEmpty())
+                    item.RM = item.M;
+                item.RV = shared(Clean(attr(a, "RV")));
+                if (item.RV.isEmpty() && optionFits) {
+                    // Unchecking clears the RM bits and ORs RV in: with the
+                    // item off the field's bits are 0, and zeros as wide as
+                    // the value text leave every other bit of the value as it
+                    // was (a narrower RV would clear the value bytes it does
+                    // not reach).
+                    const auto zeros = defaults.zeros(option->L);
+                    if (!zeros) {
+                        stopped = true;
+                        break;
+                    }
+                    item.RV = *zeros;
+                }
+                if (optionIsInt)
+                    item.V = shared(Last8(item.V));
+                // White space around the label is not part of it.
+                item.Name = shared(text.trimmed());
+                ++option->ItemCount;
+            } else if (kind == In::C) {
+                pending.last().text = text;
             }
-            item.SM = l.cleanAttr(QLatin1String("SM"));
-            if (item.SM.isEmpty())
-                item.SM = item.M;
-            item.SV = l.cleanAttr(QLatin1String("SV"));
-            if (item.SV.isEmpty())
-                item.SV = item.V;
-            item.RM = l.cleanAttr(QLatin1String("RM"));
-            if (item.RM.isEmpty())
-                item.RM = item.M;
-            item.RV = l.cleanAttr(QLatin1String("RV"));
-            if (item.RV.isEmpty() && fits) {
-                // Unchecking clears the RM bits and ORs RV in: with the item
-                // off the field's bits are 0, and zeros as wide as the value
-                // text leave every other bit of the value as it was (a
-                // narrower RV would clear the value bytes it does not reach).
-                const auto zeros = defaults.zeros(option.L);
-                if (!zeros)
-                    return false;
-                item.RV = *zeros;
-            }
-            if (isInt)
-                item.V = Last8(item.V);
-            // White space around the label is not part of it.
-            item.Name = l.text.trimmed();
-            ++option.ItemCount;
+            break;
         }
-        ++options.Count;
+        case QXmlStreamReader::Characters:
+            if (!stack.isEmpty() && stack.size() > 1 && !stopped) {
+                // Text anywhere inside an L or a C belongs to it.
+                for (qsizetype i = stack.size() - 1; i >= 0; --i) {
+                    if (stack[i] == In::L || stack[i] == In::C) {
+                        text += reader.text();
+                        break;
+                    }
+                    if (stack[i] != In::Other)
+                        break;
+                }
+            }
+            break;
+        default:
+            break;
+        }
     }
-
-    if (options.Length < 5)
+    if (reader.hasError()) {
+        info.Options = CfgOptionList{};
+        info.Predefs = PredefCfgList{};
+        if (parserReason) {
+            *parserReason = QStringLiteral("%1 (line %2, column %3)")
+                                .arg(reader.errorString())
+                                .arg(reader.lineNumber())
+                                .arg(reader.columnNumber());
+        }
+        return false;
+    }
+    if (stopped || options.Length < 5)
         return false;
 
-    PredefCfgList &predefs = info.Predefs;
-    for (const Element &c : std::as_const(outline.predefs)) {
+    for (const Predef &c : std::as_const(pending)) {
         const qint32 k = predefs.Count;
         predefs.Items.append(PredefCfg{});
         PredefCfg &predef = predefs.Items.last();
         predef.Data = HexToStr(CleanHex(c.text));
         if (predef.Data.size() != options.Length)
             return false;
-        predef.I = c.cleanAttr(QLatin1String("I"));
-        predef.D = c.cleanAttr(QLatin1String("D"));
-        predef.V = c.cleanAttr(QLatin1String("V"));
-        predef.E = c.cleanAttr(QLatin1String("E"));
-        predef.H = c.has(QLatin1String("H")) ? c.attr(QLatin1String("H")) : NoInfo;
+        predef.I = Clean(attr(c.attributes, "I"));
+        predef.D = Clean(attr(c.attributes, "D"));
+        predef.V = Clean(attr(c.attributes, "V"));
+        predef.E = Clean(attr(c.attributes, "E"));
+        predef.H = c.attributes.hasAttribute(QLatin1String("H"))
+                       ? attr(c.attributes, "H").toString()
+                       : NoInfo;
         if (!predef.I.isEmpty())
             predef.I = Last8(predef.I);
         else
@@ -343,7 +401,7 @@ bool ParseOptionDefinitions(DeviceInfo &info, QString *parserReason)
             if (mask->isEmpty() || options.Count == 0)
                 *mask = QStringLiteral("0");
         }
-        predef.N = c.attr(QLatin1String("N"));
+        predef.N = attr(c.attributes, "N").toString();
         if (predef.N.isEmpty())
             predef.N = Unnamed + LongToHex(k);
         ++predefs.Count;

@@ -20,6 +20,68 @@ Colour ValueColour(bool locked, bool matchesPreset)
     return matchesPreset ? Colour::Blue : Colour::Black;
 }
 
+int UpperHexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+bool IsEvenUpperHex(const QString &text)
+{
+    if (text.size() % 2 != 0)
+        return false;
+    for (const QChar c : text) {
+        if (UpperHexDigit(c) < 0)
+            return false;
+    }
+    return true;
+}
+
+// Whether a bit-field item is active for value: V equals HexAnd(value, M).
+// Value texts and masks are even runs of upper-case digits nearly always;
+// those are compared pair by pair in place (the bytes of the value without a
+// partner in the mask count as 0, as in AndBytes). Anything else goes through
+// HexAnd itself.
+bool BitFieldMatches(const QString &value, const CfgOptionItem &item)
+{
+    if (!IsEvenUpperHex(value) || !IsEvenUpperHex(item.M))
+        return item.V == HexAnd(value, item.M);
+    if (item.V.size() != value.size())
+        return false;
+    const qsizetype pairs = value.size() / 2;
+    const qsizetype maskPairs = item.M.size() / 2;
+    for (qsizetype i = 0; i < pairs; ++i) {
+        const int x = UpperHexDigit(value[2 * i]) << 4 | UpperHexDigit(value[2 * i + 1]);
+        const qsizetype j = i - (pairs - maskPairs); // the mask's pair, right-aligned
+        const int y =
+            j >= 0 ? UpperHexDigit(item.M[2 * j]) << 4 | UpperHexDigit(item.M[2 * j + 1]) : 0;
+        const int high = UpperHexDigit(item.V[2 * i]);
+        const int low = UpperHexDigit(item.V[2 * i + 1]);
+        if (high < 0 || low < 0 || (high << 4 | low) != (x & y))
+            return false;
+    }
+    return true;
+}
+
+// LongToHex(k) for item indexes, made once per index and kept for the run.
+class IndexTexts
+{
+public:
+    const QString &operator()(qsizetype k)
+    {
+        while (m_texts.size() <= k)
+            m_texts.append(LongToHex(double(m_texts.size())));
+        return m_texts[k];
+    }
+
+private:
+    QList<QString> m_texts;
+};
+
 } // namespace
 
 int FindPredefCfg(const DeviceInfo &info, const QString &id)
@@ -53,6 +115,7 @@ bool BuildOptionTree(const QByteArray &configuration, const DeviceInfo &info, Op
 
     const qsizetype optionCount =
         std::min<qsizetype>(info.Options.Count, info.Options.Items.size());
+    IndexTexts itemIndex;
     OptionTree::Node o = tree.firstChild(root);
     for (qsizetype n = 0; n < optionCount; ++n) {
         const CfgOption &option = info.Options.Items[n];
@@ -67,7 +130,10 @@ bool BuildOptionTree(const QByteArray &configuration, const DeviceInfo &info, Op
 
         QString display;
         const QString value = ReadOptionValue(configuration, option, display);
-        tree.setText(o, option.N + QLatin1Char(':') + display);
+        QString text;
+        text.reserve(option.N.size() + 1 + display.size());
+        text.append(option.N).append(QLatin1Char(':')).append(display);
+        tree.setText(o, text);
         tree.setTag(o, value);
         const bool locked = TestBit(predef.D, qint32(n), 1);
         tree.setForeColour(o, locked ? Colour::Red : Colour::Black);
@@ -80,27 +146,32 @@ bool BuildOptionTree(const QByteArray &configuration, const DeviceInfo &info, Op
             // refresh in place never does.
             bool presetRead = false;
             QString preset;
-            const QString optionKey = tree.key(o);
             const qsizetype itemCount = std::min<qsizetype>(option.ItemCount, option.Items.size());
+            QString valueKeyPrefix; // o's key and "_VALUE", made when first needed
             OptionTree::Node w = tree.firstChild(o);
             for (qsizetype k = 0; k < itemCount; ++k) {
                 const CfgOptionItem &item = option.Items[k];
+                bool created = false;
                 if (w == OptionTree::NoNode) {
-                    w = tree.addChild(o, optionKey + ValueKey + LongToHex(double(k)), item.Name);
+                    if (valueKeyPrefix.isEmpty())
+                        valueKeyPrefix = tree.key(o) + ValueKey;
+                    w = tree.addChild(o, valueKeyPrefix + itemIndex(k), item.Name);
                     if (w != OptionTree::NoNode) {
+                        created = true;
                         tree.setTag(w, item.V);
                         if (!presetRead) {
                             preset = ReadOptionValue(predef.Data, option);
                             presetRead = true;
                         }
                         const bool matches =
-                            isList ? item.V == preset : item.V == HexAnd(preset, item.M);
+                            isList ? item.V == preset : BitFieldMatches(preset, item);
                         tree.setForeColour(w, ValueColour(locked, matches));
                     }
                 }
                 if (w != OptionTree::NoNode) {
-                    const bool active =
-                        isList ? tree.tag(w) == value : item.V == HexAnd(value, item.M);
+                    // A node made just now has the item's V as its tag.
+                    const bool active = isList ? (created ? item.V : tree.tag(w)) == value
+                                               : BitFieldMatches(value, item);
                     tree.setChecked(w, active);
                     tree.setBold(w, active);
                 }

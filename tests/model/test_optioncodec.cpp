@@ -45,6 +45,11 @@ struct ReadCase
     const char *display;
 };
 
+void PrintTo(const ReadCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 class Read : public ::testing::TestWithParam<ReadCase>
 {
 };
@@ -143,6 +148,11 @@ struct WriteCase
     const char *after;
     const char *valueAfter; // the caller's value text afterwards
 };
+
+void PrintTo(const WriteCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class Write : public ::testing::TestWithParam<WriteCase>
 {

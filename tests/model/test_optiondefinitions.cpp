@@ -41,6 +41,11 @@ struct HexNumberCase
     qint32 value;
 };
 
+void PrintTo(const HexNumberCase &c, std::ostream *os)
+{
+    *os << "hex " << c.text;
+}
+
 class HexNumbers : public ::testing::TestWithParam<HexNumberCase>
 {
 };
@@ -97,6 +102,11 @@ struct LimitCase
     const char *M;
 };
 
+void PrintTo(const LimitCase &c, std::ostream *os)
+{
+    *os << c.type << " gives " << c.m << " to " << c.M;
+}
+
 class Limits : public ::testing::TestWithParam<LimitCase>
 {
 };
@@ -135,6 +145,11 @@ struct ItemCase
     const char *item;   // attributes of the L element
     const char *V, *M, *SV, *SM, *RV, *RM;
 };
+
+void PrintTo(const ItemCase &c, std::ostream *os)
+{
+    *os << "V " << c.V << " M " << c.M << " RV " << c.RV;
+}
 
 class Items : public ::testing::TestWithParam<ItemCase>
 {
@@ -208,6 +223,11 @@ struct OkCase
     bool ok;
     int predefs;
 };
+
+void PrintTo(const OkCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class OkFlag : public ::testing::TestWithParam<OkCase>
 {

@@ -155,6 +155,11 @@ struct VisibilityCase
     const char *shown;      // option indexes, in order
 };
 
+void PrintTo(const VisibilityCase &c, std::ostream *os)
+{
+    *os << "identifier " << c.identifier;
+}
+
 class Visibility : public BuildTree, public ::testing::WithParamInterface<VisibilityCase>
 {
 };
@@ -191,8 +196,8 @@ TEST_F(BuildTree, OptionNodesShowNameAndDisplay)
     };
     for (const Expect e :
          {Expect{0, "Mode:On", "00000001"}, Expect{1, "Level:00000063%", "00000063"},
-          Expect{2, "Flags:81", "81"}, Expect{3, "Key:Not set", "0000"}, Expect{4, "Name:Letters", "AB"},
-          Expect{9, "Bad:Wrong Value", ""}}) {
+          Expect{2, "Flags:81", "81"}, Expect{3, "Key:Not set", "0000"},
+          Expect{4, "Name:Letters", "AB"}, Expect{9, "Bad:Wrong Value", ""}}) {
         SCOPED_TRACE(e.n);
         EXPECT_EQ(m_tree.text(option(e.n)), QString::fromLatin1(e.text));
         EXPECT_EQ(m_tree.tag(option(e.n)), QString::fromLatin1(e.tag));
@@ -233,6 +238,11 @@ struct BitFieldCase
     const char *value;
     bool low, high;
 };
+
+void PrintTo(const BitFieldCase &c, std::ostream *os)
+{
+    *os << "value " << c.value;
+}
 
 class BitFields : public BuildTree, public ::testing::WithParamInterface<BitFieldCase>
 {
