@@ -61,6 +61,16 @@ ExitStatus CliCommands::fail(ExitStatus status, const QString &text)
     return status;
 }
 
+std::optional<ExitStatus> CliCommands::interrupted()
+{
+    m_interrupt.setCallback({});
+    if (!m_interrupt.isInterrupted())
+        return std::nullopt;
+    m_status.finish();
+    m_console.writeLines(QStringLiteral("Interrupted"));
+    return ExitStatus::Interrupted;
+}
+
 void CliCommands::print(const QString &text)
 {
     std::fputs(text.toLocal8Bit().constData(), stdout);
@@ -190,6 +200,8 @@ ExitStatus CliCommands::switchMode(bool enterBoot)
         switcher.enterBoot();
     else
         switcher.leaveBoot();
+    if (const std::optional<ExitStatus> stop = interrupted())
+        return *stop;
     if (m_recorder.saw(ExitStatus::PortError) || m_options.waitSeconds < 0)
         return m_recorder.status();
 
@@ -211,6 +223,8 @@ ExitStatus CliCommands::switchMode(bool enterBoot)
         if (deadline.hasExpired())
             break;
         Wait(RescanMs);
+        if (const std::optional<ExitStatus> stop = interrupted())
+            return *stop;
         m_ports.UpdatePortList();
     }
     return fail(ExitStatus::NoPort,
@@ -234,7 +248,10 @@ ExitStatus CliCommands::read()
     InMemoryOptionTree tree;
     ScriptedValueEditors editors(m_messages);
     Configurator configurator(m_port, chooser, m_messages, m_status, tree, editors);
+    m_interrupt.setCallback([&configurator] { configurator.requestStop(); });
     configurator.readInfo();
+    if (const std::optional<ExitStatus> stop = interrupted())
+        return *stop;
     m_status.finish();
     if (m_recorder.saw(ExitStatus::PortError) || m_recorder.saw(ExitStatus::NoPort))
         return m_recorder.status();
@@ -261,7 +278,10 @@ ExitStatus CliCommands::write()
     InMemoryOptionTree tree;
     ScriptedValueEditors editors(m_messages);
     Configurator configurator(m_port, chooser, m_messages, m_status, tree, editors);
+    m_interrupt.setCallback([&configurator] { configurator.requestStop(); });
     configurator.readInfo();
+    if (const std::optional<ExitStatus> stop = interrupted())
+        return *stop;
     m_status.finish();
     // Whatever went wrong in the readout, nothing is written on top of it: the
     // tree might show another configuration than the module's.
@@ -293,7 +313,10 @@ ExitStatus CliCommands::write()
         return ExitStatus::ValueRefused;
     }
 
+    m_interrupt.setCallback([&configurator] { configurator.requestStop(); });
     configurator.writeConfig();
+    if (const std::optional<ExitStatus> stop = interrupted())
+        return *stop;
     m_status.finish();
     if (m_recorder.hasFailed())
         return m_recorder.status();
@@ -322,8 +345,11 @@ ExitStatus CliCommands::flash()
     QObject::connect(&update, &FirmwareUpdate::progress, [this](int acknowledged, int total) {
         m_status.setProgress(acknowledged, total);
     });
+    m_interrupt.setCallback([&update] { update.requestStop(); });
     const FirmwareUpdate::Outcome outcome = update.run();
     m_status.setProgress(0, 0);
+    if (const std::optional<ExitStatus> stop = interrupted())
+        return *stop;
     m_status.finish();
 
     switch (outcome) {

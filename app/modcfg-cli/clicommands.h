@@ -9,6 +9,7 @@
 #include "clioptions.h"
 #include "clistatusline.h"
 #include "exitstatus.h"
+#include "interruptwatcher.h"
 #include "observedserialport.h"
 #include "outcomerecorder.h"
 #include "portlistmodel.h"
@@ -48,6 +49,8 @@ private:
     bool refuseRunningModule(const QString &name);
     // Shows text and notes status; returns status.
     ExitStatus fail(ExitStatus status, const QString &text);
+    // After a flow: the status for a stop by Ctrl-C, when one came.
+    std::optional<ExitStatus> interrupted();
     void print(const QString &text);
 
     const CliOptions &m_options;
@@ -60,6 +63,7 @@ private:
     PortListModel m_ports;
     SystemSerialPort m_systemPort;
     ObservedSerialPort m_port;
+    InterruptWatcher m_interrupt;
 };
 
 } // namespace modcfg

@@ -1,5 +1,7 @@
 #include "exitstatus.h"
 
+#include <QStringList>
+
 namespace modcfg {
 
 namespace {
@@ -30,17 +32,32 @@ constexpr StatusText Texts[] = {
     {ExitStatus::ValueRefused, "value refused",
      "a value, option, item or configuration given on the command line was refused (\"Wrong "
      "value entered\", a locked option, hex of the wrong length); nothing was written"},
+    {ExitStatus::Interrupted, "interrupted",
+     "Ctrl-C or SIGTERM: the command stopped at its next step and closed the port"},
 };
 
 } // namespace
 
 QString ExitStatusTable()
 {
+    // "  3  no port: ..." with the meaning wrapped below the name.
+    constexpr int Width = 78;
+    const QString indent(5, QLatin1Char(' '));
     QString table;
-    for (const StatusText &text : Texts)
-        table += QStringLiteral("  %1  %2: %3\n")
-                     .arg(int(text.status))
-                     .arg(QString::fromLatin1(text.name), QString::fromLatin1(text.meaning));
+    for (const StatusText &text : Texts) {
+        QString line =
+            QStringLiteral("  %1  %2:").arg(int(text.status)).arg(QString::fromLatin1(text.name));
+        const QStringList words = QString::fromLatin1(text.meaning).split(QLatin1Char(' '));
+        for (const QString &word : words) {
+            if (line.size() + 1 + word.size() > Width) {
+                table += line + QLatin1Char('\n');
+                line = indent + word;
+            } else {
+                line += QLatin1Char(' ') + word;
+            }
+        }
+        table += line + QLatin1Char('\n');
+    }
     return table;
 }
 

@@ -17,6 +17,7 @@ enum class ExitStatus {
     Refused = 6,        // the module refused (configuration not set, module not recorded)
     TransferFailed = 7, // the firmware transfer failed
     ValueRefused = 8,   // a requested value, option or configuration was refused; nothing sent
+    Interrupted = 130,  // Ctrl-C or SIGTERM: the flow stopped at its next step
 };
 
 // The failure classes in order, one line each ("  3  no port: ..."), for --help.

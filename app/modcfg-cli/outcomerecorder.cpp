@@ -64,7 +64,8 @@ void OutcomeRecorder::noteStatus(const QString &text)
 
 void OutcomeRecorder::fail(ExitStatus status)
 {
-    m_seen |= 1u << unsigned(status);
+    if (!m_seen.contains(status))
+        m_seen.append(status);
     if (m_status == ExitStatus::Success)
         m_status = status;
 }

@@ -9,6 +9,7 @@
 
 #include "exitstatus.h"
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -33,17 +34,17 @@ public:
     // The first failure noted (Success when none).
     ExitStatus status() const { return m_status; }
     // Whether a failure of that class was noted at all, first or not.
-    bool saw(ExitStatus status) const { return m_seen & (1u << unsigned(status)); }
+    bool saw(ExitStatus status) const { return m_seen.contains(status); }
     // Forgets the failures noted so far (a new step starts).
     void reset()
     {
         m_status = ExitStatus::Success;
-        m_seen = 0;
+        m_seen.clear();
     }
 
 private:
     ExitStatus m_status = ExitStatus::Success;
-    unsigned m_seen = 0;
+    QList<ExitStatus> m_seen;
 };
 
 } // namespace modcfg

@@ -43,6 +43,7 @@ enum Status {
     Refused = 6,
     TransferFailed = 7,
     ValueRefused = 8,
+    Interrupted = 130,
 };
 
 QString DataFile(const char *name)
@@ -473,6 +474,36 @@ TEST_P(CliFailureTest, ExitsWithItsStatus)
 
 INSTANTIATE_TEST_SUITE_P(Classes, CliFailureTest, testing::ValuesIn(FailureCases),
                          [](const auto &info) { return std::string(info.param.label); });
+
+// SIGTERM in the middle of a transfer: the sender cancels, the boot loader
+// goes back to its commands, the program ends with its own status.
+TEST_F(CliTest, SigtermStopsATransferCleanly)
+{
+    startModule({QStringLiteral("--mode"), QStringLiteral("boot")});
+    QFile file(path("big.cod"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(400 * 1024, '\x5A'));
+    file.close();
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), ModsimProcess::runtimeDir());
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(MODCFG_CLI_PATH),
+                  {QStringLiteral("flash"), QStringLiteral("COM202"), path("big.cod")});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    // Once blocks flow: a stop before the first block is not a transfer yet.
+    ASSERT_TRUE(m_sim.waitForLine(QStringLiteral("xmodem block 3 ack")));
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), Interrupted);
+    EXPECT_TRUE(m_sim.waitForLine(QStringLiteral("xmodem failed")));
+
+    // The boot loader answers again.
+    const Result result = cli({QStringLiteral("read"), QStringLiteral("COM202")});
+    EXPECT_EQ(result.status, Success) << result.err.toStdString();
+}
 
 // A device the user may not open names the udev rules.
 TEST_F(CliTest, PortWithoutPermissionNamesTheUdevRules)
