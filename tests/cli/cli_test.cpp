@@ -244,6 +244,14 @@ TEST_F(CliTest, BootWaitThenReadJsonShowsTheSampleModule)
     }
     // Diagnostics (index 12) is hidden under "Truck standard".
     EXPECT_EQ(options.at(12).toObject().value(QStringLiteral("index")).toInt(), 13);
+
+    // The boot loader's device path names the same port.
+    const std::optional<ModsimProcess::Ready> boot = m_sim.waitForReady(QStringLiteral("boot"));
+    ASSERT_TRUE(boot);
+    result = cli({QStringLiteral("read"), boot->device});
+    EXPECT_EQ(result.status, Success) << result.err.toStdString();
+    EXPECT_TRUE(result.out.startsWith(QStringLiteral("Port: COM202\nSN: TCU3-000117\n")))
+        << result.out.toStdString();
 }
 
 // ------------------------------------------------------------------ write
