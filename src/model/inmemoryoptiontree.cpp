@@ -9,7 +9,7 @@ void InMemoryOptionTree::clear()
     // (QList::clear does), and the hash table is made as large as before.
     const qsizetype count = m_nodes.size();
     m_nodes.clear();
-    m_keys.clear();
+    m_keys.resize(0); // keeps the storage, unlike clear()
     m_links.clear();
     m_index.clear();
     m_index.reserve(count);
@@ -23,7 +23,7 @@ OptionTree::Node InMemoryOptionTree::find(const QString &key) const
     const auto it = m_index.constFind(qHash(key));
     if (it == m_index.cend())
         return NoNode;
-    if (m_keys[*it] == key)
+    if (keyOf(*it) == key)
         return *it;
     return m_collisions.value(key, NoNode);
 }
@@ -49,14 +49,14 @@ OptionTree::Node InMemoryOptionTree::add(Node parent, const QString &key, const 
     if (m_index.size() != before) {
         slot = node;
     } else {
-        if (m_keys[slot] == key || m_collisions.contains(key))
+        if (keyOf(slot) == key || m_collisions.contains(key))
             return NoNode;
         m_collisions.insert(key, node);
     }
     Entry &entry = m_nodes.emplaceBack();
     entry.text = text;
+    m_links.append(Links{parent, NoNode, 0, m_keys.size(), key.size()});
     m_keys.append(key);
-    m_links.append(Links{parent, NoNode, 0});
     if (parent == NoNode) {
         // Root nodes are siblings of each other, as in a tree view.
         if (!m_roots.isEmpty())
@@ -76,7 +76,7 @@ OptionTree::Node InMemoryOptionTree::add(Node parent, const QString &key, const 
 
 QString InMemoryOptionTree::key(Node node) const
 {
-    return isNode(node) ? m_keys[node] : QString();
+    return isNode(node) ? keyOf(node).toString() : QString();
 }
 
 QString InMemoryOptionTree::text(Node node) const

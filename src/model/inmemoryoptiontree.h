@@ -50,7 +50,8 @@ public:
 private:
     // What a refresh of the option tree reads and writes, kept together in
     // one cache line per node; keys and the links used while adding live
-    // beside it.
+    // beside it. The keys of all nodes are held one after the other in one
+    // text, so adding a node stores its key without a memory block of its own.
     struct Entry
     {
         QString text;
@@ -67,13 +68,20 @@ private:
         Node parent = NoNode;
         Node lastChild = NoNode;
         int childCount = 0;
+        qsizetype keyStart = 0;
+        qsizetype keyLength = 0;
     };
 
     bool isNode(Node node) const { return node >= 0 && node < m_nodes.size(); }
     Node add(Node parent, const QString &key, const QString &text);
+    QStringView keyOf(Node node) const
+    {
+        const Links &links = m_links[node];
+        return QStringView(m_keys).mid(links.keyStart, links.keyLength);
+    }
 
     QList<Entry> m_nodes;
-    QList<QString> m_keys;
+    QString m_keys; // every node's key, in the order of the nodes
     QList<Links> m_links;
     QHash<size_t, Node> m_index;       // hash of the key -> the first node with it
     QHash<QString, Node> m_collisions; // keys whose hash another key has already

@@ -116,6 +116,7 @@ bool BuildOptionTree(const QByteArray &configuration, const DeviceInfo &info, Op
     const qsizetype optionCount =
         std::min<qsizetype>(info.Options.Count, info.Options.Items.size());
     IndexTexts itemIndex;
+    QString valueKey; // reused for every value node's key
     OptionTree::Node o = tree.firstChild(root);
     for (qsizetype n = 0; n < optionCount; ++n) {
         const CfgOption &option = info.Options.Items[n];
@@ -147,15 +148,19 @@ bool BuildOptionTree(const QByteArray &configuration, const DeviceInfo &info, Op
             bool presetRead = false;
             QString preset;
             const qsizetype itemCount = std::min<qsizetype>(option.ItemCount, option.Items.size());
-            QString valueKeyPrefix; // o's key and "_VALUE", made when first needed
+            qsizetype valueKeyPrefix = 0; // length of o's key and "_VALUE" in valueKey
             OptionTree::Node w = tree.firstChild(o);
             for (qsizetype k = 0; k < itemCount; ++k) {
                 const CfgOptionItem &item = option.Items[k];
                 bool created = false;
                 if (w == OptionTree::NoNode) {
-                    if (valueKeyPrefix.isEmpty())
-                        valueKeyPrefix = tree.key(o) + ValueKey;
-                    w = tree.addChild(o, valueKeyPrefix + itemIndex(k), item.Name);
+                    if (valueKeyPrefix == 0) {
+                        valueKey = tree.key(o) + ValueKey;
+                        valueKeyPrefix = valueKey.size();
+                    }
+                    valueKey.truncate(valueKeyPrefix);
+                    valueKey.append(itemIndex(k));
+                    w = tree.addChild(o, valueKey, item.Name);
                     if (w != OptionTree::NoNode) {
                         created = true;
                         tree.setTag(w, item.V);
