@@ -115,39 +115,46 @@ struct Figures
     qsizetype nodes = 0;
 };
 
-// Times a module of `options` options. `copies` separate modules of that size
-// are worked on in turn, one per timed run: a small module repeated on its
-// own would be timed from the processor's second-level cache and a large one
-// from memory, and the comparison between the sizes would measure the cache
-// instead of the code. Ten copies of the small module put as much data in
-// play as one large one.
+// Times a module of `options` options. Each timed run works on `copies`
+// separate modules of that size one after the other, and the time per module
+// is reported: a small module repeated on its own would be timed from the
+// processor's second-level cache and a large one from memory, and the
+// comparison between the sizes would measure the cache instead of the code.
+// Ten copies of the small module put as much data in play, and make each
+// timed run as long, as one large module.
 Figures Measure(int options, int copies, const QString &xmllint, const QTemporaryDir &dir)
 {
     Figures f;
     const QString document = Generate(options);
     f.bytes = document.size();
-    const int repetitions = 20 * copies;
+    const int repetitions = 20;
 
     std::vector<DeviceInfo> infos(copies);
     for (DeviceInfo &info : infos)
         info.InfoFile = document;
-    int run = 0;
-    f.parse = Best(repetitions, [&] {
-        if (!ParseOptionDefinitions(infos[run++ % copies]))
-            std::fprintf(stderr, "generated document does not parse\n");
-    });
+    f.parse = Best(repetitions,
+                   [&] {
+                       for (DeviceInfo &info : infos) {
+                           if (!ParseOptionDefinitions(info))
+                               std::fprintf(stderr, "generated document does not parse\n");
+                       }
+                   }) /
+              copies;
 
     // A full build is what happens when the identifier leads to another
     // predefined configuration: the tree is cleared and built anew.
     std::vector<InMemoryOptionTree> trees(copies);
-    run = 0;
-    f.build = Best(repetitions, [&] {
-        const int m = run % copies;
-        const QByteArray &data = infos[m].Predefs.Items[(run / copies) % 2].Data;
-        ++run;
-        if (!BuildOptionTree(data, infos[m], trees[m]))
-            std::fprintf(stderr, "no tree\n");
-    });
+    int run = 0;
+    f.build = Best(repetitions,
+                   [&] {
+                       for (int m = 0; m < copies; ++m) {
+                           const QByteArray &data = infos[m].Predefs.Items[run % 2].Data;
+                           if (!BuildOptionTree(data, infos[m], trees[m]))
+                               std::fprintf(stderr, "no tree\n");
+                       }
+                       ++run;
+                   }) /
+              copies;
     f.nodes = trees[0].size();
 
     std::vector<QByteArray> configurations(copies);
@@ -155,18 +162,21 @@ Figures Measure(int options, int copies, const QString &xmllint, const QTemporar
         configurations[m] = infos[m].Predefs.Items[0].Data;
         (void)BuildOptionTree(configurations[m], infos[m], trees[m]);
     }
-    run = 0;
-    f.refresh = Best(repetitions, [&] {
-        const int m = run % copies;
-        const int edit = run / copies;
-        ++run;
-        const CfgOption &option = infos[m].Options.Items[(edit * 997) % options];
-        QString value = (edit % 2) ? QStringLiteral("00000003") : QStringLiteral("05");
-        if (option.T == QLatin1String("INT"))
-            value = QStringLiteral("0000000") + QString::number(edit % 8);
-        WriteOptionValue(configurations[m], option, value);
-        (void)BuildOptionTree(configurations[m], infos[m], trees[m]);
-    });
+    int edit = 0;
+    f.refresh =
+        Best(repetitions,
+             [&] {
+                 for (int m = 0; m < copies; ++m) {
+                     const CfgOption &option = infos[m].Options.Items[(edit * 997) % options];
+                     QString value = (edit % 2) ? QStringLiteral("00000003") : QStringLiteral("05");
+                     if (option.T == QLatin1String("INT"))
+                         value = QStringLiteral("0000000") + QString::number(edit % 8);
+                     WriteOptionValue(configurations[m], option, value);
+                     (void)BuildOptionTree(configurations[m], infos[m], trees[m]);
+                 }
+                 ++edit;
+             }) /
+        copies;
 
     if (!xmllint.isEmpty()) {
         const QString path = dir.filePath(QStringLiteral("module-%1.xml").arg(options));

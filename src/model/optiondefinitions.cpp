@@ -154,7 +154,7 @@ public:
     }
 
 private:
-    static constexpr int Size = 16;
+    static constexpr int Size = 32;
     static constexpr qsizetype MaxLength = 24;
     std::array<QString, Size> m_recent;
     int m_next = 0;
@@ -192,7 +192,9 @@ bool ParseOptionDefinitions(DeviceInfo &info, QString *parserReason)
     // mask grows past the document.
     qint64 usableLength = 0;
     DefaultMasks defaults(MaskBudgetBase + MaskBudgetPerDocumentChar * info.InfoFile.size());
-    RecentTexts shared;
+    // One set of recent texts per kind of field, so that one kind cannot push
+    // another out.
+    RecentTexts sharedOption, sharedValue, sharedMask, sharedName;
 
     // One pass over the document. Options are read as their elements come;
     // the C elements are kept as they are until the end, because they are
@@ -252,13 +254,13 @@ bool ParseOptionDefinitions(DeviceInfo &info, QString *parserReason)
                     option->L = HexNumber(attr(a, "L"));
                     option->m = attr(a, "m").toString();
                     option->M = attr(a, "M").toString();
-                    option->T = shared(attr(a, "T").toString());
-                    option->U = shared(attr(a, "U").toString());
+                    option->T = sharedOption(attr(a, "T").toString());
+                    option->U = sharedOption(attr(a, "U").toString());
                     optionIsInt = option->T == QLatin1String("INT");
                     if (optionIsInt) {
                         if (option->m.isEmpty())
                             option->m = QStringLiteral("0");
-                        option->m = shared(Last8(option->m));
+                        option->m = sharedOption(Last8(option->m));
                         if (option->M.isEmpty()) {
                             // 2^L - 1; INT values have at most 32 bits, so
                             // longer fields get the 32-bit maximum and an L of
@@ -266,7 +268,7 @@ bool ParseOptionDefinitions(DeviceInfo &info, QString *parserReason)
                             const int bits = std::clamp<qint32>(option->L, 0, 32);
                             option->M = LongToHex(std::ldexp(1.0, bits) - 1.0);
                         }
-                        option->M = shared(Last8(option->M));
+                        option->M = sharedOption(Last8(option->M));
                     }
                     // An option that does not fit the configuration shows
                     // "Wrong Value" and never has a value to mask, so its
@@ -300,13 +302,13 @@ bool ParseOptionDefinitions(DeviceInfo &info, QString *parserReason)
                 option->Items.append(CfgOptionItem{});
                 CfgOptionItem &item = option->Items.last();
                 const QXmlStreamAttributes &a = itemAttributes;
-                item.V = shared(Clean(attr(a, "V")));
+                item.V = Clean(attr(a, "V"));
                 if (item.V.isEmpty()) {
                     // The option being read stays uncounted.
                     stopped = true;
                     break;
                 }
-                item.M = shared(Clean(attr(a, "M")));
+                item.M = sharedMask(Clean(attr(a, "M")));
                 if (item.M.isEmpty() && optionFits) {
                     const auto mask = defaults.mask(option->L);
                     if (!mask) {
@@ -315,16 +317,16 @@ bool ParseOptionDefinitions(DeviceInfo &info, QString *parserReason)
                     }
                     item.M = *mask;
                 }
-                item.SM = shared(Clean(attr(a, "SM")));
+                item.SM = sharedMask(Clean(attr(a, "SM")));
                 if (item.SM.isEmpty())
                     item.SM = item.M;
-                item.SV = shared(Clean(attr(a, "SV")));
+                item.SV = sharedMask(Clean(attr(a, "SV")));
                 if (item.SV.isEmpty())
-                    item.SV = item.V;
-                item.RM = shared(Clean(attr(a, "RM")));
+                    item.SV = sharedMask(item.V);
+                item.RM = sharedMask(Clean(attr(a, "RM")));
                 if (item.RM.isEmpty())
                     item.RM = item.M;
-                item.RV = shared(Clean(attr(a, "RV")));
+                item.RV = sharedMask(Clean(attr(a, "RV")));
                 if (item.RV.isEmpty() && optionFits) {
                     // Unchecking clears the RM bits and ORs RV in: with the
                     // item off the field's bits are 0, and zeros as wide as
@@ -338,10 +340,9 @@ bool ParseOptionDefinitions(DeviceInfo &info, QString *parserReason)
                     }
                     item.RV = *zeros;
                 }
-                if (optionIsInt)
-                    item.V = shared(Last8(item.V));
+                item.V = sharedValue(optionIsInt ? Last8(item.V) : item.V);
                 // White space around the label is not part of it.
-                item.Name = shared(text.trimmed());
+                item.Name = sharedName(text.trimmed());
                 ++option->ItemCount;
             } else if (kind == In::C) {
                 pending.last().text = text;
