@@ -7,15 +7,12 @@
 
 #include <QPointer>
 
+#include "frmbinvaledit.h"
+#include "frmintvaledit.h"
+#include "frmstrvaledit.h"
 #include "valueeditors.h"
 
-class QWidget;
-
 namespace modcfg {
-
-class frmBinValEdit;
-class frmIntValEdit;
-class frmStrValEdit;
 
 class DialogValueEditors : public ValueEditors
 {

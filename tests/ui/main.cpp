@@ -6,6 +6,9 @@
 
 int main(int argc, char **argv)
 {
+    // Headless unless told otherwise, also when CTest lists the cases.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("modcfg"));
     ::testing::InitGoogleTest(&argc, argv);

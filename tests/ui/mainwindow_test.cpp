@@ -1,0 +1,451 @@
+// The main window and the port window end to end, against the simulated
+// module (modsim) on a pseudo-terminal.
+
+#include "configurator.h"
+#include "dialogvalueeditors.h"
+#include "frmdevicecofigurator.h"
+#include "frmintvaledit.h"
+#include "frmportcontrol.h"
+#include "functions.h"
+#include "modsimprocess.h"
+#include "moduleconfigframe.h"
+#include "optionspanel.h"
+#include "optiontreewidget.h"
+#include "portlistmodel.h"
+#include "statusbarline.h"
+#include "systemserialport.h"
+#include "widgetoptiontree.h"
+
+#include "modalanswer.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace modcfg {
+namespace {
+
+constexpr int FlowTimeoutMs = 60000;
+
+// Identity the simulator is started with, and the box that must show it.
+struct IdentityField
+{
+    const char *option;
+    const char *value;
+    const char *box;
+};
+
+constexpr IdentityField identity[] = {
+    {"--sn", "UI-SN-0815", "txtSN"},          {"--ver", "4.2", "txtPVer"},
+    {"--name", "Door module", "txtPName"},    {"--pdate", "2025-11-30", "txtPDate"},
+    {"--vin", "WUI00000000000042", "txtVIN"}, {"--app-name", "DOORAPP", "txtFWName"},
+    {"--app-ver", "7.0.1", "txtFWVer"},       {"--hw-ver", "HW 9", "txtHWVer"},
+};
+
+QString boxText(QWidget *window, const char *name)
+{
+    QWidget *w = window->findChild<QWidget *>(QString::fromLatin1(name));
+    if (auto *line = qobject_cast<QLineEdit *>(w))
+        return line->text();
+    if (auto *multi = qobject_cast<QPlainTextEdit *>(w))
+        return multi->toPlainText();
+    return QStringLiteral("<no box %1>").arg(QString::fromLatin1(name));
+}
+
+// Answers the port window the next time it is shown: the boot-mode port
+// portName is selected and Select pressed, or Cancel when portName is empty.
+void answerPortWindow(const QString &portName)
+{
+    test::answerNextModal([portName](QWidget *w) {
+        auto *ports = qobject_cast<frmPortControl *>(w);
+        ASSERT_NE(ports, nullptr);
+        if (portName.isEmpty()) {
+            ports->cmdCancel()->click();
+            return;
+        }
+        const QList<PortListEntry> &boot = ports->model().cmbUSBBootList();
+        for (int i = 0; i < boot.size(); ++i)
+            if (boot[i].text == portName)
+                ports->model().selectBootListEntry(i);
+        ports->cmdSelect()->click();
+    });
+}
+
+class MainWindowTest : public testing::Test
+{
+protected:
+    void startSim(QStringList arguments)
+    {
+        ASSERT_TRUE(sim.start(arguments)) << sim.errorText().toStdString();
+    }
+
+    void createWindow()
+    {
+        auto port = std::make_unique<SystemSerialPort>();
+        devicePort = port.get();
+        window = std::make_unique<frmDeviceCofigurator>(std::move(port), nullptr);
+        QObject::connect(&window->configurator(), &Configurator::idle, [this] { ++idles; });
+        QObject::connect(window.get(), &frmDeviceCofigurator::unloaded,
+                         [this] { unloaded = true; });
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    // Clicks a button from the event loop (its flow runs nested) and waits
+    // until the flow reports idle.
+    void clickAndWait(QPushButton *button)
+    {
+        const int before = idles;
+        QTimer::singleShot(0, button, &QPushButton::click);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return idles > before; }, FlowTimeoutMs));
+    }
+
+    void readInfo(const QString &portName)
+    {
+        answerPortWindow(portName);
+        clickAndWait(window->cmdRdDevInfo());
+    }
+
+    // The check box of a node, made visible first.
+    QPoint checkBoxOf(OptionTree::Node node)
+    {
+        OptionTreeWidget *view = window->options()->tvOptions();
+        QTreeWidgetItem *item = window->optionTree().item(node);
+        view->scrollToItem(item);
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.rect = view->visualItemRect(item);
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        return view->style()
+            ->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view)
+            .center();
+    }
+
+    ModsimProcess sim;
+    SystemSerialPort *devicePort = nullptr;
+    std::unique_ptr<frmDeviceCofigurator> window;
+    int idles = 0;
+    bool unloaded = false;
+};
+
+TEST_F(MainWindowTest, StartStateAndUnloadOrder)
+{
+    createWindow();
+    frmDeviceCofigurator &w = *window;
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Device Info"));
+    // Every text box is display only and empty.
+    const QList<QLineEdit *> lines = w.centralWidget()->findChildren<QLineEdit *>();
+    for (QLineEdit *box : lines) {
+        if (box->parent() == w.moduleConfig()->cmbConfigList())
+            continue; // the list's own text line
+        EXPECT_TRUE(box->isReadOnly()) << box->objectName().toStdString();
+        EXPECT_TRUE(box->text().isEmpty()) << box->objectName().toStdString();
+    }
+    for (QPlainTextEdit *box : w.centralWidget()->findChildren<QPlainTextEdit *>()) {
+        EXPECT_TRUE(box->isReadOnly()) << box->objectName().toStdString();
+        EXPECT_TRUE(box->toPlainText().isEmpty()) << box->objectName().toStdString();
+    }
+    for (const char *name :
+         {"txtSN", "txtPDate", "txtPVer", "txtPName", "txtVIN", "txtFWName", "txtFWVer", "txtHWVer",
+          "txtAppInfo", "txtConfigInfo", "txtAppConfig", "txtCfgEdited"})
+        EXPECT_EQ(boxText(&w, name), QString()) << name;
+    EXPECT_TRUE(w.cmdRdDevInfo()->isEnabled());
+    EXPECT_FALSE(w.cmdFWUpdate()->isEnabled());
+    EXPECT_FALSE(w.cmdWriteConfig()->isEnabled());
+    EXPECT_FALSE(w.moduleConfig()->cmdSelPredefCfg()->isEnabled());
+    EXPECT_FALSE(w.moduleConfig()->cmbConfigList()->isEnabled());
+    EXPECT_EQ(w.moduleConfig()->cmbConfigList()->count(), 0);
+    EXPECT_EQ(w.moduleConfig()->lblShortInfoCfgName()->text(),
+              QStringLiteral("Short configuration info"));
+    EXPECT_EQ(w.cmdRdDevInfo()->text(), QStringLiteral("Read info"));
+    EXPECT_EQ(w.cmdFWUpdate()->text(), QStringLiteral("Update"));
+    EXPECT_EQ(w.cmdWriteConfig()->text(), QStringLiteral("Write"));
+    EXPECT_EQ(w.mnuTools()->title(), QStringLiteral("Tools"));
+    EXPECT_EQ(w.mnuEditor()->text(), QStringLiteral("Data Base Viewer/Editor"));
+    EXPECT_EQ(w.statusLine()->objectName(), QStringLiteral("StatusBar"));
+    EXPECT_EQ(w.options()->tvOptions()->topLevelItemCount(), 0);
+    // The menu entry does nothing.
+    w.mnuEditor()->trigger();
+    EXPECT_TRUE(w.options()->txtCfgEdited()->toPlainText().isEmpty());
+
+    // Load created the port window, hidden; the editors wait for first use.
+    ASSERT_NE(w.portControl(), nullptr);
+    EXPECT_FALSE(w.portControl()->isVisible());
+    EXPECT_EQ(w.portControl()->windowTitle(), QStringLiteral("USB Device selection"));
+    EXPECT_EQ(w.valueEditors().intDialog(), nullptr);
+
+    // Open two of the three editors, then close the window: they go in the
+    // window's order, the port window last; the third is never created.
+    QStringList destroyed;
+    auto cancelNext = [] {
+        test::answerNextModal(
+            [](QWidget *d) { d->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click(); });
+    };
+    cancelNext();
+    w.valueEditors().runStr(w.configurator().strEditor());
+    cancelNext();
+    w.valueEditors().runInt(w.configurator().intEditor());
+    for (QObject *o : {static_cast<QObject *>(w.valueEditors().intDialog()),
+                       static_cast<QObject *>(w.valueEditors().strDialog()),
+                       static_cast<QObject *>(w.portControl())}) {
+        const QString name = o->objectName();
+        QObject::connect(o, &QObject::destroyed, [&destroyed, name] { destroyed << name; });
+    }
+    EXPECT_TRUE(w.close());
+    EXPECT_TRUE(unloaded);
+    EXPECT_EQ(destroyed, (QStringList{"frmIntValEdit", "frmStrValEdit", "frmPortControl"}));
+    EXPECT_EQ(w.valueEditors().binDialog(), nullptr);
+}
+
+TEST_F(MainWindowTest, ReadoutFillsTheWindowAndTheTreeEdits)
+{
+    QStringList args{QStringLiteral("--mode"), QStringLiteral("boot")};
+    for (const IdentityField &f : identity)
+        args << QString::fromLatin1(f.option) << QString::fromLatin1(f.value);
+    startSim(args);
+    const QString port = sim.firstReady().portName;
+    createWindow();
+
+    readInfo(port);
+    EXPECT_EQ(sim.commands(),
+              (QStringList{"GETSN", "GETVER", "GETNAME", "GETPDATE", "GETVIN", "GETAPPNAME",
+                           "GETAPPVER", "GETHWVER", "GETAPPCFG", "GETINFOFILE", "GETAPPINFO"}));
+    for (const IdentityField &f : identity)
+        EXPECT_EQ(boxText(window.get(), f.box), QString::fromLatin1(f.value)) << f.box;
+    EXPECT_FALSE(boxText(window.get(), "txtAppInfo").isEmpty());
+    const QString readHex = CleanHex(boxText(window.get(), "txtAppConfig"));
+    EXPECT_FALSE(readHex.isEmpty());
+    EXPECT_EQ(window->options()->txtCfgEdited()->toPlainText(), readHex);
+
+    QComboBox *list = window->moduleConfig()->cmbConfigList();
+    ASSERT_GE(list->count(), 2);
+    EXPECT_EQ(list->itemText(list->count() - 1), QStringLiteral("READED CONFIG"));
+    EXPECT_EQ(list->currentIndex(), list->count() - 1);
+    EXPECT_TRUE(list->isEnabled());
+    EXPECT_EQ(window->moduleConfig()->lblShortInfoCfgName()->text(),
+              QStringLiteral("Short info for configuration: READED CONFIG"));
+    EXPECT_EQ(window->moduleConfig()->txtConfigInfo()->text(),
+              window->configurator().deviceInfo().Predefs.Items.last().H);
+    EXPECT_TRUE(window->cmdWriteConfig()->isEnabled());
+    EXPECT_TRUE(window->cmdFWUpdate()->isEnabled());
+    EXPECT_TRUE(window->cmdRdDevInfo()->isEnabled());
+    EXPECT_TRUE(window->moduleConfig()->cmdSelPredefCfg()->isEnabled());
+    WidgetOptionTree &tree = window->optionTree();
+    ASSERT_EQ(window->options()->tvOptions()->topLevelItemCount(), 1);
+    const OptionTree::Node root = tree.node(window->options()->tvOptions()->topLevelItem(0));
+    EXPECT_GT(tree.childCount(root), 0);
+    EXPECT_FALSE(devicePort->isOpen());
+
+    // A click on an unchecked item of an unlocked list option checks it and
+    // changes the write box.
+    OptionTree::Node target = OptionTree::NoNode;
+    for (OptionTree::Node o = tree.firstChild(root);
+         o != OptionTree::NoNode && target == OptionTree::NoNode; o = tree.nextSibling(o)) {
+        if (tree.foreColour(o) != OptionTree::Colour::Black || tree.childCount(o) < 2)
+            continue;
+        for (OptionTree::Node v = tree.firstChild(o); v != OptionTree::NoNode;
+             v = tree.nextSibling(v))
+            if (!tree.isChecked(v)) {
+                target = v;
+                break;
+            }
+    }
+    ASSERT_NE(target, OptionTree::NoNode) << "no unlocked list option in the sample module";
+    const QString key = tree.key(target);
+    tree.setExpanded(tree.parent(target), true);
+    const QString before = window->options()->txtCfgEdited()->toPlainText();
+    QTest::mouseClick(window->options()->tvOptions()->viewport(), Qt::LeftButton, {},
+                      checkBoxOf(target));
+    EXPECT_NE(window->options()->txtCfgEdited()->toPlainText(), before);
+    // The tree was rebuilt from the new configuration: the item is now the
+    // checked one.
+    EXPECT_TRUE(tree.isChecked(tree.find(key)));
+    EXPECT_TRUE(tree.isBold(tree.find(key)));
+
+    // "READED CONFIG" and Select restore what was read.
+    window->moduleConfig()->cmdSelPredefCfg()->click();
+    EXPECT_EQ(window->options()->txtCfgEdited()->toPlainText(), readHex);
+
+    // A second readout rebuilds everything once more.
+    readInfo(port);
+    EXPECT_EQ(window->options()->txtCfgEdited()->toPlainText(), readHex);
+    EXPECT_EQ(list->itemText(list->count() - 1), QStringLiteral("READED CONFIG"));
+    EXPECT_EQ(window->options()->tvOptions()->topLevelItemCount(), 1);
+}
+
+TEST_F(MainWindowTest, DoubleClickOnIntegerOptionOpensTheEditorDialog)
+{
+    startSim({QStringLiteral("--mode"), QStringLiteral("boot")});
+    createWindow();
+    readInfo(sim.firstReady().portName);
+    WidgetOptionTree &tree = window->optionTree();
+    const OptionTree::Node root = tree.node(window->options()->tvOptions()->topLevelItem(0));
+    const QList<CfgOption> &options = window->configurator().deviceInfo().Options.Items;
+    OptionTree::Node target = OptionTree::NoNode;
+    QString name;
+    for (OptionTree::Node o = tree.firstChild(root); o != OptionTree::NoNode;
+         o = tree.nextSibling(o)) {
+        const int index = int(HexToLong(tree.key(o).mid(6, 8)));
+        if (tree.childCount(o) == 0 && tree.foreColour(o) == OptionTree::Colour::Black &&
+            index < options.size() && options[index].T == QLatin1String("INT")) {
+            target = o;
+            name = options[index].N;
+            break;
+        }
+    }
+    ASSERT_NE(target, OptionTree::NoNode) << "no unlocked leaf INT option in the sample module";
+    const QString key = tree.key(target);
+
+    QString title, min, max;
+    test::answerNextModal([&](QWidget *w) {
+        auto *dialog = qobject_cast<frmIntValEdit *>(w);
+        ASSERT_NE(dialog, nullptr);
+        title = dialog->windowTitle();
+        min = dialog->txtMin()->text();
+        max = dialog->txtMax()->text();
+        dialog->txtOptValue()->selectAll();
+        QTest::keyClick(dialog->txtOptValue(), Qt::Key_Delete);
+        QTest::keyClicks(dialog->txtOptValue(), min); // the lowest value is always allowed
+        dialog->cmdOK()->click();
+    });
+    OptionTreeWidget *view = window->options()->tvOptions();
+    QTreeWidgetItem *item = tree.item(target);
+    view->scrollToItem(item);
+    const QRect r = view->visualItemRect(item);
+    const int idlesBefore = idles;
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(r.right() - 4, r.center().y()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return idles > idlesBefore; }, FlowTimeoutMs));
+    EXPECT_EQ(title, name);
+    EXPECT_FALSE(min.isEmpty());
+    ASSERT_NE(window->valueEditors().intDialog(), nullptr);
+    EXPECT_FALSE(window->valueEditors().intDialog()->isVisible());
+    const OptionTree::Node after = tree.find(key);
+    EXPECT_TRUE(tree.text(after).startsWith(name + QLatin1Char(':')))
+        << tree.text(after).toStdString();
+    EXPECT_EQ(tree.tag(after), CleanHex(min).rightJustified(8, QLatin1Char('0')));
+}
+
+TEST_F(MainWindowTest, CancelInThePortWindowChangesNothing)
+{
+    startSim({QStringLiteral("--mode"), QStringLiteral("boot")});
+    createWindow();
+    int boxes = 0;
+    test::answerNextModal([&](QWidget *) { ++boxes; }, 3000, window->portControl());
+    readInfo(QString());
+    EXPECT_EQ(boxes, 0);
+    EXPECT_TRUE(sim.commands().isEmpty());
+    EXPECT_TRUE(boxText(window.get(), "txtSN").isEmpty());
+    EXPECT_TRUE(window->cmdRdDevInfo()->isEnabled());
+    EXPECT_TRUE(window->cmdFWUpdate()->isEnabled()); // even a cancelled readout enables it
+    EXPECT_FALSE(window->cmdWriteConfig()->isEnabled());
+    EXPECT_EQ(window->statusLine()->text(), QStringLiteral("Scan for connected devices"));
+    EXPECT_TRUE(window->portControl()->txtSelPort()->text().isEmpty());
+}
+
+TEST_F(MainWindowTest, EnterBootAndLeaveBootMoveTheModuleBetweenTheLists)
+{
+    startSim({});
+    const QString appPort = sim.firstReady().portName;
+    createWindow();
+    frmPortControl *ports = window->portControl();
+    auto listed = [](QComboBox *list, const QString &name) { return list->findText(name) >= 0; };
+    // Its creation was the first scan.
+    EXPECT_TRUE(listed(ports->cmbUSBDevList(), appPort));
+    EXPECT_EQ(ports->cmbUSBBootList()->itemText(0), NotFound);
+    EXPECT_EQ(ports->cmdSwitchToBoot()->text(), QStringLiteral("Enter Boot"));
+    EXPECT_EQ(ports->cmdSwitchToDev()->text(), QStringLiteral("Leave Boot"));
+    EXPECT_FALSE(ports->txtSelPort()->isEnabled());
+
+    ports->show();
+    ports->cmbUSBDevList()->setCurrentIndex(ports->cmbUSBDevList()->findText(appPort));
+    emit ports->cmbUSBDevList()->activated(ports->cmbUSBDevList()->currentIndex());
+    ports->cmdSwitchToBoot()->click();
+    const std::optional<ModsimProcess::Ready> boot = sim.waitForReady(QStringLiteral("boot"));
+    ASSERT_TRUE(boot);
+    // The restart may finish after the closing scan; Scan shows it then.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            ports->cmdScan()->click();
+            return listed(ports->cmbUSBBootList(), boot->portName);
+        },
+        20000));
+    EXPECT_FALSE(listed(ports->cmbUSBDevList(), appPort));
+    EXPECT_EQ(ports->txtSelPort()->text(), boot->portName);
+    EXPECT_TRUE(ports->cmdSelect()->isEnabled());
+
+    QString reply;
+    QString caption;
+    test::answerNextModal(
+        [&](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            ASSERT_NE(box, nullptr);
+            reply = box->text();
+            caption = box->windowTitle();
+            box->button(QMessageBox::Ok)->click();
+        },
+        20000, ports);
+    ports->cmdSwitchToDev()->click();
+    EXPECT_TRUE(reply.contains(QStringLiteral("OK"))) << reply.toStdString();
+    EXPECT_EQ(caption, QStringLiteral("modcfg"));
+    EXPECT_TRUE(sim.commands().contains(QStringLiteral("GETSN")));
+    ASSERT_TRUE(sim.waitForReady(QStringLiteral("app")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            ports->cmdScan()->click();
+            return listed(ports->cmbUSBDevList(), appPort);
+        },
+        20000));
+    EXPECT_EQ(ports->cmbUSBBootList()->itemText(0), NotFound);
+
+    // Closing the frame is Cancel: the selected port is emptied.
+    ports->close();
+    EXPECT_FALSE(ports->isVisible());
+    EXPECT_TRUE(ports->model().txtSelPort().isEmpty());
+}
+
+TEST_F(MainWindowTest, CloseWhileTheModuleIsAwaitedWaitsForTheFlowToStop)
+{
+    // A silent module costs every command its time-outs, so the readout is
+    // still waiting when the technician closes the window.
+    startSim({QStringLiteral("--mode"), QStringLiteral("boot"), QStringLiteral("--silent")});
+    createWindow();
+    std::optional<bool> closeAccepted;
+    bool visibleAfterClose = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!closeAccepted && sim.commands().contains(QStringLiteral("GETSN"))) {
+            poll.stop();
+            closeAccepted = window->close();
+            visibleAfterClose = window->isVisible();
+        }
+    });
+    poll.start();
+    answerPortWindow(sim.firstReady().portName);
+    QTimer::singleShot(0, window->cmdRdDevInfo(), &QPushButton::click);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return unloaded; }, FlowTimeoutMs));
+
+    ASSERT_TRUE(closeAccepted.has_value());
+    EXPECT_FALSE(*closeAccepted);
+    EXPECT_TRUE(visibleAfterClose);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->configurator().isBusy());
+    EXPECT_FALSE(devicePort->isOpen());
+    EXPECT_EQ(window->portControl(), nullptr);
+    // The remaining commands were not sent.
+    EXPECT_LT(sim.commands().size(), 11);
+}
+
+} // namespace
+} // namespace modcfg
