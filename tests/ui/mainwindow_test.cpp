@@ -284,6 +284,78 @@ TEST_F(MainWindowTest, ReadoutFillsTheWindowAndTheTreeEdits)
     EXPECT_EQ(window->options()->tvOptions()->topLevelItemCount(), 1);
 }
 
+struct WriteCase
+{
+    const char *name;
+    bool refuse; // the module refuses SETAPPCFG
+    bool select; // Select in the port window, else Cancel
+    const char *message;
+};
+
+constexpr WriteCase writeCases[] = {
+    {"accepted", false, true, "Config written successfully!"},
+    {"refused", true, true, "Error! Config was not set !"},
+    {"cancelled", false, false, "Cant find device in boot mode"},
+};
+
+class WriteTest : public MainWindowTest, public testing::WithParamInterface<WriteCase>
+{
+};
+
+TEST_P(WriteTest, WriteShowsTheModulesVerdictWithTheWindowDisabledMeanwhile)
+{
+    const WriteCase &c = GetParam();
+    QStringList args{QStringLiteral("--mode"), QStringLiteral("boot")};
+    if (c.refuse)
+        args << QStringLiteral("--refuse-setappcfg");
+    startSim(args);
+    const QString port = sim.firstReady().portName;
+    createWindow();
+    readInfo(port);
+    const QString hex = window->options()->txtCfgEdited()->toPlainText();
+    ASSERT_FALSE(hex.isEmpty());
+
+    std::optional<bool> enabledDuringWrite;
+    QString message;
+    test::answerNextModal([&](QWidget *w) {
+        auto *ports = qobject_cast<frmPortControl *>(w);
+        ASSERT_NE(ports, nullptr);
+        enabledDuringWrite = window->centralWidget()->isEnabled();
+        test::answerNextModal(
+            [&](QWidget *box) {
+                if (auto *b = qobject_cast<QMessageBox *>(box)) {
+                    message = b->text();
+                    b->button(QMessageBox::Ok)->click();
+                }
+            },
+            20000, ports);
+        if (c.select) {
+            const QList<PortListEntry> &boot = ports->model().cmbUSBBootList();
+            for (int i = 0; i < boot.size(); ++i)
+                if (boot[i].text == port)
+                    ports->model().selectBootListEntry(i);
+            ports->cmdSelect()->click();
+        } else {
+            ports->cmdCancel()->click();
+        }
+    });
+    clickAndWait(window->cmdWriteConfig());
+
+    EXPECT_EQ(enabledDuringWrite, std::optional<bool>(false));
+    EXPECT_EQ(message, QString::fromLatin1(c.message));
+    EXPECT_TRUE(window->centralWidget()->isEnabled());
+    EXPECT_TRUE(window->cmdWriteConfig()->isEnabled());
+    EXPECT_FALSE(devicePort->isOpen());
+    const QStringList commands = sim.commands();
+    if (c.select)
+        EXPECT_EQ(commands.last(), QStringLiteral("SETAPPCFG ") + hex);
+    else
+        EXPECT_FALSE(commands.last().startsWith(QStringLiteral("SETAPPCFG")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Verdicts, WriteTest, testing::ValuesIn(writeCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(MainWindowTest, DoubleClickOnIntegerOptionOpensTheEditorDialog)
 {
     startSim({QStringLiteral("--mode"), QStringLiteral("boot")});

@@ -1,0 +1,87 @@
+// The widget tree against the in-memory tree: the builder, which only knows
+// the OptionTree interface, must leave both in the same state.
+
+#include "functions.h"
+#include "inmemoryoptiontree.h"
+#include "optiondefinitions.h"
+#include "optiontreebuilder.h"
+#include "optiontreewidget.h"
+#include "widgetoptiontree.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace modcfg {
+namespace {
+
+// Every node in pre-order with all its properties, one line each.
+QStringList dump(const OptionTree &tree, OptionTree::Node node, int depth = 0)
+{
+    QStringList lines;
+    for (; node != OptionTree::NoNode; node = tree.nextSibling(node)) {
+        lines << QStringLiteral("%1%2|%3|%4|c%5|b%6|f%7|e%8|n%9")
+                     .arg(QString(depth, QLatin1Char(' ')), tree.key(node), tree.text(node),
+                          tree.tag(node))
+                     .arg(tree.isChecked(node))
+                     .arg(tree.isBold(node))
+                     .arg(int(tree.foreColour(node)))
+                     .arg(tree.isExpanded(node))
+                     .arg(tree.childCount(node));
+        lines << dump(tree, tree.firstChild(node), depth + 1);
+    }
+    return lines;
+}
+
+QString readData(const char *name)
+{
+    QFile file(QStringLiteral(MODCFG_DATA_DIR "/") + QString::fromLatin1(name));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+}
+
+TEST(TreeContract, BuilderLeavesWidgetAndMemoryTreesAlike)
+{
+    DeviceInfo info;
+    info.InfoFile = readData("sample-module.xml");
+    ASSERT_FALSE(info.InfoFile.isEmpty());
+    ASSERT_TRUE(ParseOptionDefinitions(info));
+    ASSERT_GT(info.Predefs.Count, 0);
+
+    OptionTreeWidget view;
+    WidgetOptionTree widgetTree(&view);
+    InMemoryOptionTree memoryTree;
+    int events = 0;
+    QObject::connect(&widgetTree, &WidgetOptionTree::checkToggled, [&] { ++events; });
+
+    // The module's own configuration, then every predefined one into the
+    // same trees (cleared in between, as a readout does).
+    QList<QByteArray> configurations{HexToStr(CleanHex(readData("sample-module.cfg")))};
+    for (const PredefCfg &p : info.Predefs.Items)
+        configurations << p.Data;
+    for (const QByteArray &configuration : configurations) {
+        widgetTree.clear();
+        memoryTree.clear();
+        const bool builtWidget = BuildOptionTree(configuration, info, widgetTree);
+        const bool builtMemory = BuildOptionTree(configuration, info, memoryTree);
+        EXPECT_EQ(builtWidget, builtMemory);
+        ASSERT_EQ(view.topLevelItemCount(), 1);
+        const OptionTree::Node widgetRoot = widgetTree.node(view.topLevelItem(0));
+        const OptionTree::Node memoryRoot = memoryTree.find(widgetTree.key(widgetRoot));
+        ASSERT_NE(memoryRoot, OptionTree::NoNode);
+        EXPECT_EQ(memoryTree.parent(memoryRoot), OptionTree::NoNode);
+        EXPECT_EQ(memoryTree.nextSibling(memoryRoot), OptionTree::NoNode);
+        const QStringList expected = dump(memoryTree, memoryRoot);
+        const QStringList actual = dump(widgetTree, widgetRoot);
+        EXPECT_GT(actual.size(), 1);
+        EXPECT_EQ(actual, expected);
+        // Lookups agree for every key.
+        for (const QString &line : actual) {
+            const QString key = line.trimmed().section(QLatin1Char('|'), 0, 0);
+            EXPECT_EQ(widgetTree.key(widgetTree.find(key)), key);
+        }
+    }
+    EXPECT_EQ(events, 0);
+}
+
+} // namespace
+} // namespace modcfg
