@@ -58,6 +58,12 @@ public:
     ~frmDeviceCofigurator() override;
 
     Configurator &configurator() const { return *m_configurator; }
+    // What the firmware flasher shares with the readout and the write: the
+    // device port, the port selection (rescan, modal port window, txtSelPort)
+    // and the message boxes.
+    SerialPort &devicePort() const { return *m_devicePort; }
+    PortChooser &portChooser() { return *this; }
+    QtMessages &messages() const { return *m_messageBoxes; }
     WidgetOptionTree &optionTree() const { return *m_tree; }
     StatusBarLine *statusLine() const { return m_statusBar; }
     // nullptr once discarded by the window's close.
