@@ -11,6 +11,7 @@
 #include <memory>
 
 #include <signal.h>
+#include <sys/prctl.h>
 
 namespace modcfg {
 
@@ -55,6 +56,9 @@ bool ModsimProcess::start(const QStringList &arguments, int timeoutMs)
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.setProgram(m_program);
     m_process.setArguments(arguments);
+    // A test process that is killed runs no destructor; the simulator must
+    // not outlive it and keep ctest waiting on its output.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process.start(QIODevice::ReadOnly);
     if (!m_process.waitForStarted(timeoutMs)) {
         m_error = QStringLiteral("Cannot start %1: %2").arg(m_program, m_process.errorString());
