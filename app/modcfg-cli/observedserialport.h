@@ -40,11 +40,6 @@ public:
     QSerialPort::SerialPortError error() const override { return m_port.error(); }
     QString errorString() const override { return m_port.errorString(); }
 
-    // The text shown for a port that did not open: the reason, and for a
-    // device without the rights the hint to the udev rules.
-    static QString openFailureText(const QString &portName, const QString &path,
-                                   QSerialPort::SerialPortError error, const QString &reason);
-
 private:
     SerialPort &m_port;
     Console &m_console;

@@ -9,6 +9,7 @@
 #include "optiontreebuilder.h"
 #include "portchooser.h"
 #include "portname.h"
+#include "portopenfailure.h"
 #include "serialport.h"
 #include "statusline.h"
 #include "terminal.h"
@@ -123,6 +124,15 @@ void Configurator::show(const QString &text)
         m_messages.show(text);
 }
 
+void Configurator::reportOpenFailure(const QString &text)
+{
+    // The message box keeps the module tool's own text; the status line says
+    // why the port did not open (for instance that the udev rules that grant
+    // the rights are missing).
+    m_status.setText(text + QStringLiteral(": ") + PortOpenFailureText(m_port));
+    show(text);
+}
+
 void Configurator::requestStop()
 {
     if (m_busy)
@@ -200,7 +210,7 @@ void Configurator::runReadInfo()
     if (stopping() || !IsUsablePortText(portText))
         return;
     if (!openDevicePort(portText)) {
-        show(QStringLiteral("CommPort Error"));
+        reportOpenFailure(QStringLiteral("CommPort Error"));
         return;
     }
     Wait(500);
@@ -354,7 +364,7 @@ void Configurator::runWrite()
         return;
     }
     if (!openDevicePort(portText)) {
-        show(QStringLiteral("COMPort Error"));
+        reportOpenFailure(QStringLiteral("COMPort Error"));
         return;
     }
     Wait(500);

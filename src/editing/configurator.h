@@ -159,6 +159,7 @@ private:
     bool openDevicePort(const QString &portText);
     bool stopping() const { return m_stopRequested; }
     void show(const QString &text);
+    void reportOpenFailure(const QString &text);
     void notify();
 
     SerialPort &m_port;

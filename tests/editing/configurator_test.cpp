@@ -184,6 +184,9 @@ TEST_F(ReadInfo, PortFailuresShowCommPortError)
     h.port.setOpenFailure(QSerialPort::PermissionError);
     c.readInfo();
     EXPECT_EQ(h.messages.shown(), (QStringList{"CommPort Error", "CommPort Error"}));
+    // The status line says why, beside the message's own text.
+    EXPECT_TRUE(h.status.text().startsWith(QStringLiteral("CommPort Error: cannot open COM3")))
+        << h.status.text().toStdString();
     EXPECT_EQ(h.port.calls().first(), QStringLiteral("setPortNumber 0 failed"));
     EXPECT_TRUE(h.module.commands.isEmpty());
     EXPECT_TRUE(c.isRdDevInfoEnabled());

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QSerialPort>
+#include <QString>
+
+namespace modcfg {
+
+class SerialPort;
+
+// Why a port did not open, in words a technician can act on. QSerialPort
+// reports a device without the rights and a device that another program
+// holds alike; the rights are asked of the file system here, and a missing
+// right names the udev rules that grant it.
+QString PortOpenFailureText(const QString &portName, const QString &path,
+                            QSerialPort::SerialPortError error, const QString &reason);
+
+// The same for port after its open() failed, with the name and device path
+// the port table holds for its number.
+QString PortOpenFailureText(const SerialPort &port);
+
+} // namespace modcfg
