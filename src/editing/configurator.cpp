@@ -617,13 +617,22 @@ void Configurator::integerEdit(OptionTree::Node node, const CfgOption &option, c
     applyValue(m_intEditor.resultText(), node, option);
 }
 
+qsizetype Configurator::fillLength(qsizetype length) const
+{
+    // L comes from the module: an option far longer than the configuration
+    // cannot be written anyway (the codec refuses it), so its editor starts
+    // with no more zeros than the configuration has bytes.
+    return qBound<qsizetype>(0, length, m_info.EditedCfg.size());
+}
+
 void Configurator::binaryEdit(OptionTree::Node node, const CfgOption &option, const QString &tag)
 {
     FlowScope flow(*this);
     m_binEditor.setTitle(option.N);
     const int length = option.L / 8;
     m_binEditor.setTxtLen(QString::number(length));
-    const QString start = IsHexString(CleanHex(tag)) ? tag : QString(2 * length, QLatin1Char('0'));
+    const QString start =
+        IsHexString(CleanHex(tag)) ? tag : QString(2 * fillLength(length), QLatin1Char('0'));
     m_binEditor.setTxtValue(start);
     m_tree.setTag(node, start);
     m_binEditor.setResultText(m_binEditor.txtValue());
@@ -641,7 +650,8 @@ void Configurator::stringEdit(OptionTree::Node node, const CfgOption &option, co
     const int length = option.L / 8;
     m_strEditor.setTxtLen(QString::number(length));
     m_strEditor.selectMode(int(StrValueEditor::Mode::Ascii));
-    const QString start = tag.size() == length ? tag : QString(length, QLatin1Char('0'));
+    const QString start =
+        tag.size() == length ? tag : QString(fillLength(length), QLatin1Char('0'));
     m_strEditor.setTxtValue(start);
     m_tree.setTag(node, start);
     m_strEditor.setResultText(m_strEditor.txtValue());

@@ -154,6 +154,7 @@ private:
                        OptionContext &context) const;
     void integerEdit(OptionTree::Node node, const CfgOption &option, const QString &tag);
     void binaryEdit(OptionTree::Node node, const CfgOption &option, const QString &tag);
+    qsizetype fillLength(qsizetype length) const;
     void stringEdit(OptionTree::Node node, const CfgOption &option, const QString &tag);
     void applyValue(const QString &value, OptionTree::Node optionNode, const CfgOption &option);
     bool openDevicePort(const QString &portText);

@@ -482,3 +482,38 @@ TEST(TreeInteractionSequence, StopWhileAnEditorIsOpenWritesNothing)
 
 } // namespace
 } // namespace modcfg::test
+
+namespace modcfg::test {
+namespace {
+
+// L comes from the module. A binary or string option far longer than the
+// configuration opens its editor with the length the module claims, but not
+// with hundreds of megabytes of zeros; whatever comes back is refused.
+TEST(TreeInteractionSequence, OversizedLeafOptionOpensWithoutHugeStartValue)
+{
+    const QString infoFile = QStringLiteral(R"(<?xml version="1.0"?>
+<CFG>
+ <OPTS L="06">
+  <O N="Blob" S="30" L="7FFFFFF8" T="BIN"/>
+  <O N="Text" S="30" L="7FFFFFF8" T="STR"/>
+ </OPTS>
+ <PDF><C N="Only" V="03">01000000 0000</C></PDF>
+</CFG>
+)");
+    Harness h;
+    h.read(infoFile, QStringLiteral("010000000000"));
+    for (const char *key : {"OPTION00000000", "OPTION00000001"}) {
+        SCOPED_TRACE(key);
+        h.tree.setSelected(h.tree.find(QLatin1String(key)));
+        h.configurator.doubleClicked();
+        ASSERT_FALSE(h.editors.openings().isEmpty());
+        const ScriptedValueEditors::Opening &opened = h.editors.openings().last();
+        EXPECT_EQ(opened.len, QStringLiteral("268435455"));
+        EXPECT_LE(opened.value.size(), 12);
+        EXPECT_TRUE(h.tree.text(h.tree.find(QLatin1String(key))).endsWith(u":Wrong Value"));
+    }
+    EXPECT_EQ(h.edited(), QStringLiteral("010000000000"));
+}
+
+} // namespace
+} // namespace modcfg::test
