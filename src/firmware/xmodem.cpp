@@ -263,7 +263,7 @@ qint32 Xmodem::send(const QByteArray &data, qint32 length)
     for (int sending = 0; sending < EotSendings && reply != ACK; ++sending) {
         if (!sendByte(EOT))
             return finish(ResultPortFailed);
-        reply = readByte(ReplyTimeoutMs);
+        reply = readByte(EotReplyTimeoutMs);
         if (reply == PortFailed)
             return finish(ResultPortFailed);
         if (reply == Stopped)

@@ -31,6 +31,10 @@ public:
     static constexpr int BlockSendings = 25;
     static constexpr int EotSendings = 10;
     static constexpr int ReplyTimeoutMs = 1000;
+    // Some receivers acknowledge EOT only after a whole second without
+    // further bytes (to tell it from line noise); a reply window of exactly
+    // one second would send the next EOT into that second every time.
+    static constexpr int EotReplyTimeoutMs = 2000;
     // The boot loader may erase its flash before it answers the first block.
     static constexpr int FirstBlockTimeoutMs = 30000;
 

@@ -3,8 +3,8 @@
 
 #include "xmodem.h"
 
+#include "recordingstatusline.h"
 #include "serialport.h"
-#include "statusline.h"
 
 #include <QStringList>
 
@@ -139,21 +139,6 @@ private:
     QByteArray m_pending;
 };
 
-class RecordedStatus : public StatusLine
-{
-public:
-    QString text() const override { return m_text; }
-    void setText(const QString &text) override
-    {
-        m_text = text;
-        history << text;
-    }
-    QStringList history;
-
-private:
-    QString m_text;
-};
-
 QByteArray Pattern(int length)
 {
     QByteArray data(length, '\0');
@@ -187,7 +172,7 @@ const Case Cases[] = {
     {"24_naks_then_ack", 3000, {.nakFirst = 24}, 3072, 3, 3, 1, 0, 0, 0},
     {"25_naks", 3000, {.nakFirst = 25}, -4, 0, 1, 0, 1, 0, 0},
     {"eot_never_acknowledged", 1500, {.ackEot = false}, -5, 2, 2, 10, 0, 0, 0},
-    {"eot_never_answered", 10, {.silentToEot = true}, -5, 1, 1, 10, 0, 0, 10 * 1000},
+    {"eot_never_answered", 10, {.silentToEot = true}, -5, 1, 1, 10, 0, 0, 20 * 1000},
     {"two_cans_after_a_block", 3000, {.cancelAfter = 1}, -1, 1, 2, 0, 0, 1, 0},
     {"read_fails_mid_transfer", 5000, {.failReadAfter = 2}, -2, 2, 2, 0, 0, 0, 0},
     {"write_fails_mid_transfer", 5000, {.failWriteAfter = 2}, -2, 2, 3, 0, 0, 0, 0},
@@ -206,7 +191,7 @@ TEST_P(XmodemSend, AgainstScriptedReceiver)
 {
     const Case &c = GetParam();
     ReceiverPort port(c.behaviour);
-    RecordedStatus status;
+    RecordingStatusLine status;
     Xmodem sender;
     sender.setClock([&port] { return port.now; });
     std::vector<std::pair<int, int>> progress;
@@ -223,8 +208,9 @@ TEST_P(XmodemSend, AgainstScriptedReceiver)
     EXPECT_EQ(port.cancels, c.cancels);
     EXPECT_EQ(port.cancelAcks, c.cancelAcks);
     EXPECT_GE(port.now, c.minElapsedMs);
-    // No timeout may stretch beyond its length: the slowest case here is 16 s.
-    EXPECT_LE(port.now, 17 * 1000);
+    // No timeout may stretch beyond its length: the slowest case here is
+    // 10 unanswered EOTs of 2 s.
+    EXPECT_LE(port.now, 20 * 1000 + 1000);
 
     if (c.result > 0) {
         ASSERT_EQ(port.image.size(), c.result);
@@ -238,7 +224,7 @@ TEST_P(XmodemSend, AgainstScriptedReceiver)
     QStringList expected;
     for (int i = 0; i < c.blocksStarted; ++i)
         expected << QStringLiteral("Sending block: %1").arg((i + 1) % 256);
-    EXPECT_EQ(status.history, expected);
+    EXPECT_EQ(status.history(), expected);
     // Every block went out in one write.
     for (const QByteArray &w : port.writes)
         if (w.size() > 3)
@@ -279,7 +265,7 @@ private:
 
 TEST(Xmodem, StopRequestCancelsAtTheNextPoll)
 {
-    RecordedStatus status;
+    RecordingStatusLine status;
     Xmodem sender;
     StoppingPort stopping(sender);
     sender.setClock([&stopping] { return stopping.now; });
@@ -298,7 +284,7 @@ TEST(Xmodem, StopRequestCancelsAtTheNextPoll)
 TEST(Xmodem, LengthBeyondTheBufferIsCutToTheBuffer)
 {
     ReceiverPort port({});
-    RecordedStatus status;
+    RecordingStatusLine status;
     Xmodem sender;
     sender.setClock([&port] { return port.now; });
     sender.init(port, status);

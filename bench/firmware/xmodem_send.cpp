@@ -1,0 +1,55 @@
+// Sends one file over a serial device with the program's XMODEM sender.
+// Usage: xmodem_send DEVICE FILE
+// Prints "result <bytes or error> seconds <transfer time>" and ends with 0
+// when the receiver acknowledged the whole file.
+
+#include "readbinaryfile.h"
+#include "statusline.h"
+#include "systemserialport.h"
+#include "xmodem.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+
+namespace {
+
+class QuietStatus : public modcfg::StatusLine
+{
+public:
+    QString text() const override { return m_text; }
+    void setText(const QString &text) override { m_text = text; }
+
+private:
+    QString m_text;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 3) {
+        std::fprintf(stderr, "usage: xmodem_send DEVICE FILE\n");
+        return 2;
+    }
+    QByteArray data;
+    const qint32 length = modcfg::ReadBinaryFile(args[2], data);
+    modcfg::SystemSerialPort port;
+    if (!port.setDevicePath(args[1]) || !port.setSettings(QStringLiteral("115200, N, 8, 1")) ||
+        !port.open()) {
+        std::fprintf(stderr, "xmodem_send: %s\n", qPrintable(port.errorString()));
+        return 1;
+    }
+    QuietStatus status;
+    modcfg::XmodemInit(port, status);
+    QElapsedTimer timer;
+    timer.start();
+    const qint32 result = modcfg::XmodemSend(data, length);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    port.close();
+    std::printf("result %d seconds %.3f\n", int(result), seconds);
+    return result > length ? 0 : 1;
+}
