@@ -214,18 +214,21 @@ qint32 Xmodem::send(const QByteArray &data, qint32 length)
     int blocksDone = 0;
     if (m_progress)
         m_progress(0, totalBlocks);
+    // The next block is built while the receiver checks the current one, so
+    // an ACK is answered at once.
+    QByteArray block = buildBlock(data, 0, std::min<qint32>(length, BlockSize), number, crcMode);
+    QByteArray next;
     for (;;) {
-        const qint32 remaining = length - acknowledged;
-        if (remaining < 0)
-            break;
         m_status->setText(QStringLiteral("Sending block: ") + QString::number(number));
-        const qint32 count = std::min<qint32>(remaining, BlockSize);
-        const QByteArray block = buildBlock(data, acknowledged, count, number, crcMode);
+        const qint32 nextStart = acknowledged + BlockSize;
 
         bool acked = false;
         for (int sending = 0; sending < BlockSendings && !acked; ++sending) {
             if (!m_port->write(block))
                 return finish(ResultPortFailed);
+            if (sending == 0 && length - nextStart >= 0)
+                next = buildBlock(data, nextStart, std::min<qint32>(length - nextStart, BlockSize),
+                                  (number + 1) & 0xFF, crcMode);
             const bool veryFirst = acknowledged == 0 && sending == 0;
             const int reply = readByte(veryFirst ? FirstBlockTimeoutMs : ReplyTimeoutMs);
             if (reply == PortFailed)
@@ -253,10 +256,14 @@ qint32 Xmodem::send(const QByteArray &data, qint32 length)
             return finish(ResultBlockFailed);
         }
         number = (number + 1) & 0xFF;
-        acknowledged += BlockSize;
+        acknowledged = nextStart;
         ++blocksDone;
         if (m_progress)
             m_progress(blocksDone, totalBlocks);
+        // The amount acknowledged has passed the length: the end mark went out.
+        if (length - acknowledged < 0)
+            break;
+        block.swap(next);
     }
 
     int reply = TimedOut;
