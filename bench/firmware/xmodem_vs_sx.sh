@@ -4,10 +4,14 @@
 # link: a socat pseudo-terminal pair, rx joined to the far end by a second
 # socat (so that rx's own terminal flushes cannot eat its last ACK).
 # Each sender runs 3 times, alternating; the best time of each counts.
-# Usage: xmodem_vs_sx.sh BUILD_DIR
+# Usage: xmodem_vs_sx.sh BUILD_DIR [MIB]
+# MIB (default 1) sets the file size. About 1.5 s of every run is the same
+# for both senders (rx's start, and the second of silence rx waits for after
+# EOT before it answers), so larger files show the per-block difference.
 set -euo pipefail
 
-build=${1:?usage: xmodem_vs_sx.sh BUILD_DIR}
+build=${1:?usage: xmodem_vs_sx.sh BUILD_DIR [MIB]}
+mib=${2:-1}
 ours=$build/bench/firmware/xmodem_send
 for tool in socat rx sx; do
     command -v "$tool" >/dev/null || { echo "xmodem_vs_sx: needs $tool (apt-get install socat lrzsz)"; exit 1; }
@@ -24,7 +28,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-size=$((1024 * 1024))
+size=$((mib * 1024 * 1024))
 head -c "$size" /dev/urandom >"$work/image.bin"
 
 # One transfer; prints its time in seconds, from the receiver's start to the
@@ -50,7 +54,7 @@ run_once() {
     sleep 0.3
     local start end
     start=$(date +%s.%N)
-    (cd "$work" && timeout 120 socat FILE:"$work/b",raw,echo=0 EXEC:"rx -c -q received.bin" 2>/dev/null)
+    (cd "$work" && timeout $((120 + 30 * mib)) socat FILE:"$work/b",raw,echo=0 EXEC:"rx -c -q received.bin" 2>/dev/null)
     wait "$sender_pid"
     end=$(date +%s.%N)
     sender_pid=""
@@ -77,6 +81,6 @@ done
 ours_kib=$(awk -v t="$best_ours" -v n="$size" 'BEGIN { print n / 1024 / t }')
 sx_kib=$(awk -v t="$best_sx" -v n="$size" 'BEGIN { print n / 1024 / t }')
 ratio=$(awk -v a="$ours_kib" -v b="$sx_kib" 'BEGIN { print a / b }')
-printf 'xmodem_send (ours): %.1f KiB/s (best of 3: %.3f s for 1 MiB)\n' "$ours_kib" "$best_ours"
-printf 'sx -k (lrzsz):      %.1f KiB/s (best of 3: %.3f s for 1 MiB)\n' "$sx_kib" "$best_sx"
+printf 'xmodem_send (ours): %.1f KiB/s (best of 3: %.3f s for %d MiB)\n' "$ours_kib" "$best_ours" "$mib"
+printf 'sx -k (lrzsz):      %.1f KiB/s (best of 3: %.3f s for %d MiB)\n' "$sx_kib" "$best_sx" "$mib"
 printf 'ratio ours/sx: %.3f (target >= 1.0)\n' "$ratio"
