@@ -4,6 +4,7 @@
 #include "dialogvalueeditors.h"
 #include "firmwareinfoframe.h"
 #include "frmbinvaledit.h"
+#include "frmfirmwareflasher.h"
 #include "frmintvaledit.h"
 #include "frmportcontrol.h"
 #include "frmstrvaledit.h"
@@ -153,8 +154,15 @@ QString frmDeviceCofigurator::choosePort()
 void frmDeviceCofigurator::openFirmwareFlasher()
 {
     // --- firmware flasher -------------------------------------------------
-    // frmFirmwareFlasher is created here and shown modally (exec()); the
-    // click returns when it closes.
+    // Shown modally; the click returns when the technician has closed it.
+    if (findChild<frmFirmwareFlasher *>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    QPointer<frmFirmwareFlasher> flasher =
+        new frmFirmwareFlasher(*m_devicePort, portChooser(), *m_messageBoxes, this);
+    flasher->exec();
+    // exec() returns only after the window's handlers have returned, also
+    // when the main window's close ended it.
+    delete flasher.data();
     // ------------------------------------------------------------------------
 }
 
@@ -196,8 +204,16 @@ void frmDeviceCofigurator::unload()
         return;
     m_unloaded = true;
     // --- firmware windows -------------------------------------------------
-    // frmFileCtrl, then frmFirmwareFlasher, are closed and discarded here
-    // (only when they were ever opened).
+    // frmFileCtrl, then frmFirmwareFlasher (only while they are open): the
+    // file window saves its places, a running update stops and closes the
+    // port. A flasher inside a handler (an update, the file window) is
+    // discarded by openFirmwareFlasher() once that handler has returned.
+    if (auto *flasher = findChild<frmFirmwareFlasher *>(QString(), Qt::FindDirectChildrenOnly)) {
+        const bool inUse = flasher->isInUse();
+        flasher->unload();
+        if (!inUse)
+            delete flasher;
+    }
     // ------------------------------------------------------------------------
     m_editors->unload();
     delete m_portControl.data();

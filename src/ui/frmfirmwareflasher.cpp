@@ -1,0 +1,178 @@
+#include "frmfirmwareflasher.h"
+
+#include "firmwareupdate.h"
+#include "frmfilectrl.h"
+#include "statusbarline.h"
+
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace modcfg {
+
+frmFirmwareFlasher::frmFirmwareFlasher(SerialPort &devicePort, PortChooser &chooser,
+                                       Messages &messages, QWidget *parent)
+    : QDialog(parent)
+    , m_programFolder(QCoreApplication::applicationDirPath())
+{
+    setObjectName(QStringLiteral("frmFirmwareFlasher"));
+    setWindowTitle(QStringLiteral("Firmware flasher"));
+    setModal(true);
+    buildControls();
+
+    m_update = std::make_unique<FirmwareUpdate>(devicePort, chooser, messages, *m_statusBar);
+    connect(m_update.get(), &FirmwareUpdate::progress, this, [this](int acknowledged, int total) {
+        m_progressBar->setRange(0, qMax(total, 1));
+        m_progressBar->setValue(acknowledged);
+    });
+    connect(m_update.get(), &FirmwareUpdate::idle, this, &frmFirmwareFlasher::updateIdle);
+    connect(m_cmdSelectBinary, &QPushButton::clicked, this, &frmFirmwareFlasher::selectBinary);
+    connect(m_cmdUpdate, &QPushButton::clicked, this, &frmFirmwareFlasher::runUpdate);
+    m_cmdUpdate->installEventFilter(this);
+
+    // Loading: no file chosen, no recording.
+    m_txtBinaryFileName->clear();
+    m_update->setRecording(false);
+}
+
+frmFirmwareFlasher::~frmFirmwareFlasher() = default;
+
+void frmFirmwareFlasher::buildControls()
+{
+    auto *label = new QLabel(QStringLiteral("Firmware binary file name"));
+    m_txtBinaryFileName = new QLineEdit;
+    m_txtBinaryFileName->setObjectName(QStringLiteral("txtBinaryFileName"));
+    m_txtBinaryFileName->setReadOnly(true);
+    m_txtBinaryFileName->setMinimumWidth(360);
+    label->setBuddy(m_txtBinaryFileName);
+    m_cmdSelectBinary = new QPushButton(QStringLiteral("Select File"));
+    m_cmdSelectBinary->setObjectName(QStringLiteral("cmdSelectBinary"));
+    m_cmdUpdate = new QPushButton(QStringLiteral("Update"));
+    m_cmdUpdate->setObjectName(QStringLiteral("cmdUpdate"));
+    m_cmdUpdate->setAutoDefault(false);
+
+    m_statusBar = new StatusBarLine(this);
+    m_progressBar = new QProgressBar;
+    m_progressBar->setObjectName(QStringLiteral("progressBar"));
+    m_progressBar->setRange(0, 1);
+    m_progressBar->setValue(0);
+    m_progressBar->setFormat(QStringLiteral("%v / %m"));
+    m_progressBar->setMaximumWidth(160);
+    m_statusBar->addPermanentWidget(m_progressBar);
+
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(label, 0, 0, 1, 2);
+    grid->addWidget(m_txtBinaryFileName, 1, 0);
+    grid->addWidget(m_cmdSelectBinary, 1, 1);
+    grid->addWidget(m_cmdUpdate, 2, 1);
+    grid->addWidget(m_statusBar, 3, 0, 1, 2);
+    grid->setColumnStretch(0, 1);
+}
+
+void frmFirmwareFlasher::setSettingsFilePath(const QString &path)
+{
+    m_update->setSettingsFilePath(path);
+}
+
+bool frmFirmwareFlasher::isRecording() const
+{
+    return m_update->isRecording();
+}
+
+bool frmFirmwareFlasher::isInUse() const
+{
+    return m_update->isBusy() || m_fileCtrl;
+}
+
+frmFileCtrl *frmFirmwareFlasher::fileCtrl() const
+{
+    return m_fileCtrl;
+}
+
+bool frmFirmwareFlasher::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_cmdUpdate && event->type() == QEvent::MouseButtonPress) {
+        const Qt::KeyboardModifiers held =
+            static_cast<QMouseEvent *>(event)->modifiers() &
+            (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        m_update->setRecording(held == Qt::ShiftModifier);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmFirmwareFlasher::selectBinary()
+{
+    if (m_fileCtrl)
+        return;
+    auto *files = new frmFileCtrl(QStringLiteral("Open"), this);
+    m_fileCtrl = files;
+    files->setSettingsFilePath(m_update->settingsFilePath());
+    files->setProgramFolder(m_programFolder);
+    files->setPattern(QStringLiteral("*.cod"));
+    // The path can only come from the lists.
+    files->txtSelFile()->setEnabled(false);
+    (void)files->setDrive(m_programFolder);
+    (void)files->setDirPath(m_programFolder);
+    (void)files->setFilePath(m_programFolder);
+    files->exec();
+
+    // The main window's close may have unloaded it meanwhile (its text is
+    // then empty); unloading twice saves the same places again.
+    const QString chosen = files->selectedPath();
+    files->unload();
+    m_fileCtrl = nullptr;
+    delete files;
+    m_txtBinaryFileName->setText(chosen);
+}
+
+void frmFirmwareFlasher::runUpdate()
+{
+    if (m_update->isBusy())
+        return;
+    m_cmdUpdate->setEnabled(false);
+    m_progressBar->setRange(0, 1);
+    m_progressBar->setValue(0);
+    m_update->setFirmwarePath(m_txtBinaryFileName->text());
+    (void)m_update->run();
+    m_cmdUpdate->setEnabled(true);
+}
+
+void frmFirmwareFlasher::reject()
+{
+    if (m_update->isBusy()) {
+        // Closing now would leave the update without its window; it stops at
+        // its next step, closes the port and then the window closes.
+        m_closePending = true;
+        m_update->requestStop();
+        return;
+    }
+    QDialog::reject();
+}
+
+void frmFirmwareFlasher::updateIdle()
+{
+    if (m_closePending) {
+        m_closePending = false;
+        QDialog::reject();
+    }
+}
+
+void frmFirmwareFlasher::unload()
+{
+    if (m_fileCtrl) {
+        m_fileCtrl->unload();
+        m_fileCtrl->reject();
+    }
+    if (m_update->isBusy())
+        m_update->requestStop();
+    // Hidden at once; the handler that still runs returns first, and only
+    // then does the window's exec() return to its caller.
+    m_closePending = false;
+    QDialog::done(QDialog::Rejected);
+}
+
+} // namespace modcfg

@@ -1,0 +1,288 @@
+// The firmware flasher window: the recording flag from the mouse press on
+// "Update", a missing file, a whole update against the simulated boot loader
+// (through "Select File"), a close while the update waits for the module,
+// and the flasher opened and closed from the main window.
+
+#include "firmwareupdate.h"
+#include "frmdevicecofigurator.h"
+#include "frmfilectrl.h"
+#include "frmfirmwareflasher.h"
+#include "inifile.h"
+#include "modsimprocess.h"
+#include "portchooser.h"
+#include "recordingmessages.h"
+#include "statusbarline.h"
+#include "systemserialport.h"
+
+#include "modalanswer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace modcfg {
+namespace {
+
+constexpr int FlowTimeoutMs = 60000;
+
+class FixedPortChooser : public PortChooser
+{
+public:
+    QString choosePort() override
+    {
+        ++calls;
+        return port;
+    }
+    QString port;
+    int calls = 0;
+};
+
+class FlasherTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        window.setProgramFolder(folder.path());
+        window.setSettingsFilePath(QDir(folder.path()).filePath(QStringLiteral("sniffer.ini")));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    QString writeFirmware(const char *name, int size)
+    {
+        const QString path = QDir(folder.path()).filePath(QString::fromLatin1(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray bytes(size, '\0');
+        for (int i = 0; i < size; ++i)
+            bytes[i] = char(i * 7 + 3);
+        file.write(bytes);
+        return path;
+    }
+
+    QTemporaryDir folder;
+    SystemSerialPort port;
+    FixedPortChooser chooser;
+    RecordingMessages messages;
+    frmFirmwareFlasher window{port, chooser, messages};
+};
+
+struct PressCase
+{
+    Qt::MouseButton button;
+    Qt::KeyboardModifiers held;
+    bool recording;
+};
+
+const PressCase pressCases[] = {
+    {Qt::LeftButton, Qt::ShiftModifier, true},
+    {Qt::LeftButton, Qt::NoModifier, false},
+    {Qt::RightButton, Qt::ShiftModifier, true},
+    {Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier, false},
+    {Qt::LeftButton, Qt::ShiftModifier, true},
+    {Qt::LeftButton, Qt::ShiftModifier | Qt::AltModifier, false},
+    {Qt::LeftButton, Qt::ShiftModifier | Qt::KeypadModifier, true},
+    {Qt::LeftButton, Qt::ControlModifier, false},
+};
+
+TEST_F(FlasherTest, MousePressSetsRecordingKeyboardKeepsIt)
+{
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Firmware flasher"));
+    EXPECT_TRUE(window.txtBinaryFileName()->text().isEmpty());
+    EXPECT_TRUE(window.txtBinaryFileName()->isReadOnly());
+    EXPECT_EQ(window.cmdSelectBinary()->text(), QStringLiteral("Select File"));
+    EXPECT_EQ(window.cmdUpdate()->text(), QStringLiteral("Update"));
+    EXPECT_EQ(window.statusBar()->objectName(), QStringLiteral("StatusBar"));
+    EXPECT_FALSE(window.isRecording());
+
+    QPushButton *update = window.cmdUpdate();
+    int updates = 0;
+    for (const PressCase &c : pressCases) {
+        SCOPED_TRACE(testing::Message() << "button " << c.button << " held " << c.held.toInt());
+        QTest::mousePress(update, c.button, c.held);
+        EXPECT_EQ(window.isRecording(), c.recording);
+        QTest::mouseRelease(update, c.button, c.held);
+        // With no file chosen each update ends at its first check.
+        if (c.button == Qt::LeftButton)
+            ++updates;
+        // The keyboard, whatever is held, leaves the flag alone.
+        QTest::keyClick(update, Qt::Key_Space, c.recording ? Qt::NoModifier : Qt::ShiftModifier);
+        ++updates;
+        EXPECT_EQ(window.isRecording(), c.recording);
+    }
+    EXPECT_EQ(messages.shown(),
+              QStringList(updates, QStringLiteral("Binary file does not exist!")));
+    EXPECT_EQ(chooser.calls, 0);
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_TRUE(update->isEnabled());
+}
+
+TEST_F(FlasherTest, UpdatesAModuleInBootMode)
+{
+    ModsimProcess sim;
+    ASSERT_TRUE(sim.start({QStringLiteral("--mode"), QStringLiteral("boot")}))
+        << sim.errorText().toStdString();
+    chooser.port = sim.firstReady().portName;
+    const QString firmware = writeFirmware("door.cod", 1500);
+    writeFirmware("other.bin", 10);
+
+    // "Select File" opens the file window in the program's folder.
+    test::answerNextModal([&](QWidget *modal) {
+        auto *files = qobject_cast<frmFileCtrl *>(modal);
+        ASSERT_NE(files, nullptr);
+        EXPECT_EQ(window.fileCtrl(), files);
+        EXPECT_FALSE(files->txtSelFile()->isEnabled());
+        ASSERT_EQ(files->File1()->count(), 1);
+        EXPECT_EQ(files->File1()->item(0)->text(), QStringLiteral("door.cod"));
+        files->File1()->setCurrentRow(0);
+        files->cmdOpen()->click();
+    });
+    window.cmdSelectBinary()->click();
+    EXPECT_EQ(window.txtBinaryFileName()->text(), QDir::toNativeSeparators(firmware));
+    EXPECT_EQ(window.fileCtrl(), nullptr);
+    EXPECT_EQ(ReadIniString(QStringLiteral("FRMLOAD"), QStringLiteral("PATH"), {},
+                            window.update().settingsFilePath()),
+              QDir::toNativeSeparators(folder.path()));
+
+    bool enabledMeanwhile = true;
+    QObject::connect(&window.update(), &FirmwareUpdate::progress, [&] {
+        enabledMeanwhile = enabledMeanwhile && window.cmdUpdate()->isEnabled();
+    });
+    QTest::mouseClick(window.cmdUpdate(), Qt::LeftButton);
+
+    EXPECT_FALSE(enabledMeanwhile);
+    ASSERT_FALSE(messages.shown().isEmpty());
+    const QString success = messages.shown().last();
+    EXPECT_TRUE(success.startsWith(QStringLiteral("Update completed succesfully\r\nReport:")))
+        << success.toStdString();
+    EXPECT_TRUE(success.endsWith(QStringLiteral("\r\n2048 bytes programmed")))
+        << success.toStdString();
+    EXPECT_EQ(window.statusBar()->text(),
+              QStringLiteral("Update completed succesfully\r\n2048 bytes programmed"));
+    EXPECT_EQ(window.progressBar()->maximum(), 2);
+    EXPECT_EQ(window.progressBar()->value(), 2);
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_TRUE(window.cmdUpdate()->isEnabled());
+    EXPECT_EQ(window.update().recordOutcome(), FirmwareUpdate::RecordOutcome::NotRun);
+}
+
+TEST_F(FlasherTest, CloseWhileWaitingForTheModuleStopsAndClosesThePort)
+{
+    ModsimProcess sim;
+    ASSERT_TRUE(sim.start(
+        {QStringLiteral("--mode"), QStringLiteral("boot"), QStringLiteral("--xm-never-start")}))
+        << sim.errorText().toStdString();
+    chooser.port = sim.firstReady().portName;
+    writeFirmware("door.cod", 1500);
+    window.txtBinaryFileName()->setText(QDir(folder.path()).filePath(QStringLiteral("door.cod")));
+
+    // The boot loader got "BOOT" and stays silent: the transfer waits for
+    // its first request when the technician closes the window.
+    bool idle = false;
+    QObject::connect(&window.update(), &FirmwareUpdate::idle, [&] { idle = true; });
+    std::optional<bool> closeAccepted;
+    bool visibleAfterClose = false;
+    bool openAtClose = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (sim.commands().contains(QStringLiteral("BOOT"))) {
+            poll.stop();
+            openAtClose = port.isOpen();
+            closeAccepted = window.close();
+            visibleAfterClose = window.isVisible();
+        }
+    });
+    poll.start();
+    QTimer::singleShot(0, window.cmdUpdate(), &QPushButton::click);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return idle && !window.isVisible(); }, FlowTimeoutMs));
+
+    ASSERT_TRUE(closeAccepted.has_value());
+    EXPECT_FALSE(*closeAccepted);
+    EXPECT_TRUE(visibleAfterClose);
+    EXPECT_TRUE(openAtClose);
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_FALSE(window.update().isBusy());
+    EXPECT_TRUE(messages.shown().isEmpty())
+        << messages.shown().join(QLatin1Char('|')).toStdString();
+}
+
+// The main window's "Update" shows the flasher modally and returns when it
+// closes; closing the main window while the flasher shows its file window
+// unloads the file window first (saving its places) and ends both.
+TEST(FlasherFromMainWindow, OpensModallyAndGoesWithTheMainWindow)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString ini = QDir(folder.path()).filePath(QStringLiteral("sniffer.ini"));
+    frmDeviceCofigurator main(std::make_unique<SystemSerialPort>(), nullptr);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    // Update is usable after a first readout; here it is enabled directly.
+    main.cmdFWUpdate()->setEnabled(true);
+
+    // First opening: closed by the technician.
+    QPointer<frmFirmwareFlasher> first;
+    test::answerNextModal([&](QWidget *modal) {
+        first = qobject_cast<frmFirmwareFlasher *>(modal);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->windowTitle(), QStringLiteral("Firmware flasher"));
+        first->close();
+    });
+    main.cmdFWUpdate()->click();
+    EXPECT_TRUE(first.isNull()); // discarded when closed
+
+    // Second opening: the main window closes while the file window shows.
+    QStringList destroyed;
+    bool flasherSeen = false;
+    test::answerNextModal([&](QWidget *modal) {
+        auto *flasher = qobject_cast<frmFirmwareFlasher *>(modal);
+        ASSERT_NE(flasher, nullptr);
+        flasherSeen = true;
+        flasher->setSettingsFilePath(ini);
+        flasher->setProgramFolder(folder.path());
+        QObject::connect(flasher, &QObject::destroyed, [&] { destroyed << "frmFirmwareFlasher"; });
+        test::answerNextModal(
+            [&](QWidget *files) {
+                ASSERT_NE(qobject_cast<frmFileCtrl *>(files), nullptr);
+                QObject::connect(files, &QObject::destroyed, [&] { destroyed << "frmFileCtrl"; });
+                EXPECT_TRUE(main.close());
+            },
+            20000, flasher);
+        flasher->cmdSelectBinary()->click();
+    });
+    // Should a window stay open after the close, it is closed from here, so
+    // the test fails instead of hanging.
+    bool rescued = false;
+    QTimer rescue;
+    rescue.setInterval(15000);
+    QObject::connect(&rescue, &QTimer::timeout, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            rescued = true;
+            modal->close();
+        }
+    });
+    rescue.start();
+    main.cmdFWUpdate()->click();
+    EXPECT_FALSE(rescued);
+    EXPECT_TRUE(flasherSeen);
+    EXPECT_EQ(destroyed, (QStringList{"frmFileCtrl", "frmFirmwareFlasher"}));
+    EXPECT_EQ(ReadIniString(QStringLiteral("FRMLOAD"), QStringLiteral("DIR"), {}, ini),
+              QDir::toNativeSeparators(folder.path()));
+    EXPECT_EQ(main.findChild<frmFirmwareFlasher *>(), nullptr);
+}
+
+} // namespace
+} // namespace modcfg
