@@ -28,6 +28,7 @@ frmFirmwareFlasher::frmFirmwareFlasher(SerialPort &devicePort, PortChooser &choo
     connect(m_update.get(), &FirmwareUpdate::progress, this, [this](int acknowledged, int total) {
         m_progressBar->setRange(0, qMax(total, 1));
         m_progressBar->setValue(acknowledged);
+        m_progressBar->setTextVisible(true);
     });
     connect(m_update.get(), &FirmwareUpdate::idle, this, &frmFirmwareFlasher::updateIdle);
     connect(m_cmdSelectBinary, &QPushButton::clicked, this, &frmFirmwareFlasher::selectBinary);
@@ -61,6 +62,8 @@ void frmFirmwareFlasher::buildControls()
     m_progressBar->setRange(0, 1);
     m_progressBar->setValue(0);
     m_progressBar->setFormat(QStringLiteral("%v / %m"));
+    // Blocks are counted once a transfer has begun.
+    m_progressBar->setTextVisible(false);
     m_progressBar->setMaximumWidth(160);
     m_statusBar->addPermanentWidget(m_progressBar);
 
@@ -136,6 +139,7 @@ void frmFirmwareFlasher::runUpdate()
     m_cmdUpdate->setEnabled(false);
     m_progressBar->setRange(0, 1);
     m_progressBar->setValue(0);
+    m_progressBar->setTextVisible(false);
     m_update->setFirmwarePath(m_txtBinaryFileName->text());
     (void)m_update->run();
     m_cmdUpdate->setEnabled(true);
