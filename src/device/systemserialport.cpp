@@ -266,6 +266,14 @@ bool SystemSerialPort::write(const QByteArray &data)
     return true;
 }
 
+void SystemSerialPort::serveEventsWhenDue()
+{
+    if (m_lastEvents.isValid() && m_lastEvents.elapsed() < 10)
+        return;
+    SafeDoEvents();
+    m_lastEvents.start();
+}
+
 void SystemSerialPort::waitForData(double ms)
 {
     const qint64 whole = qint64(ms < 0 ? 0 : ms + 0.999);
@@ -273,12 +281,17 @@ void SystemSerialPort::waitForData(double ms)
         Wait(ms);
         return;
     }
-    if (m_port.bytesAvailable() > 0 || handleReady(0)) {
-        SafeDoEvents();
+    // A boot loader's replies (an ACK after a block) mostly come within a
+    // couple of milliseconds: waiting for them on the handle itself costs far
+    // less than a turn of the event loop, and the windows are still served
+    // at least every 10 ms.
+    const qint64 direct = qMin<qint64>(2, whole);
+    if (m_port.bytesAvailable() > 0 || handleReady(int(direct))) {
+        serveEventsWhenDue();
         return;
     }
     if (!QCoreApplication::instance()) {
-        handleReady(int(whole));
+        handleReady(int(whole - direct));
         return;
     }
     // Qt's read notifier watches the same handle: data or a hang-up wakes us.
@@ -289,8 +302,9 @@ void SystemSerialPort::waitForData(double ms)
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     QObject::connect(&m_port, &QSerialPort::readyRead, &loop, &QEventLoop::quit);
     QObject::connect(&m_port, &QSerialPort::errorOccurred, &loop, &QEventLoop::quit);
-    timer.start(int(whole));
+    timer.start(int(whole - direct));
     loop.exec();
+    m_lastEvents.start();
 }
 
 } // namespace modcfg

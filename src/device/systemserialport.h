@@ -3,6 +3,7 @@
 #include "linesettings.h"
 #include "serialport.h"
 
+#include <QElapsedTimer>
 #include <QSerialPort>
 #include <QString>
 
@@ -71,6 +72,8 @@ private:
     void failFromErrno(int err);
     // Polls the handle; true when bytes are ready or the device hung up.
     bool handleReady(int timeoutMs) const;
+    // Handles the pending events when the last turn was 10 ms ago or more.
+    void serveEventsWhenDue();
 
     QSerialPort m_port;
     int m_number = 0;
@@ -83,6 +86,7 @@ private:
     int m_inBufferSize = 8192;
     int m_outBufferSize = 8192;
     bool m_hungUp = false;
+    QElapsedTimer m_lastEvents;
     QSerialPort::SerialPortError m_error = QSerialPort::NoError;
     QString m_errorString;
 };

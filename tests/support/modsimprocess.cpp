@@ -77,6 +77,11 @@ bool ModsimProcess::start(const QStringList &arguments, int timeoutMs)
 
 void ModsimProcess::readAvailable()
 {
+    // The simulator prints a command before it answers it, so whatever the
+    // program under test has seen answered is in the pipe already, whether
+    // or not the event loop has delivered it yet.
+    while (m_process.waitForReadyRead(0)) {
+    }
     m_partial += m_process.readAllStandardOutput();
     for (qsizetype end = m_partial.indexOf('\n'); end >= 0; end = m_partial.indexOf('\n')) {
         QByteArray line = m_partial.left(end);
