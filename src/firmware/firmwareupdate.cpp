@@ -125,8 +125,12 @@ FirmwareUpdate::Outcome FirmwareUpdate::runSequence()
         // starts its receiver and then asks for the first block.
         (void)m_port.write(QByteArrayLiteral("\rBOOT\r"));
         Wait(500);
-        if (stopping())
+        if (stopping()) {
+            // The boot loader's receiver is waiting for a sender by now: the
+            // sender's cancel sends it back to its command line.
+            (void)m_port.write(QByteArray(3, '\x18'));
             return Outcome::Stopped;
+        }
 
         // Read anew for every attempt: a file replaced meanwhile goes out new.
         QByteArray firmware;

@@ -213,3 +213,29 @@ TEST_F(FirmwareUpdateTest, StopDuringTheTransferEndsQuietlyAndClosesThePort)
 
 } // namespace
 } // namespace modcfg
+
+namespace modcfg {
+namespace {
+
+// Closed between "BOOT" and the first block: the boot loader already waits
+// for a sender, so it gets the sender's cancel instead of a silent port.
+TEST_F(FirmwareUpdateTest, StopAfterBootCancelsTheReceiver)
+{
+    FixedChooser chooser("COM7");
+    FirmwareUpdate update(m_port, chooser, m_messages, m_status);
+    update.setFirmwarePath(writeFile("fw.cod", 100));
+    m_port.setResponder([&](const QByteArray &written) -> QList<QByteArray> {
+        if (written == Boot)
+            update.requestStop();
+        return {};
+    });
+    EXPECT_EQ(update.run(), FirmwareUpdate::Outcome::Stopped);
+    ASSERT_FALSE(m_port.written().isEmpty());
+    EXPECT_EQ(m_port.written().last(), QByteArray(3, '\x18'));
+    EXPECT_EQ(bootsWritten(), 1);
+    EXPECT_TRUE(m_messages.shown().isEmpty());
+    EXPECT_FALSE(m_port.isOpen());
+}
+
+} // namespace
+} // namespace modcfg
