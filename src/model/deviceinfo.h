@@ -27,15 +27,15 @@ struct CfgOptionItem
 // One option: a run of L bits starting at bit S of the configuration.
 struct CfgOption
 {
-    QString N;   // name
+    QString N;    // name
     qint32 S = 0; // first bit
     qint32 L = 0; // number of bits
     qint32 ItemCount = 0;
     QList<CfgOptionItem> Items;
-    QString T;   // "INT", "BIN", "STR" or "BITFIELD"
-    QString m;   // minimum (8 hex digits for INT)
-    QString M;   // maximum (8 hex digits for INT)
-    QString U;   // unit shown after the value
+    QString T; // "INT", "BIN", "STR" or "BITFIELD"
+    QString m; // minimum (8 hex digits for INT)
+    QString M; // maximum (8 hex digits for INT)
+    QString U; // unit shown after the value
 };
 
 struct CfgOptionList
@@ -80,8 +80,8 @@ struct DeviceInfo
     QByteArray EditedCfg; // the configuration being edited
     CfgOptionList Options;
     PredefCfgList Predefs;
-    QString InfoFile;     // the option definitions document
-    QString AppInfo;      // kept as received
+    QString InfoFile; // the option definitions document
+    QString AppInfo;  // kept as received
 };
 
 } // namespace modcfg
