@@ -226,9 +226,11 @@ TEST_P(XmodemSend, AgainstScriptedReceiver)
         expected << QStringLiteral("Sending block: %1").arg((i + 1) % 256);
     EXPECT_EQ(status.history(), expected);
     // Every block went out in one write.
-    for (const QByteArray &w : port.writes)
-        if (w.size() > 3)
+    for (const QByteArray &w : port.writes) {
+        if (w.size() > 3) {
             EXPECT_EQ(w.size(), c.behaviour.start == 'C' ? 1029 : 1028);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, XmodemSend, testing::ValuesIn(Cases),
