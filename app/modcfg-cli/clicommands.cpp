@@ -27,6 +27,22 @@ namespace {
 // How often --wait looks for the module in the other list.
 constexpr int RescanMs = 200;
 
+// What a readout needs besides the port: the chosen port, the option tree
+// and the value editors, all without a window.
+struct ReadSession
+{
+    ReadSession(const QString &portName, SerialPort &port, Messages &messages, StatusLine &status)
+        : chooser(portName)
+        , editors(messages)
+        , configurator(port, chooser, messages, status, tree, editors)
+    {
+    }
+    FixedPortChooser chooser;
+    InMemoryOptionTree tree;
+    ScriptedValueEditors editors;
+    Configurator configurator;
+};
+
 const QString WrittenText = QStringLiteral("Config written successfully!");
 
 int IndexOf(const QList<PortListEntry> &list, const QString &name)
@@ -236,6 +252,16 @@ ExitStatus CliCommands::switchMode(bool enterBoot)
 
 // ---------------------------------------------------------------- readout and write
 
+std::optional<ExitStatus> CliCommands::readModule(Configurator &configurator)
+{
+    m_interrupt.setCallback([&configurator] { configurator.requestStop(); });
+    configurator.readInfo();
+    if (const std::optional<ExitStatus> stop = interrupted())
+        return stop;
+    m_status.finish();
+    return std::nullopt;
+}
+
 ExitStatus CliCommands::read()
 {
     const std::optional<QString> name = resolvePort();
@@ -244,15 +270,11 @@ ExitStatus CliCommands::read()
     if (refuseRunningModule(*name))
         return m_recorder.status();
 
-    FixedPortChooser chooser(*name);
-    InMemoryOptionTree tree;
-    ScriptedValueEditors editors(m_messages);
-    Configurator configurator(m_port, chooser, m_messages, m_status, tree, editors);
-    m_interrupt.setCallback([&configurator] { configurator.requestStop(); });
-    configurator.readInfo();
-    if (const std::optional<ExitStatus> stop = interrupted())
+    ReadSession session(*name, m_port, m_messages, m_status);
+    Configurator &configurator = session.configurator;
+    InMemoryOptionTree &tree = session.tree;
+    if (const std::optional<ExitStatus> stop = readModule(configurator))
         return *stop;
-    m_status.finish();
     if (m_recorder.saw(ExitStatus::PortError) || m_recorder.saw(ExitStatus::NoPort))
         return m_recorder.status();
 
@@ -274,15 +296,12 @@ ExitStatus CliCommands::write()
     if (refuseRunningModule(*name))
         return m_recorder.status();
 
-    FixedPortChooser chooser(*name);
-    InMemoryOptionTree tree;
-    ScriptedValueEditors editors(m_messages);
-    Configurator configurator(m_port, chooser, m_messages, m_status, tree, editors);
-    m_interrupt.setCallback([&configurator] { configurator.requestStop(); });
-    configurator.readInfo();
-    if (const std::optional<ExitStatus> stop = interrupted())
+    ReadSession session(*name, m_port, m_messages, m_status);
+    Configurator &configurator = session.configurator;
+    InMemoryOptionTree &tree = session.tree;
+    ScriptedValueEditors &editors = session.editors;
+    if (const std::optional<ExitStatus> stop = readModule(configurator))
         return *stop;
-    m_status.finish();
     // Whatever went wrong in the readout, nothing is written on top of it: the
     // tree might show another configuration than the module's.
     const ReadReport report = ReadReport::collect(*name, configurator, tree);

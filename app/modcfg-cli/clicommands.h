@@ -21,6 +21,8 @@
 
 namespace modcfg {
 
+class Configurator;
+
 class Console;
 class RecordingPortEnumerator;
 
@@ -51,6 +53,9 @@ private:
     ExitStatus fail(ExitStatus status, const QString &text);
     // After a flow: the status for a stop by Ctrl-C, when one came.
     std::optional<ExitStatus> interrupted();
+    // Reads the module through configurator, stoppable by Ctrl-C; a status
+    // when the readout was interrupted.
+    std::optional<ExitStatus> readModule(Configurator &configurator);
     void print(const QString &text);
 
     const CliOptions &m_options;
