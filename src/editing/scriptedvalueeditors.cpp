@@ -24,53 +24,48 @@ bool ScriptedValueEditors::next(Entry &entry)
     return true;
 }
 
-void ScriptedValueEditors::runInt(IntValueEditor &editor)
+template<typename Editor, typename SetValue>
+void ScriptedValueEditors::run(Editor &editor, Opening opening, SetValue setValue)
 {
-    Opening opening{Opening::Kind::Int, editor.title(),       editor.txtMin(), editor.txtMax(),
-                    QString(),          editor.txtOptValue(), false,           QString()};
+    // Types the next queued text and presses OK; a refused entry, or none
+    // queued, is Cancel, which leaves the start value as the result.
     Entry entry;
     if (next(entry)) {
-        if (entry.modeIndex >= 0)
-            editor.selectMode(entry.modeIndex);
-        editor.setTxtOptValue(entry.text);
+        if constexpr (requires { editor.selectMode(0); }) {
+            if (entry.modeIndex >= 0)
+                editor.selectMode(entry.modeIndex);
+        }
+        setValue(entry.text);
         opening.accepted = editor.ok(m_messages);
     }
     if (!opening.accepted)
         editor.cancel();
     opening.result = editor.resultText();
     m_openings.append(opening);
+}
+
+void ScriptedValueEditors::runInt(IntValueEditor &editor)
+{
+    run(editor,
+        {Opening::Kind::Int, editor.title(), editor.txtMin(), editor.txtMax(), QString(),
+         editor.txtOptValue(), false, QString()},
+        [&](const QString &text) { editor.setTxtOptValue(text); });
 }
 
 void ScriptedValueEditors::runBin(BinValueEditor &editor)
 {
-    Opening opening{Opening::Kind::Bin, editor.title(),    QString(), QString(),
-                    editor.txtLen(),    editor.txtValue(), false,     QString()};
-    Entry entry;
-    if (next(entry)) {
-        editor.setTxtValue(entry.text);
-        opening.accepted = editor.ok(m_messages);
-    }
-    if (!opening.accepted)
-        editor.cancel();
-    opening.result = editor.resultText();
-    m_openings.append(opening);
+    run(editor,
+        {Opening::Kind::Bin, editor.title(), QString(), QString(), editor.txtLen(),
+         editor.txtValue(), false, QString()},
+        [&](const QString &text) { editor.setTxtValue(text); });
 }
 
 void ScriptedValueEditors::runStr(StrValueEditor &editor)
 {
-    Opening opening{Opening::Kind::Str, editor.title(),    QString(), QString(),
-                    editor.txtLen(),    editor.txtValue(), false,     QString()};
-    Entry entry;
-    if (next(entry)) {
-        if (entry.modeIndex >= 0)
-            editor.selectMode(entry.modeIndex);
-        editor.setTxtValue(entry.text);
-        opening.accepted = editor.ok(m_messages);
-    }
-    if (!opening.accepted)
-        editor.cancel();
-    opening.result = editor.resultText();
-    m_openings.append(opening);
+    run(editor,
+        {Opening::Kind::Str, editor.title(), QString(), QString(), editor.txtLen(),
+         editor.txtValue(), false, QString()},
+        [&](const QString &text) { editor.setTxtValue(text); });
 }
 
 } // namespace modcfg

@@ -50,6 +50,8 @@ private:
     };
 
     bool next(Entry &entry);
+    template<typename Editor, typename SetValue>
+    void run(Editor &editor, Opening opening, SetValue setValue);
 
     Messages &m_messages;
     QList<Entry> m_queue;
