@@ -3,16 +3,12 @@
 #include "bootswitcher.h"
 #include "combinedportenumerator.h"
 #include "configedit.h"
-#include "configurator.h"
 #include "console.h"
 #include "firmwareupdate.h"
 #include "fixedportchooser.h"
-#include "inifile.h"
-#include "inmemoryoptiontree.h"
-#include "porttable.h"
 #include "readreport.h"
+#include "readsession.h"
 #include "recordingportenumerator.h"
-#include "scriptedvalueeditors.h"
 #include "wait.h"
 
 #include <QDeadlineTimer>
@@ -27,24 +23,6 @@ namespace {
 // How often --wait looks for the module in the other list.
 constexpr int RescanMs = 200;
 
-// What a readout needs besides the port: the chosen port, the option tree
-// and the value editors, all without a window.
-struct ReadSession
-{
-    ReadSession(const QString &portName, SerialPort &port, Messages &messages, StatusLine &status)
-        : chooser(portName)
-        , editors(messages)
-        , configurator(port, chooser, messages, status, tree, editors)
-    {
-    }
-    FixedPortChooser chooser;
-    InMemoryOptionTree tree;
-    ScriptedValueEditors editors;
-    Configurator configurator;
-};
-
-const QString WrittenText = QStringLiteral("Config written successfully!");
-
 int IndexOf(const QList<PortListEntry> &list, const QString &name)
 {
     for (int i = 0; i < list.size(); ++i)
@@ -58,14 +36,15 @@ int IndexOf(const QList<PortListEntry> &list, const QString &name)
 CliCommands::CliCommands(const CliOptions &options, Console &console)
     : m_options(options)
     , m_console(console)
-    , m_messages(console, m_recorder)
-    , m_status(console, m_recorder)
-    , m_enumerator(new RecordingPortEnumerator(CombinedPortEnumerator::makeDefault()))
+    , m_messages(console)
+    , m_status(console)
+    , m_enumerator(new RecordingPortEnumerator(CombinedPortEnumerator::makeDefault(m_table)))
     , m_ownedEnumerator(m_enumerator)
     , m_ports(*m_enumerator, m_messages)
-    , m_port(m_systemPort, console, m_recorder)
+    , m_port(m_table)
 {
     m_status.setQuiet(options.quiet);
+    m_interrupt.setCallback([this] { m_guard.requestStop(); });
 }
 
 CliCommands::~CliCommands() = default;
@@ -73,13 +52,21 @@ CliCommands::~CliCommands() = default;
 ExitStatus CliCommands::fail(ExitStatus status, const QString &text)
 {
     m_console.writeLines(text);
-    m_recorder.fail(status);
     return status;
+}
+
+ExitStatus CliCommands::finish(const FlowResult &result)
+{
+    if (const std::optional<ExitStatus> stop = interrupted())
+        return *stop;
+    if ((result.outcome == Outcome::PortError || result.outcome == Outcome::DeviceGone) &&
+        !result.detail.isEmpty())
+        m_console.writeLines(result.detail);
+    return ExitStatusFor(result.outcome);
 }
 
 std::optional<ExitStatus> CliCommands::interrupted()
 {
-    m_interrupt.setCallback({});
     if (!m_interrupt.isInterrupted())
         return std::nullopt;
     m_status.finish();
@@ -114,34 +101,39 @@ ExitStatus CliCommands::run()
 
 // ---------------------------------------------------------------- ports
 
-std::optional<QString> CliCommands::resolvePort()
+std::optional<QString> CliCommands::resolvePort(ExitStatus &status)
 {
-    m_ports.UpdatePortList();
+    const FlowResult scan = m_ports.UpdatePortList();
+    if (!scan.isDone()) {
+        status = ExitStatusFor(scan.outcome);
+        return std::nullopt;
+    }
     const QString &given = m_options.port;
-    PortTable &table = PortTable::instance();
     if (given.startsWith(QLatin1String("COM"), Qt::CaseInsensitive)) {
         const QString name = given.toUpper();
-        if (table.pathForName(name).isEmpty()) {
-            fail(ExitStatus::NoPort,
-                 QStringLiteral("There is no port %1 (\"modcfg-cli list\" shows the modules)")
-                     .arg(name));
+        if (m_table.pathForName(name).isEmpty()) {
+            status = fail(ExitStatus::NoPort,
+                          QStringLiteral("There is no port %1 (\"modcfg-cli list\" shows the "
+                                         "modules)")
+                              .arg(name));
             return std::nullopt;
         }
         return name;
     }
     const QFileInfo device(given);
     if (!device.exists()) {
-        fail(ExitStatus::NoPort, QStringLiteral("There is no device %1").arg(given));
+        status = fail(ExitStatus::NoPort, QStringLiteral("There is no device %1").arg(given));
         return std::nullopt;
     }
     const QString path = device.canonicalFilePath();
-    QString name = table.nameForPath(path);
+    QString name = m_table.nameForPath(path);
     if (name.isEmpty())
-        name = table.nameForPath(device.absoluteFilePath());
+        name = m_table.nameForPath(device.absoluteFilePath());
     if (name.isEmpty()) {
-        const int number = table.registerSystemPort(path);
+        const int number = m_table.registerSystemPort(path);
         if (number == 0) {
-            fail(ExitStatus::NoPort, QStringLiteral("No port number is free for %1").arg(path));
+            status =
+                fail(ExitStatus::NoPort, QStringLiteral("No port number is free for %1").arg(path));
             return std::nullopt;
         }
         name = PortTable::portName(number);
@@ -162,9 +154,9 @@ bool CliCommands::refuseRunningModule(const QString &name)
 
 ExitStatus CliCommands::list()
 {
-    m_ports.UpdatePortList();
-    if (m_recorder.hasFailed())
-        return m_recorder.status();
+    const FlowResult scan = m_ports.UpdatePortList();
+    if (!scan.isDone())
+        return ExitStatusFor(scan.outcome);
     int shown = 0;
     const auto printList = [&](const QList<PortListEntry> &entries, const QStringList &descriptions,
                                const QString &mode) {
@@ -173,8 +165,7 @@ ExitStatus CliCommands::list()
             if (name == NotFound)
                 continue;
             print(QStringLiteral("%1\t%2\t%3\t%4\n")
-                      .arg(name, mode, descriptions.value(i),
-                           PortTable::instance().pathForName(name)));
+                      .arg(name, mode, descriptions.value(i), m_table.pathForName(name)));
             ++shown;
         }
     };
@@ -187,9 +178,10 @@ ExitStatus CliCommands::list()
 
 ExitStatus CliCommands::switchMode(bool enterBoot)
 {
-    const std::optional<QString> name = resolvePort();
+    ExitStatus status = ExitStatus::Success;
+    const std::optional<QString> name = resolvePort(status);
     if (!name)
-        return m_recorder.status();
+        return status;
     const QList<PortListEntry> &from =
         enterBoot ? m_ports.cmbUSBDevList() : m_ports.cmbUSBBootList();
     const int index = IndexOf(from, *name);
@@ -212,14 +204,11 @@ ExitStatus CliCommands::switchMode(bool enterBoot)
         before << entry.text;
 
     BootSwitcher switcher(m_ports, m_port, m_status, m_messages);
-    if (enterBoot)
-        switcher.enterBoot();
-    else
-        switcher.leaveBoot();
+    const FlowResult switched = enterBoot ? switcher.enterBoot() : switcher.leaveBoot();
     if (const std::optional<ExitStatus> stop = interrupted())
         return *stop;
-    if (m_recorder.saw(ExitStatus::PortError) || m_options.waitSeconds < 0)
-        return m_recorder.status();
+    if (!switched.isDone() || m_options.waitSeconds < 0)
+        return finish(switched);
 
     const QDeadlineTimer deadline(qint64(m_options.waitSeconds) * 1000);
     for (;;) {
@@ -241,7 +230,7 @@ ExitStatus CliCommands::switchMode(bool enterBoot)
         Wait(RescanMs);
         if (const std::optional<ExitStatus> stop = interrupted())
             return *stop;
-        m_ports.UpdatePortList();
+        (void)m_ports.UpdatePortList();
     }
     return fail(ExitStatus::NoPort,
                 QStringLiteral("%1 did not show up in the %2 list within %3 s")
@@ -252,70 +241,66 @@ ExitStatus CliCommands::switchMode(bool enterBoot)
 
 // ---------------------------------------------------------------- readout and write
 
-std::optional<ExitStatus> CliCommands::readModule(Configurator &configurator)
+FlowResult CliCommands::readModule(ReadSession &session)
 {
-    m_interrupt.setCallback([&configurator] { configurator.requestStop(); });
-    configurator.readInfo();
-    if (const std::optional<ExitStatus> stop = interrupted())
-        return stop;
+    const FlowResult result = session.readout.readInfo();
     m_status.finish();
-    return std::nullopt;
+    return result;
 }
 
 ExitStatus CliCommands::read()
 {
-    const std::optional<QString> name = resolvePort();
+    ExitStatus status = ExitStatus::Success;
+    const std::optional<QString> name = resolvePort(status);
     if (!name)
-        return m_recorder.status();
+        return status;
     if (refuseRunningModule(*name))
-        return m_recorder.status();
+        return ExitStatus::NoPort;
 
-    ReadSession session(*name, m_port, m_messages, m_status);
-    Configurator &configurator = session.configurator;
-    InMemoryOptionTree &tree = session.tree;
-    if (const std::optional<ExitStatus> stop = readModule(configurator))
-        return *stop;
-    if (m_recorder.saw(ExitStatus::PortError) || m_recorder.saw(ExitStatus::NoPort))
-        return m_recorder.status();
+    ReadSession session(*name, m_port, m_messages, m_status, m_guard);
+    const FlowResult result = readModule(session);
+    switch (result.outcome) {
+    case Outcome::Stopped:
+    case Outcome::Cancelled:
+    case Outcome::NoPort:
+    case Outcome::PortError:
+    case Outcome::Busy:
+        // Nothing was read.
+        return finish(result);
+    default:
+        break;
+    }
 
-    const ReadReport report = ReadReport::collect(*name, configurator, tree);
+    const ReadReport report = ReadReport::collect(*name, session);
     print(m_options.json ? QString::fromUtf8(report.toJson().toJson(QJsonDocument::Indented))
                          : report.toText());
-    if (!report.unanswered().isEmpty())
-        m_recorder.fail(ExitStatus::NoAnswer);
-    if (!report.loaded)
-        m_recorder.fail(ExitStatus::Failed);
-    return m_recorder.status();
+    return finish(result);
 }
 
 ExitStatus CliCommands::write()
 {
-    const std::optional<QString> name = resolvePort();
+    ExitStatus status = ExitStatus::Success;
+    const std::optional<QString> name = resolvePort(status);
     if (!name)
-        return m_recorder.status();
+        return status;
     if (refuseRunningModule(*name))
-        return m_recorder.status();
+        return ExitStatus::NoPort;
 
-    ReadSession session(*name, m_port, m_messages, m_status);
-    Configurator &configurator = session.configurator;
-    InMemoryOptionTree &tree = session.tree;
-    ScriptedValueEditors &editors = session.editors;
-    if (const std::optional<ExitStatus> stop = readModule(configurator))
-        return *stop;
+    ReadSession session(*name, m_port, m_messages, m_status, m_guard);
+    FlowResult result = readModule(session);
     // Whatever went wrong in the readout, nothing is written on top of it: the
     // tree might show another configuration than the module's.
-    const ReadReport report = ReadReport::collect(*name, configurator, tree);
-    if (!report.unanswered().isEmpty())
-        m_recorder.fail(ExitStatus::NoAnswer);
-    if (!report.loaded || !configurator.isWriteConfigEnabled())
-        m_recorder.fail(ExitStatus::Failed);
-    if (m_recorder.hasFailed()) {
-        m_console.writeLines(QStringLiteral("The module was not read completely; nothing was "
-                                            "written"));
-        return m_recorder.status();
+    if (result.isDone() && !session.configuration.isLoaded())
+        result = FlowResult{Outcome::WrongConfiguration, QString(), QString()};
+    if (!result.isDone()) {
+        const ExitStatus failed = finish(result);
+        if (failed != ExitStatus::Interrupted)
+            m_console.writeLines(QStringLiteral("The module was not read completely; nothing "
+                                                "was written"));
+        return failed;
     }
 
-    ConfigEdit edit(configurator, tree, editors);
+    ConfigEdit edit(session);
     QString error;
     bool edited = true;
     if (m_options.hasHex)
@@ -324,38 +309,31 @@ ExitStatus CliCommands::write()
         edited = edit.applyPredef(m_options.predef, error);
     for (qsizetype i = 0; edited && i < m_options.sets.size(); ++i)
         edited = edit.applySet(m_options.sets.at(i), error);
-    if (!edited || m_recorder.hasFailed()) {
+    if (!edited) {
         if (!error.isEmpty())
             m_console.writeLines(error);
         m_console.writeLines(QStringLiteral("Nothing was written"));
-        m_recorder.fail(ExitStatus::ValueRefused);
         return ExitStatus::ValueRefused;
     }
 
-    m_interrupt.setCallback([&configurator] { configurator.requestStop(); });
-    configurator.writeConfig();
-    if (const std::optional<ExitStatus> stop = interrupted())
-        return *stop;
+    const FlowResult written = session.write.writeConfig();
     m_status.finish();
-    if (m_recorder.hasFailed())
-        return m_recorder.status();
-    if (m_messages.lastText() != WrittenText)
-        return fail(ExitStatus::Failed, QStringLiteral("The write did not run"));
-    return ExitStatus::Success;
+    return finish(written);
 }
 
 // ---------------------------------------------------------------- firmware
 
 ExitStatus CliCommands::flash()
 {
-    const std::optional<QString> name = resolvePort();
+    ExitStatus status = ExitStatus::Success;
+    const std::optional<QString> name = resolvePort(status);
     if (!name)
-        return m_recorder.status();
+        return status;
     if (refuseRunningModule(*name))
-        return m_recorder.status();
+        return ExitStatus::NoPort;
 
     FixedPortChooser chooser(*name);
-    FirmwareUpdate update(m_port, chooser, m_messages, m_status);
+    FirmwareUpdate update(m_port, chooser, m_messages, m_status, m_guard);
     update.setFirmwarePath(m_options.file);
     update.setRecording(m_options.record);
     update.setRetryLimit(m_options.retries);
@@ -364,50 +342,31 @@ ExitStatus CliCommands::flash()
     QObject::connect(&update, &FirmwareUpdate::progress, [this](int acknowledged, int total) {
         m_status.setProgress(acknowledged, total);
     });
-    m_interrupt.setCallback([&update] { update.requestStop(); });
-    const FirmwareUpdate::Outcome outcome = update.run();
+    const FlowResult result = update.run();
     m_status.setProgress(0, 0);
+    m_status.finish();
+    if (!result.isDone())
+        return finish(result);
     if (const std::optional<ExitStatus> stop = interrupted())
         return *stop;
-    m_status.finish();
 
-    switch (outcome) {
-    case FirmwareUpdate::Outcome::Programmed:
-        break;
-    case FirmwareUpdate::Outcome::NoPort:
-        return m_recorder.hasFailed() ? m_recorder.status() : ExitStatus::NoPort;
-    case FirmwareUpdate::Outcome::NotProgrammed:
-        // A port that did not open was noted first.
-        return m_recorder.hasFailed() ? m_recorder.status() : ExitStatus::TransferFailed;
-    case FirmwareUpdate::Outcome::NoFile:
-    case FirmwareUpdate::Outcome::ReadError:
-    case FirmwareUpdate::Outcome::Stopped:
-    case FirmwareUpdate::Outcome::Busy:
-        return m_recorder.hasFailed() ? m_recorder.status() : ExitStatus::Failed;
-    }
-
-    if (!m_options.record)
+    const std::optional<FlowResult> recorded = update.recordResult();
+    if (!m_options.record || !recorded)
         return ExitStatus::Success;
-    switch (update.recordOutcome()) {
-    case FirmwareUpdate::RecordOutcome::Stored:
+    switch (recorded->outcome) {
+    case Outcome::Done:
         m_console.writeLines(QStringLiteral("Module recorded as number %1 in %2")
-                                 .arg(ReadIniString(QStringLiteral("STAT"), QStringLiteral("QTY"),
-                                                    QString(), update.settingsFilePath()),
-                                      update.settingsFilePath()));
+                                 .arg(update.recordNumber())
+                                 .arg(update.settingsFilePath()));
         return ExitStatus::Success;
-    case FirmwareUpdate::RecordOutcome::Skipped:
-        // Only the identification after the transfer sets "No answer".
-        return fail(m_recorder.saw(ExitStatus::NoAnswer) ? ExitStatus::NoAnswer
-                                                         : ExitStatus::Refused,
-                    QStringLiteral("The module was programmed but not recorded: its unique "
-                                   "identifier, the CLROTP confirmation or its serial number "
-                                   "was missing"));
-    case FirmwareUpdate::RecordOutcome::StoreFailed:
-        return ExitStatus::Failed;
-    case FirmwareUpdate::RecordOutcome::NotRun:
-        break;
+    case Outcome::NoAnswer:
+    case Outcome::NotRecorded:
+        m_console.writeLines(
+            QStringLiteral("The module was programmed but not recorded: %1").arg(recorded->detail));
+        return ExitStatusFor(recorded->outcome);
+    default:
+        return finish(*recorded);
     }
-    return fail(ExitStatus::Failed, QStringLiteral("The recording did not run"));
 }
 
 } // namespace modcfg

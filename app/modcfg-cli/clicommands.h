@@ -2,29 +2,29 @@
 
 // The commands of modcfg-cli. Each one drives the flow the window would run
 // (discovery and the port lists, the boot switching sequences, the readout
-// and write of the Configurator, the firmware update) through the command
-// line's seams, and turns what the flow showed into an exit status.
+// and write, the firmware update) through the command line's seams, and
+// turns the flow's outcome into an exit status.
 
 #include "climessages.h"
 #include "clioptions.h"
 #include "clistatusline.h"
 #include "exitstatus.h"
+#include "flowguard.h"
 #include "interruptwatcher.h"
-#include "observedserialport.h"
-#include "outcomerecorder.h"
 #include "portlistmodel.h"
+#include "porttable.h"
 #include "systemserialport.h"
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace modcfg {
 
-class Configurator;
-
 class Console;
 class RecordingPortEnumerator;
+struct ReadSession;
 
 class CliCommands
 {
@@ -45,29 +45,30 @@ private:
     // Rescans and turns the PORT argument into its port name; a device path
     // that no scan lists is entered in the port table. Nothing (after the
     // message) when there is no such port.
-    std::optional<QString> resolvePort();
+    std::optional<QString> resolvePort(ExitStatus &status);
     // Refuses a port whose module runs its application (the readout, the
     // write and the update need the boot loader).
     bool refuseRunningModule(const QString &name);
-    // Shows text and notes status; returns status.
+    // Shows text and returns status.
     ExitStatus fail(ExitStatus status, const QString &text);
+    // The exit status of a flow's result; says why a port failed.
+    ExitStatus finish(const FlowResult &result);
     // After a flow: the status for a stop by Ctrl-C, when one came.
     std::optional<ExitStatus> interrupted();
-    // Reads the module through configurator, stoppable by Ctrl-C; a status
-    // when the readout was interrupted.
-    std::optional<ExitStatus> readModule(Configurator &configurator);
+    // Reads the module, stoppable by Ctrl-C.
+    FlowResult readModule(ReadSession &session);
     void print(const QString &text);
 
     const CliOptions &m_options;
     Console &m_console;
-    OutcomeRecorder m_recorder;
     CliMessages m_messages;
     CliStatusLine m_status;
+    PortTable m_table;
+    FlowGuard m_guard;
     RecordingPortEnumerator *m_enumerator; // owned by m_ownedEnumerator
     std::unique_ptr<PortEnumerator> m_ownedEnumerator;
     PortListModel m_ports;
-    SystemSerialPort m_systemPort;
-    ObservedSerialPort m_port;
+    SystemSerialPort m_port;
     InterruptWatcher m_interrupt;
 };
 

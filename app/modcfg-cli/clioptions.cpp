@@ -66,7 +66,11 @@ QString CliOptions::helpText()
                "                     the program, or in the user's configuration folder)\n"
                "  --wait SECONDS     boot, run: wait until the module shows up in the other\n"
                "                     list and print its new port\n"
-               "  --quiet            no status lines, only messages\n"
+               "  -q, --quiet        no status lines, only messages\n"
+               "  -v, --verbose      the status lines as well (the default)\n"
+               "  --trace            every port event, command, answer and transfer step\n"
+               "                     on standard error (QT_LOGGING_RULES=\"modcfg.*.debug=true\"\n"
+               "                     does the same)\n"
                "  --help             this text\n"
                "  --version          the program's version\n"
                "\n"
@@ -87,11 +91,13 @@ std::optional<CliOptions> CliOptions::parse(const QStringList &arguments, QStrin
     const QCommandLineOption retries(QStringLiteral("retries"), {}, QStringLiteral("N"));
     const QCommandLineOption settings(QStringLiteral("settings"), {}, QStringLiteral("FILE"));
     const QCommandLineOption wait(QStringLiteral("wait"), {}, QStringLiteral("SECONDS"));
-    const QCommandLineOption quiet(QStringLiteral("quiet"));
+    const QCommandLineOption quiet(QStringList{QStringLiteral("quiet"), QStringLiteral("q")});
+    const QCommandLineOption verbose(QStringList{QStringLiteral("verbose"), QStringLiteral("v")});
+    const QCommandLineOption trace(QStringLiteral("trace"));
     const QCommandLineOption help(QStringList{QStringLiteral("help"), QStringLiteral("h")});
     const QCommandLineOption version(QStringLiteral("version"));
-    parser.addOptions(
-        {json, hex, set, predef, record, retries, settings, wait, quiet, help, version});
+    parser.addOptions({json, hex, set, predef, record, retries, settings, wait, quiet, verbose,
+                       trace, help, version});
 
     if (!parser.parse(QStringList{QStringLiteral("modcfg-cli")} + arguments)) {
         error = parser.errorText();
@@ -156,6 +162,12 @@ std::optional<CliOptions> CliOptions::parse(const QStringList &arguments, QStrin
 
     options.json = parser.isSet(json);
     options.quiet = parser.isSet(quiet);
+    options.verbose = parser.isSet(verbose);
+    options.trace = parser.isSet(trace);
+    if (options.quiet && options.verbose) {
+        error = QStringLiteral("--quiet and --verbose exclude each other");
+        return std::nullopt;
+    }
     options.record = parser.isSet(record);
     options.hasHex = parser.isSet(hex);
     options.hex = parser.value(hex);

@@ -25,6 +25,8 @@ struct CliOptions
     QString settingsFile; // empty: the program's settings file
     int waitSeconds = -1; // -1: do not wait
     bool quiet = false;
+    bool verbose = false;
+    bool trace = false; // every exchange with the module on standard error
     bool help = false;
     bool version = false;
 

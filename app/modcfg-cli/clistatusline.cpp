@@ -1,7 +1,6 @@
 #include "clistatusline.h"
 
 #include "console.h"
-#include "outcomerecorder.h"
 
 namespace modcfg {
 
@@ -22,16 +21,14 @@ bool OnlyAddsDots(const QString &before, const QString &text)
 
 } // namespace
 
-CliStatusLine::CliStatusLine(Console &console, OutcomeRecorder &recorder)
+CliStatusLine::CliStatusLine(Console &console)
     : m_console(console)
-    , m_recorder(recorder)
 {
 }
 
 void CliStatusLine::setText(const QString &text)
 {
     m_text = text;
-    m_recorder.noteStatus(text);
     if (m_quiet)
         return;
     if (m_console.isTerminal()) {

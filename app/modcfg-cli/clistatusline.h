@@ -5,24 +5,23 @@
 namespace modcfg {
 
 class Console;
-class OutcomeRecorder;
 
 // The status line of modcfg-cli. On a terminal it is one line at the bottom
 // of standard error, redrawn in place, with a progress bar while a firmware
 // transfer runs. Otherwise (a log file, a pipe) every new text is one plain
 // line; a text that only adds the waiting dots of a command exchange to the
 // previous one is not repeated, and transfer progress is one line per
-// acknowledged block. Every text also goes to the recorder ("No answer").
+// acknowledged block.
 class CliStatusLine : public StatusLine
 {
 public:
-    // Both must outlive this object.
-    CliStatusLine(Console &console, OutcomeRecorder &recorder);
+    // console must outlive this object.
+    explicit CliStatusLine(Console &console);
 
     QString text() const override { return m_text; }
     void setText(const QString &text) override;
 
-    // Quiet: nothing is shown (the texts are still classified).
+    // Quiet: nothing is shown.
     void setQuiet(bool quiet) { m_quiet = quiet; }
 
     // Blocks acknowledged of blocks to send; total 0 ends the progress bar.
@@ -35,7 +34,6 @@ private:
     QString progressText() const;
 
     Console &m_console;
-    OutcomeRecorder &m_recorder;
     QString m_text;
     QString m_printed; // the last text shown as a plain line
     int m_acknowledged = 0;

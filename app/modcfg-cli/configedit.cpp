@@ -1,19 +1,15 @@
 #include "configedit.h"
 
-#include "configurator.h"
 #include "functions.h"
-#include "inmemoryoptiontree.h"
 #include "optioncodec.h"
-#include "scriptedvalueeditors.h"
+#include "optionkeys.h"
+#include "readsession.h"
 
 #include <QStringList>
 
 namespace modcfg {
 
 namespace {
-
-constexpr int OptionIndexPos = 6;
-constexpr int IndexDigits = 8;
 
 // Mode buttons of the editors.
 constexpr int IntHexMode = 0;
@@ -72,17 +68,18 @@ QString ItemNames(const OptionTree &tree, OptionTree::Node option)
 
 } // namespace
 
-ConfigEdit::ConfigEdit(Configurator &configurator, InMemoryOptionTree &tree,
-                       ScriptedValueEditors &editors)
-    : m_configurator(configurator)
-    , m_tree(tree)
-    , m_editors(editors)
+ConfigEdit::ConfigEdit(ReadSession &session)
+    : m_configuration(session.configuration)
+    , m_predefined(session.predefined)
+    , m_treeEditor(session.treeEditor)
+    , m_tree(session.tree)
+    , m_editors(session.editors)
 {
 }
 
 bool ConfigEdit::applyHex(const QString &hex, QString &error)
 {
-    const qint32 length = m_configurator.deviceInfo().Options.Length;
+    const qint32 length = m_configuration.deviceInfo().Options.Length;
     const QString cleaned = CleanHex(hex);
     if (cleaned.isEmpty() || cleaned.size() != 2 * qsizetype(length)) {
         error =
@@ -93,8 +90,8 @@ bool ConfigEdit::applyHex(const QString &hex, QString &error)
                 .arg(cleaned.isEmpty() ? QStringLiteral("valid") : QString::number(cleaned.size()));
         return false;
     }
-    m_configurator.setEditedConfiguration(HexToStr(cleaned));
-    if (m_configurator.txtCfgEdited() != cleaned) {
+    (void)m_configuration.setEditedConfiguration(HexToStr(cleaned));
+    if (m_configuration.txtCfgEdited() != cleaned) {
         error = QStringLiteral("--hex: the configuration was not taken");
         return false;
     }
@@ -109,7 +106,7 @@ bool ConfigEdit::applyHex(const QString &hex, QString &error)
 
 bool ConfigEdit::applyPredef(const QString &name, QString &error)
 {
-    const QStringList list = m_configurator.configList();
+    const QStringList list = m_predefined.configList();
     int index = int(list.indexOf(name));
     for (int i = 0; index < 0 && i < list.size(); ++i)
         if (list.at(i).compare(name, Qt::CaseInsensitive) == 0)
@@ -123,11 +120,11 @@ bool ConfigEdit::applyPredef(const QString &name, QString &error)
                     .arg(Quoted(name), quoted.join(QStringLiteral(", ")));
         return false;
     }
-    m_configurator.showChoice(index);
-    m_configurator.applyChoice();
-    const DeviceInfo &info = m_configurator.deviceInfo();
-    if (index >= info.Predefs.Items.size() ||
-        m_configurator.txtCfgEdited() != StrToHex(info.Predefs.Items.at(index).Data)) {
+    m_predefined.showChoice(index);
+    const FlowResult applied = m_predefined.applyChoice();
+    const DeviceInfo &info = m_configuration.deviceInfo();
+    if (!applied.isDone() || index >= info.Predefs.Items.size() ||
+        m_configuration.txtCfgEdited() != StrToHex(info.Predefs.Items.at(index).Data)) {
         error = QStringLiteral("--predef: %1 could not be applied").arg(Quoted(name));
         return false;
     }
@@ -145,18 +142,15 @@ bool ConfigEdit::applySet(const QString &assignment, QString &error)
         error = QStringLiteral("--set: the module's configuration is not shown");
         return false;
     }
-    const DeviceInfo &info = m_configurator.deviceInfo();
+    const DeviceInfo &info = m_configuration.deviceInfo();
 
     // The option node whose option is named name (exactly, else ignoring case).
     OptionTree::Node node = OptionTree::NoNode;
     int optionIndex = -1;
     for (Qt::CaseSensitivity sensitivity : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
         for (OptionTree::Node child : Children(m_tree, roots.first())) {
-            const QString digits = m_tree.key(child).mid(OptionIndexPos, IndexDigits);
-            if (digits.size() != IndexDigits || !IsHexString(digits))
-                continue;
-            const int index = int(HexToLong(digits));
-            if (index < 0 || index >= info.Options.Items.size())
+            const int index = OptionIndexOfKey(m_tree.key(child), info.Options.Items.size());
+            if (index < 0)
                 continue;
             if (info.Options.Items.at(index).N.compare(name, sensitivity) == 0) {
                 node = child;
@@ -195,8 +189,8 @@ bool ConfigEdit::applySet(const QString &assignment, QString &error)
         // field's item is set to what was asked for.
         const bool wanted = bitField ? !uncheck : !m_tree.isChecked(item);
         m_tree.setChecked(item, wanted);
-        m_configurator.checkToggled(item);
-        m_configurator.mouseReleased();
+        m_treeEditor.checkToggled(item);
+        m_treeEditor.mouseReleased();
 
         const OptionTree::Node after = m_tree.find(m_tree.key(node));
         const OptionTree::Node itemAfter = m_tree.find(m_tree.key(item));
@@ -242,7 +236,7 @@ bool ConfigEdit::applySet(const QString &assignment, QString &error)
     const qsizetype openings = m_editors.openings().size();
     m_editors.enqueue(text, mode);
     m_tree.setSelected(node);
-    m_configurator.doubleClicked();
+    m_treeEditor.doubleClicked();
     if (m_editors.openings().size() == openings) {
         error = QStringLiteral("--set: option %1 is locked at its preset %2")
                     .arg(Quoted(option.N), Quoted(m_tree.text(node).mid(option.N.size() + 1)));

@@ -12,15 +12,18 @@
 
 namespace modcfg {
 
-class Configurator;
 class InMemoryOptionTree;
+class ModuleConfiguration;
+class OptionTreeEditor;
+class PredefinedConfigurations;
 class ScriptedValueEditors;
+struct ReadSession;
 
 class ConfigEdit
 {
 public:
-    // All three must outlive this object; the tree is the Configurator's.
-    ConfigEdit(Configurator &configurator, InMemoryOptionTree &tree, ScriptedValueEditors &editors);
+    // session must outlive this object.
+    explicit ConfigEdit(ReadSession &session);
 
     // A whole configuration as hex text (blanks allowed); it must have the
     // configuration's length.
@@ -37,7 +40,9 @@ public:
     [[nodiscard]] bool applySet(const QString &assignment, QString &error);
 
 private:
-    Configurator &m_configurator;
+    ModuleConfiguration &m_configuration;
+    PredefinedConfigurations &m_predefined;
+    OptionTreeEditor &m_treeEditor;
     InMemoryOptionTree &m_tree;
     ScriptedValueEditors &m_editors;
 };

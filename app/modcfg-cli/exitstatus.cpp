@@ -38,6 +38,41 @@ constexpr StatusText Texts[] = {
 
 } // namespace
 
+ExitStatus ExitStatusFor(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Done:
+        return ExitStatus::Success;
+    case Outcome::NoPort:
+        return ExitStatus::NoPort;
+    case Outcome::PortError:
+    case Outcome::DeviceGone:
+        return ExitStatus::PortError;
+    case Outcome::NoAnswer:
+        return ExitStatus::NoAnswer;
+    case Outcome::ConfigRefused:
+    case Outcome::NotRecorded:
+        return ExitStatus::Refused;
+    case Outcome::TransferFailed:
+        return ExitStatus::TransferFailed;
+    case Outcome::NothingChosen:
+        return ExitStatus::ValueRefused;
+    case Outcome::Stopped:
+        return ExitStatus::Interrupted;
+    case Outcome::Cancelled:
+    case Outcome::Busy:
+    case Outcome::DefinitionsRefused:
+    case Outcome::WrongConfiguration:
+    case Outcome::TreeFailed:
+    case Outcome::EmptyConfiguration:
+    case Outcome::NoFile:
+    case Outcome::FileUnreadable:
+    case Outcome::RecordNotStored:
+        return ExitStatus::Failed;
+    }
+    return ExitStatus::Failed;
+}
+
 QString ExitStatusTable()
 {
     // "  3  no port: ..." with the meaning wrapped below the name.

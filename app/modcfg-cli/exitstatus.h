@@ -3,6 +3,8 @@
 // The exit statuses of modcfg-cli: 0 for success and one status per class
 // of failure, so that a production script can tell them apart.
 
+#include "outcome.h"
+
 #include <QString>
 
 namespace modcfg {
@@ -19,6 +21,9 @@ enum class ExitStatus {
     ValueRefused = 8,   // a requested value, option or configuration was refused; nothing sent
     Interrupted = 130,  // Ctrl-C or SIGTERM: the flow stopped at its next step
 };
+
+// The exit status of a flow's outcome.
+ExitStatus ExitStatusFor(Outcome outcome);
 
 // The failure classes in order, one line each ("  3  no port: ..."), for --help.
 QString ExitStatusTable();

@@ -1,13 +1,15 @@
-// modcfg-cli: the configurator's flows on the command line (see docs/cli.md).
+// modcfg-cli: the configurator's flows on the command line (see the README).
 
 #include "clicommands.h"
 #include "clioptions.h"
 #include "console.h"
 #include "exitstatus.h"
+#include "tracelog.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char **argv)
 {
@@ -32,6 +34,14 @@ int main(int argc, char **argv)
                 : QStringLiteral("modcfg-cli %1\n").arg(QCoreApplication::applicationVersion());
         std::fputs(text.toLocal8Bit().constData(), stdout);
         return int(modcfg::ExitStatus::Success);
+    }
+    // --trace: every exchange on standard error as it happens, between the
+    // messages (the status line is wiped first).
+    std::unique_ptr<modcfg::TraceLog> trace;
+    if (options->trace) {
+        trace = std::make_unique<modcfg::TraceLog>(
+            false, [&console](const QString &line) { console.writeLines(line); });
+        modcfg::TraceLog::enableCategories();
     }
     modcfg::CliCommands commands(*options, console);
     return int(commands.run());

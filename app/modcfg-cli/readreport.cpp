@@ -1,8 +1,8 @@
 #include "readreport.h"
 
-#include "configurator.h"
 #include "functions.h"
-#include "inmemoryoptiontree.h"
+#include "optionkeys.h"
+#include "readsession.h"
 #include "terminal.h"
 
 #include <QJsonArray>
@@ -12,10 +12,6 @@
 namespace modcfg {
 
 namespace {
-
-// "OPTION" followed by the option index as 8 hex digits.
-constexpr int OptionIndexPos = 6;
-constexpr int IndexDigits = 8;
 
 QString Indented(const QString &text, const QString &indent)
 {
@@ -30,28 +26,29 @@ QString Indented(const QString &text, const QString &indent)
 
 } // namespace
 
-ReadReport ReadReport::collect(const QString &port, const Configurator &configurator,
-                               const InMemoryOptionTree &tree)
+ReadReport ReadReport::collect(const QString &port, const ReadSession &session)
 {
     ReadReport report;
     report.port = port;
-    const DeviceInfo &info = configurator.deviceInfo();
+    const DeviceInfo &answers = session.readout.answers();
     report.answers = {
-        {QStringLiteral("SN"), configurator.txtSN()},
-        {QStringLiteral("Ver"), configurator.txtPVer()},
-        {QStringLiteral("Name"), configurator.txtPName()},
-        {QStringLiteral("PDate"), configurator.txtPDate()},
-        {QStringLiteral("VIN"), configurator.txtVIN()},
-        {QStringLiteral("AppName"), configurator.txtFWName()},
-        {QStringLiteral("AppVer"), configurator.txtFWVer()},
-        {QStringLiteral("HWVer"), configurator.txtHWVer()},
-        {QStringLiteral("AppCfg"), configurator.txtAppConfig()},
-        {QStringLiteral("InfoFile"), info.InfoFile},
-        {QStringLiteral("AppInfo"), configurator.txtAppInfo()},
+        {QStringLiteral("SN"), answers.SN},
+        {QStringLiteral("Ver"), answers.Ver},
+        {QStringLiteral("Name"), answers.Name},
+        {QStringLiteral("PDate"), answers.PDate},
+        {QStringLiteral("VIN"), answers.VIN},
+        {QStringLiteral("AppName"), answers.AppName},
+        {QStringLiteral("AppVer"), answers.AppVer},
+        {QStringLiteral("HWVer"), answers.HWVer},
+        {QStringLiteral("AppCfg"), answers.AppCfg},
+        {QStringLiteral("InfoFile"), answers.InfoFile},
+        {QStringLiteral("AppInfo"), answers.AppInfo},
     };
+    const DeviceInfo &info = session.configuration.deviceInfo();
+    const InMemoryOptionTree &tree = session.tree;
     report.configurationLength = info.Options.Length;
-    report.configuration = configurator.txtCfgEdited();
-    report.predefinedList = configurator.configList();
+    report.configuration = session.configuration.txtCfgEdited();
+    report.predefinedList = session.predefined.configList();
 
     const QList<OptionTree::Node> roots = tree.roots();
     if (roots.isEmpty())
@@ -72,15 +69,12 @@ ReadReport ReadReport::collect(const QString &port, const Configurator &configur
 
     for (OptionTree::Node node = tree.firstChild(root); node != OptionTree::NoNode;
          node = tree.nextSibling(node)) {
-        const QString digits = tree.key(node).mid(OptionIndexPos, IndexDigits);
-        if (digits.size() != IndexDigits || !IsHexString(digits))
+        const int index = OptionIndexOfKey(tree.key(node), info.Options.Items.size());
+        if (index < 0)
             continue;
-        const double index = HexToLong(digits);
-        if (index < 0 || index >= info.Options.Items.size())
-            continue;
-        const CfgOption &definition = info.Options.Items.at(int(index));
+        const CfgOption &definition = info.Options.Items.at(index);
         Option option;
-        option.index = int(index);
+        option.index = index;
         option.name = definition.N;
         option.type = definition.T;
         const QString text = tree.text(node);

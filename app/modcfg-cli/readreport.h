@@ -2,8 +2,8 @@
 
 // What "modcfg-cli read" shows of a module: the eleven identity and
 // configuration answers and the option tree as the window would show it.
-// Collected from the Configurator and its tree after a readout; printed as
-// text or as one JSON document (its schema is in docs/cli.md).
+// Collected from a readout and its tree; printed as text or as one JSON
+// document (its schema is in the README).
 
 #include <QJsonDocument>
 #include <QList>
@@ -13,8 +13,7 @@
 
 namespace modcfg {
 
-class Configurator;
-class InMemoryOptionTree;
+struct ReadSession;
 
 class ReadReport
 {
@@ -36,10 +35,8 @@ public:
         QList<Item> items;
     };
 
-    // The answers are taken from the Configurator's boxes, the tree from tree
-    // (the Configurator's tree).
-    static ReadReport collect(const QString &port, const Configurator &configurator,
-                              const InMemoryOptionTree &tree);
+    // The answers are the module's, the tree is the session's.
+    static ReadReport collect(const QString &port, const ReadSession &session);
 
     QString port;
     // Field name ("SN", ...) and answer, in the order the commands are sent.

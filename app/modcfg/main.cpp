@@ -2,7 +2,9 @@
 // simulators' ports.
 
 #include "frmdevicecofigurator.h"
+#include "porttable.h"
 #include "screenshotrun.h"
+#include "tracelog.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -27,7 +29,14 @@ int main(int argc, char **argv)
     parser.addOption(screenshot);
     parser.process(app);
 
-    modcfg::frmDeviceCofigurator window;
+    // The session's trace is kept from the start, so that "Save trace..."
+    // holds every exchange with the modules.
+    modcfg::TraceLog trace(true);
+    modcfg::TraceLog::enableCategories();
+
+    modcfg::PortTable ports;
+    modcfg::frmDeviceCofigurator window(ports);
+    window.setTraceLog(&trace);
     window.show();
     if (parser.isSet(screenshot)) {
         auto *run = new modcfg::ScreenshotRun(window, parser.value(screenshot), &app);

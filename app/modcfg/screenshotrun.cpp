@@ -1,6 +1,6 @@
 #include "screenshotrun.h"
 
-#include "configurator.h"
+#include "flowguard.h"
 #include "frmdevicecofigurator.h"
 #include "frmportcontrol.h"
 #include "portlistmodel.h"
@@ -24,7 +24,7 @@ ScreenshotRun::ScreenshotRun(frmDeviceCofigurator &window, const QString &file, 
 {
     m_poll.setInterval(200);
     connect(&m_poll, &QTimer::timeout, this, &ScreenshotRun::answerModal);
-    connect(&m_window.configurator(), &Configurator::idle, this, &ScreenshotRun::readoutIdle);
+    connect(&m_window.guard(), &FlowGuard::idle, this, &ScreenshotRun::readoutIdle);
 }
 
 void ScreenshotRun::start()

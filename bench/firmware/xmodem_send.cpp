@@ -3,6 +3,7 @@
 // Prints "result <bytes or error> seconds <transfer time>" and ends with 0
 // when the receiver acknowledged the whole file.
 
+#include "porttable.h"
 #include "readbinaryfile.h"
 #include "statusline.h"
 #include "systemserialport.h"
@@ -37,17 +38,19 @@ int main(int argc, char **argv)
     }
     QByteArray data;
     const qint32 length = modcfg::ReadBinaryFile(args[2], data);
-    modcfg::SystemSerialPort port;
+    modcfg::PortTable table;
+    modcfg::SystemSerialPort port(table);
     if (!port.setDevicePath(args[1]) || !port.setSettings(QStringLiteral("115200, N, 8, 1")) ||
         !port.open()) {
         std::fprintf(stderr, "xmodem_send: %s\n", qPrintable(port.errorString()));
         return 1;
     }
     QuietStatus status;
-    modcfg::XmodemInit(port, status);
+    modcfg::Xmodem sender;
+    sender.init(port, status);
     QElapsedTimer timer;
     timer.start();
-    const qint32 result = modcfg::XmodemSend(data, length);
+    const qint32 result = sender.send(data, length);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     port.close();
     std::printf("result %d seconds %.3f\n", int(result), seconds);

@@ -11,11 +11,11 @@ void CombinedPortEnumerator::add(std::unique_ptr<PortEnumerator> source)
         m_sources.push_back(std::move(source));
 }
 
-std::unique_ptr<CombinedPortEnumerator> CombinedPortEnumerator::makeDefault()
+std::unique_ptr<CombinedPortEnumerator> CombinedPortEnumerator::makeDefault(PortTable &table)
 {
     auto combined = std::make_unique<CombinedPortEnumerator>();
-    combined->add(std::make_unique<SystemPortEnumerator>());
-    combined->add(std::make_unique<SimulatorPortEnumerator>());
+    combined->add(std::make_unique<SystemPortEnumerator>(table));
+    combined->add(std::make_unique<SimulatorPortEnumerator>(table));
     return combined;
 }
 

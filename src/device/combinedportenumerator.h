@@ -7,6 +7,8 @@
 
 namespace modcfg {
 
+class PortTable;
+
 // Several enumerations walked as one, in the order given: the program uses
 // the system's ports first, then the simulated ones (makeDefault()).
 // A source that cannot be started is reported as the combined failure when
@@ -18,8 +20,9 @@ public:
     CombinedPortEnumerator() = default;
     void add(std::unique_ptr<PortEnumerator> source);
 
-    // System ports, then simulated ports from the runtime folder.
-    static std::unique_ptr<CombinedPortEnumerator> makeDefault();
+    // System ports, then simulated ports from the runtime folder, entered
+    // in table (which must outlive the enumerator).
+    static std::unique_ptr<CombinedPortEnumerator> makeDefault(PortTable &table);
 
     PortEnumeration enumerate() override;
 

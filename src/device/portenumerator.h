@@ -33,7 +33,7 @@ class PortEnumerator
 public:
     virtual ~PortEnumerator() = default;
     // Walks the ports once. Every port delivered has been entered in the
-    // PortTable, so its DeviceID opens it.
+    // enumerator's port table, so its DeviceID opens it.
     virtual PortEnumeration enumerate() = 0;
 };
 

@@ -40,8 +40,8 @@ QString PortOpenFailureText(const QString &portName, const QString &path,
 QString PortOpenFailureText(const SerialPort &port)
 {
     const int number = port.portNumber();
-    return PortOpenFailureText(PortTable::portName(number), PortTable::instance().path(number),
-                               port.error(), port.errorString());
+    return PortOpenFailureText(PortTable::portName(number), port.deviceName(), port.error(),
+                               port.errorString());
 }
 
 } // namespace modcfg

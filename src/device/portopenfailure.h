@@ -14,8 +14,7 @@ class SerialPort;
 QString PortOpenFailureText(const QString &portName, const QString &path,
                             QSerialPort::SerialPortError error, const QString &reason);
 
-// The same for port after its open() failed, with the name and device path
-// the port table holds for its number.
+// The same for port after its open() failed, with its port name and device.
 QString PortOpenFailureText(const SerialPort &port);
 
 } // namespace modcfg

@@ -10,12 +10,6 @@ namespace {
 constexpr int MaxNumber = 65535;
 }
 
-PortTable &PortTable::instance()
-{
-    static PortTable table;
-    return table;
-}
-
 int PortTable::lowestFree() const
 {
     int candidate = 1;

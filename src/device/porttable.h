@@ -1,7 +1,9 @@
 #pragma once
 
-// The one place that maps port numbers (the number behind "COM") to device
-// paths such as /dev/ttyACM0 or /dev/pts/7, for the whole process.
+// The map from port numbers (the number behind "COM") to device paths such as
+// /dev/ttyACM0 or /dev/pts/7. The program keeps one table for its run (the
+// window's, or one command's of the command line) and hands it to the serial
+// ports and the enumerators that read and fill it.
 //
 // Rules:
 // - A device path keeps its number for the rest of the run, and no number
@@ -24,9 +26,9 @@ namespace modcfg {
 class PortTable
 {
 public:
-    static PortTable &instance();
-
     PortTable() = default;
+    PortTable(const PortTable &) = delete;
+    PortTable &operator=(const PortTable &) = delete;
 
     // The number of a system port's device path, assigning the lowest free
     // one on first sight. 0 when the path is empty or no number is free.
@@ -48,7 +50,7 @@ public:
     // The port name of path ("COM7"), or empty when it has no number.
     QString nameForPath(const QString &path) const;
 
-    // Forgets everything (for tests).
+    // Forgets everything.
     void clear();
 
 private:

@@ -22,6 +22,9 @@ public:
     // no device is known under that number.
     [[nodiscard]] virtual bool setPortNumber(int number) = 0;
     virtual int portNumber() const = 0;
+    // The device behind the port number (/dev/ttyACM0), empty when unknown;
+    // for messages and traces.
+    virtual QString deviceName() const { return {}; }
     // "300, N, 8, 1" or "115200, N, 8, 1": baud, parity, data bits, stop bits.
     // Fails on a text it cannot read.
     [[nodiscard]] virtual bool setSettings(const QString &settings) = 0;

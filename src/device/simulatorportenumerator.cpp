@@ -47,8 +47,9 @@ QHash<QString, QString> readEntry(const QString &path, bool &readable)
 
 } // namespace
 
-SimulatorPortEnumerator::SimulatorPortEnumerator(const QString &folder)
-    : m_folder(folder)
+SimulatorPortEnumerator::SimulatorPortEnumerator(PortTable &table, const QString &folder)
+    : m_table(table)
+    , m_folder(folder)
 {
 }
 
@@ -81,7 +82,7 @@ PortEnumeration SimulatorPortEnumerator::enumerate()
             continue;
         if (!QFileInfo::exists(device))
             continue;
-        if (!PortTable::instance().registerSimulatedPort(number, device))
+        if (!m_table.registerSimulatedPort(number, device))
             continue;
         used.insert(number);
         QString description = entry.value(QStringLiteral("description"));

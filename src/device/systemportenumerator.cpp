@@ -23,13 +23,18 @@ QString SystemPortEnumerator::pnpDeviceID(bool hasUsbIdentifiers, quint16 vendor
     return QStringLiteral("USB\\VID_%1&PID_%2\\%3").arg(hex4(vendor), hex4(product), serialNumber);
 }
 
+SystemPortEnumerator::SystemPortEnumerator(PortTable &table)
+    : m_table(table)
+{
+}
+
 PortEnumeration SystemPortEnumerator::enumerate()
 {
     PortEnumeration result;
     const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo &info : ports) {
         const QString path = info.systemLocation();
-        const int number = PortTable::instance().registerSystemPort(path);
+        const int number = m_table.registerSystemPort(path);
         if (number == 0)
             continue;
         PortRecord record;

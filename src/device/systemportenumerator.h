@@ -6,12 +6,17 @@
 
 namespace modcfg {
 
+class PortTable;
+
 // The system's serial ports, as Qt Serial Port finds them. Port names come
-// from the PortTable; a port with USB identifiers gets the PNP identity
+// from the port table; a port with USB identifiers gets the PNP identity
 // USB\VID_xxxx&PID_yyyy\serial (upper-case hex), any other SERIAL\<name>.
 class SystemPortEnumerator : public PortEnumerator
 {
 public:
+    // table must outlive the enumerator.
+    explicit SystemPortEnumerator(PortTable &table);
+
     PortEnumeration enumerate() override;
 
     // The PNP identity of a port: USB\VID_xxxx&PID_yyyy\serial with four
@@ -19,6 +24,9 @@ public:
     // SERIAL\portName.
     static QString pnpDeviceID(bool hasUsbIdentifiers, quint16 vendor, quint16 product,
                                const QString &serialNumber, const QString &portName);
+
+private:
+    PortTable &m_table;
 };
 
 } // namespace modcfg

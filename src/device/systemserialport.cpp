@@ -1,6 +1,7 @@
 #include "systemserialport.h"
 
 #include "combinedportenumerator.h"
+#include "devicelog.h"
 #include "porttable.h"
 #include "wait.h"
 
@@ -29,7 +30,10 @@ constexpr int WriteStallMs = 10000;
 
 } // namespace
 
-SystemSerialPort::SystemSerialPort() = default;
+SystemSerialPort::SystemSerialPort(PortTable &table)
+    : m_table(table)
+{
+}
 
 SystemSerialPort::~SystemSerialPort()
 {
@@ -40,6 +44,8 @@ void SystemSerialPort::fail(QSerialPort::SerialPortError error, const QString &t
 {
     m_error = error;
     m_errorString = text;
+    qCDebug(lcDevice).noquote() << PortTable::portName(m_number) << m_path << "error" << int(error)
+                                << text;
 }
 
 void SystemSerialPort::failFromErrno(int err)
@@ -61,11 +67,11 @@ bool SystemSerialPort::setPortNumber(int number)
         return false;
     }
     m_number = number;
-    m_path = PortTable::instance().path(number);
+    m_path = m_table.path(number);
     if (m_path.isEmpty() && number > 0) {
         // Not seen yet in this run: a scan enters every port in the table.
-        (void)CombinedPortEnumerator::makeDefault()->enumerate();
-        m_path = PortTable::instance().path(number);
+        (void)CombinedPortEnumerator::makeDefault(m_table)->enumerate();
+        m_path = m_table.path(number);
     }
     if (m_path.isEmpty()) {
         fail(QSerialPort::DeviceNotFoundError,
@@ -81,7 +87,7 @@ bool SystemSerialPort::setDevicePath(const QString &path)
         fail(QSerialPort::OpenError, QStringLiteral("The port is open"));
         return false;
     }
-    const int number = PortTable::instance().registerSystemPort(path);
+    const int number = m_table.registerSystemPort(path);
     if (number == 0) {
         fail(QSerialPort::DeviceNotFoundError,
              QStringLiteral("No number is free for %1").arg(path));
@@ -141,13 +147,17 @@ bool SystemSerialPort::open()
     m_hungUp = false;
     m_error = QSerialPort::NoError;
     m_errorString.clear();
+    qCDebug(lcDevice).noquote() << PortTable::portName(m_number) << m_path << "opened at"
+                                << m_settingsText;
     return true;
 }
 
 void SystemSerialPort::close()
 {
-    if (m_port.isOpen())
+    if (m_port.isOpen()) {
         m_port.close();
+        qCDebug(lcDevice).noquote() << PortTable::portName(m_number) << m_path << "closed";
+    }
     m_hungUp = false;
 }
 

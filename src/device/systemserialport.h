@@ -9,8 +9,10 @@
 
 namespace modcfg {
 
+class PortTable;
+
 // A serial port of the machine (or a simulator's pseudo-terminal), opened
-// through Qt Serial Port and found by its number in the PortTable.
+// through Qt Serial Port and found by its number in a port table.
 //
 // Reads take what Qt has buffered and then everything else the system holds
 // at that moment, without waiting (except a moment for the next piece when
@@ -25,17 +27,19 @@ namespace modcfg {
 class SystemSerialPort : public SerialPort
 {
 public:
-    SystemSerialPort();
+    // table must outlive the port.
+    explicit SystemSerialPort(PortTable &table);
     ~SystemSerialPort() override;
 
-    // Looks the number up in the PortTable; an unknown number makes one scan
-    // of the ports first. Fails with DeviceNotFoundError when still unknown,
-    // and with OpenError while the port is open.
+    // Looks the number up in the port table; an unknown number makes one
+    // scan of the ports first (which fills the table). Fails with DeviceNotFoundError when still
+    // unknown, and with OpenError while the port is open.
     bool setPortNumber(int number) override;
     int portNumber() const override { return m_number; }
-    // Opens a device path that no scan lists (registered in the PortTable).
+    // Opens a device path that no scan lists (registered in the port table).
     [[nodiscard]] bool setDevicePath(const QString &path);
     QString devicePath() const { return m_path; }
+    QString deviceName() const override { return m_path; }
 
     // Fails with UnsupportedOperationError on a text LineSettings cannot read
     // (the previous settings stay).
@@ -75,6 +79,7 @@ private:
     // Handles the pending events when the last turn was 10 ms ago or more.
     void serveEventsWhenDue();
 
+    PortTable &m_table;
     QSerialPort m_port;
     int m_number = 0;
     QString m_path;

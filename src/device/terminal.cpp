@@ -1,5 +1,6 @@
 #include "terminal.h"
 
+#include "devicelog.h"
 #include "serialport.h"
 #include "statusline.h"
 
@@ -34,12 +35,6 @@ Terminal::Terminal(Clock clock)
 {
 }
 
-Terminal &Terminal::instance()
-{
-    static Terminal terminal;
-    return terminal;
-}
-
 void Terminal::setStatus(const QString &text)
 {
     if (m_status)
@@ -57,7 +52,11 @@ bool Terminal::ClearInput()
 
 bool Terminal::SendText(const QString &text)
 {
-    return m_port && m_port->write(text.toLatin1());
+    if (!m_port)
+        return false;
+    const QByteArray bytes = text.toLatin1();
+    qCDebug(lcTerminal).noquote() << "sent" << EscapedBytes(bytes);
+    return m_port->write(bytes);
 }
 
 std::optional<QString> Terminal::ReadInput()
@@ -70,15 +69,21 @@ std::optional<QString> Terminal::ReadInput()
         if (m_status)
             m_status->setText(m_status->text() + u'.');
         QByteArray chunk;
-        if (!m_port->read(chunk))
+        if (!m_port->read(chunk)) {
+            qCDebug(lcTerminal).noquote() << "read failed:" << m_port->errorString();
             return std::nullopt;
+        }
+        if (!chunk.isEmpty())
+            qCDebug(lcTerminal).noquote() << "received" << EscapedBytes(chunk);
         m_buffer += chunk;
         if (chunk.isEmpty()) {
             ++emptyPolls;
             m_port->waitForData(PollMs);
         }
-        if (emptyPolls >= EmptyPolls && m_clock() - start >= ReadTimeoutMs)
+        if (emptyPolls >= EmptyPolls && m_clock() - start >= ReadTimeoutMs) {
+            qCDebug(lcTerminal) << "nothing received for" << emptyPolls << "polls";
             return QString();
+        }
         if (!m_buffer.isEmpty()) {
             const QString text = QString::fromLatin1(m_buffer);
             m_buffer.clear();
@@ -116,6 +121,7 @@ std::optional<QString> Terminal::SendCommand(const QString &command, SerialPort 
             break;
     }
     if (e < 0) {
+        qCDebug(lcTerminal).noquote() << command << "not echoed: No answer";
         setStatus(NoAnswer);
         return NoAnswer;
     }
@@ -134,7 +140,10 @@ std::optional<QString> Terminal::SendCommand(const QString &command, SerialPort 
         const qsizetype p = t.indexOf(Prompt, f + 2);
         if (p >= 0 && p == t.size() - Prompt.size()) {
             setStatus(QStringLiteral("Answer received"));
-            return t.mid(f + 1, p - f - 1);
+            const QString answer = t.mid(f + 1, p - f - 1);
+            qCDebug(lcTerminal).noquote()
+                << command << "answered with" << answer.size() << "characters";
+            return answer;
         }
         --countdown;
         const std::optional<QString> input = ReadInput();
@@ -144,13 +153,9 @@ std::optional<QString> Terminal::SendCommand(const QString &command, SerialPort 
         if (countdown == 0)
             break;
     }
+    qCDebug(lcTerminal).noquote() << command << "answer incomplete: No answer";
     setStatus(NoAnswer);
     return NoAnswer;
-}
-
-std::optional<QString> SendCommand(const QString &command, SerialPort &port, StatusLine &status)
-{
-    return Terminal::instance().SendCommand(command, port, status);
 }
 
 QString TrimWhitespace(const QString &text)

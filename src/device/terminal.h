@@ -16,18 +16,12 @@ class StatusLine;
 
 inline const QString NoAnswer = QStringLiteral("No answer");
 
-// Runs one exchange on an open port, writing progress to status. Returns the
-// answer (everything between the LF after the echo and the closing prompt,
-// untrimmed), "No answer" when no complete answer came, or nothing when a
-// port operation failed (the port closed, the device removed).
-// Uses the program's one Terminal (Terminal::instance()).
-std::optional<QString> SendCommand(const QString &command, SerialPort &port, StatusLine &status);
-
 // Removes leading and trailing blanks, tabs, CRs and LFs.
 QString TrimWhitespace(const QString &text);
 
-// The terminal's state between calls: the port and status line bound by the
-// latest SendCommand, and the text received but not yet handed on. Texts are
+// The command exchange of one flow: the port and status line bound by the
+// latest SendCommand, and the text received but not yet handed on. Each flow
+// (readout, write, boot switching, recording) owns its terminal. Texts are
 // Latin-1, one character per byte.
 class Terminal
 {
@@ -38,9 +32,12 @@ public:
     // clock: empty for the steady clock of the machine.
     explicit Terminal(Clock clock = {});
 
-    static Terminal &instance();
-
-    // As the free SendCommand, on this terminal.
+    // Runs one exchange on an open port, writing progress to status; binds
+    // both until the next call (they must outlive the terminal or that
+    // call). Returns the answer (everything between the LF after the echo
+    // and the closing prompt, untrimmed), "No answer" when no complete
+    // answer came, or nothing when a port operation failed (the port
+    // closed, the device removed).
     std::optional<QString> SendCommand(const QString &command, SerialPort &port,
                                        StatusLine &status);
 

@@ -1,16 +1,17 @@
 #include "firmwareupdate.h"
 
+#include "deviceport.h"
+#include "flowguard.h"
 #include "functions.h"
 #include "inifile.h"
 #include "messages.h"
 #include "portchooser.h"
 #include "portname.h"
+#include "portopenfailure.h"
 #include "readbinaryfile.h"
 #include "serialport.h"
 #include "statusline.h"
-#include "terminal.h"
 #include "wait.h"
-#include "xmodem.h"
 
 #include <QFileInfo>
 
@@ -28,55 +29,64 @@ QString FromWire(const QByteArray &bytes)
     return QString::fromLatin1(bytes);
 }
 
+FlowResult Stopped()
+{
+    return FlowResult{Outcome::Stopped, QString(), QString()};
+}
+
 } // namespace
 
 FirmwareUpdate::FirmwareUpdate(SerialPort &devicePort, PortChooser &chooser, Messages &messages,
-                               StatusLine &status, QObject *parent)
+                               StatusLine &status, FlowGuard &guard, QObject *parent)
     : QObject(parent)
     , m_port(devicePort)
     , m_chooser(chooser)
     , m_messages(messages)
     , m_status(status)
+    , m_guard(guard)
     , m_settingsPath(SettingsFilePath())
 {
+    // A stop request reaches a running transfer at its next poll.
+    connect(&m_guard, &FlowGuard::stopRequested, this, [this] {
+        if (m_transferRunning)
+            m_xmodem.requestStop();
+    });
+    m_xmodem.setProgressHandler(
+        [this](int acknowledged, int total) { emit progress(acknowledged, total); });
 }
 
-void FirmwareUpdate::requestStop()
+bool FirmwareUpdate::stopping() const
 {
-    if (!m_busy)
-        return;
-    m_stopRequested = true;
-    if (m_transferRunning)
-        XmodemSender().requestStop();
+    return m_guard.isStopRequested();
 }
 
-FirmwareUpdate::Outcome FirmwareUpdate::run()
+FlowResult FirmwareUpdate::run()
 {
-    if (m_busy)
-        return Outcome::Busy;
-    m_busy = true;
-    m_stopRequested = false;
+    if (m_guard.isBusy())
+        return FlowResult{Outcome::Busy, QString(), QString()};
+    FlowGuard::Scope flow(m_guard);
     m_bytesProgrammed = 0;
     m_transferResult = 0;
+    m_attempts = 0;
+    m_portOpened = false;
     m_report.clear();
-    m_recordOutcome = RecordOutcome::NotRun;
+    m_recordResult.reset();
+    m_recordNumber = 0;
 
-    Outcome outcome = runSequence();
-    if (m_stopRequested && outcome != Outcome::Programmed)
-        outcome = Outcome::Stopped;
+    FlowResult result = runSequence();
+    if (stopping() && !result.isDone())
+        result = Stopped();
 
     m_port.close();
-    m_busy = false;
-    m_stopRequested = false;
-    emit idle();
-    return outcome;
+    return result;
 }
 
 void FirmwareUpdate::openPort()
 {
     // A port that does not open is not checked here: the transfer then fails
     // at once and counts as a failed attempt.
-    (void)m_port.open();
+    if (m_port.open())
+        m_portOpened = true;
     Wait(500);
 }
 
@@ -88,37 +98,33 @@ bool FirmwareUpdate::retryWanted(const QString &text, int failures)
     return failures <= m_retryLimit;
 }
 
-FirmwareUpdate::Outcome FirmwareUpdate::runSequence()
+FlowResult FirmwareUpdate::runSequence()
 {
     const QFileInfo file(m_firmwarePath);
     if (m_firmwarePath.isEmpty() || !file.isFile()) {
-        m_messages.show(QStringLiteral("Binary file does not exist!"));
-        return Outcome::NoFile;
+        const QString text = QStringLiteral("Binary file does not exist!");
+        m_messages.show(text);
+        return FlowResult{Outcome::NoFile, text, m_firmwarePath};
     }
 
     m_status.setText(QStringLiteral("Scan for connected devices"));
     const QString portText = m_chooser.choosePort();
     if (stopping())
-        return Outcome::Stopped;
+        return Stopped();
     if (!IsUsablePortText(portText)) {
-        m_messages.show(QStringLiteral("Cant find device in boot mode"));
-        return Outcome::NoPort;
+        const QString text = QStringLiteral("Cant find device in boot mode");
+        m_messages.show(text);
+        return FlowResult{Outcome::NoPort, text, portText};
     }
 
     // Failures the port reports here are not checked: each step is skipped and
     // the transfer finds out (it fails at once on a port that is not open).
-    (void)m_port.setPortNumber(PortNumberFromName(portText));
-    (void)m_port.setSettings(QStringLiteral("300, N, 8, 1"));
-    m_port.setInputLen(0);
-    m_port.setRThreshold(0);
-    m_port.setSThreshold(0);
-    m_port.setInBufferSize(8192);
-    m_port.setOutBufferSize(8192);
+    (void)SetUpPort(m_port, PortNumberFromName(portText));
     openPort();
 
     for (int failures = 0;;) {
         if (stopping())
-            return Outcome::Stopped;
+            return Stopped();
         if (!m_port.isOpen())
             openPort();
         // One write of six characters, no echo awaited: the boot loader
@@ -129,26 +135,25 @@ FirmwareUpdate::Outcome FirmwareUpdate::runSequence()
             // The boot loader's receiver is waiting for a sender by now: the
             // sender's cancel sends it back to its command line.
             (void)m_port.write(QByteArray(3, '\x18'));
-            return Outcome::Stopped;
+            return Stopped();
         }
 
         // Read anew for every attempt: a file replaced meanwhile goes out new.
         QByteArray firmware;
         const qint32 count = ReadBinaryFile(m_firmwarePath, firmware);
         if (count == 0) {
-            m_messages.show(QStringLiteral("Error when reading binary file!"));
-            return Outcome::ReadError;
+            const QString text = QStringLiteral("Error when reading binary file!");
+            m_messages.show(text);
+            return FlowResult{Outcome::FileUnreadable, text, m_firmwarePath};
         }
 
-        XmodemInit(m_port, m_status);
-        XmodemSender().setProgressHandler(
-            [this](int acknowledged, int total) { emit progress(acknowledged, total); });
+        m_xmodem.init(m_port, m_status);
         m_transferRunning = true;
-        m_transferResult = XmodemSend(firmware, count);
+        ++m_attempts;
+        m_transferResult = m_xmodem.send(firmware, count);
         m_transferRunning = false;
-        XmodemSender().setProgressHandler({});
         if (stopping())
-            return Outcome::Stopped;
+            return Stopped();
 
         // The boot loader reports in the second after the transfer.
         Wait(1000);
@@ -156,7 +161,7 @@ FirmwareUpdate::Outcome FirmwareUpdate::runSequence()
         (void)m_port.read(reported);
         m_report = FromWire(reported);
         if (stopping())
-            return Outcome::Stopped;
+            return Stopped();
 
         if (m_transferResult > 0)
             break;
@@ -165,37 +170,45 @@ FirmwareUpdate::Outcome FirmwareUpdate::runSequence()
         const QString question = QStringLiteral("Download was completed with Errors") + CrLf +
                                  QStringLiteral("Report:") + m_report + CrLf +
                                  QStringLiteral("Retry ?");
-        if (!retryWanted(question, failures) || stopping())
-            return Outcome::NotProgrammed;
+        if (!retryWanted(question, failures) || stopping()) {
+            if (!m_portOpened)
+                return FlowResult{Outcome::PortError, question, PortOpenFailureText(m_port)};
+            if (m_transferResult == Xmodem::ResultPortFailed)
+                return FlowResult{Outcome::DeviceGone, question, m_port.errorString()};
+            return FlowResult{Outcome::TransferFailed, question,
+                              QStringLiteral("transfer result %1").arg(m_transferResult)};
+        }
     }
 
     m_bytesProgrammed = m_transferResult;
     const QString count = QString::number(m_bytesProgrammed) + QStringLiteral(" bytes programmed");
     m_status.setText(QStringLiteral("Update completed succesfully") + CrLf + count);
-    m_messages.show(QStringLiteral("Update completed succesfully") + CrLf +
-                    QStringLiteral("Report:") + m_report + CrLf + count);
+    const QString text = QStringLiteral("Update completed succesfully") + CrLf +
+                         QStringLiteral("Report:") + m_report + CrLf + count;
+    m_messages.show(text);
 
     QByteArray discarded;
     (void)m_port.read(discarded);
     if (m_recording && !stopping())
-        record();
-    return Outcome::Programmed;
+        m_recordResult = record();
+    return FlowResult{Outcome::Done, text, QString()};
 }
 
-bool FirmwareUpdate::exchange(const QString &command, QString &answer)
+bool FirmwareUpdate::exchange(const QString &command, QString &answer, bool &unanswered)
 {
     if (stopping())
         return false;
-    const std::optional<QString> reply = SendCommand(command, m_port, m_status);
+    const std::optional<QString> reply = m_terminal.SendCommand(command, m_port, m_status);
     if (!reply)
         return false;
+    if (*reply == NoAnswer)
+        unanswered = true;
     answer = TrimWhitespace(*reply);
     return true;
 }
 
-void FirmwareUpdate::record()
+FlowResult FirmwareUpdate::record()
 {
-    m_recordOutcome = RecordOutcome::Skipped;
     const QString qty = ReadIniString(QStringLiteral("STAT"), QStringLiteral("QTY"),
                                       QStringLiteral("0"), m_settingsPath);
     const double next = std::round(LeadingNumber(qty) + 1);
@@ -203,19 +216,36 @@ void FirmwareUpdate::record()
     // A port that fails in the middle leaves the module uncleared: nothing to
     // record then.
     QString sn, ver, name, date, uid;
-    if (!exchange(QStringLiteral("GETSN"), sn) || !exchange(QStringLiteral("GETVER"), ver) ||
-        !exchange(QStringLiteral("GETNAME"), name) || !exchange(QStringLiteral("GETPDATE"), date) ||
-        !exchange(QStringLiteral("GETUID"), uid))
-        return;
+    bool unanswered = false;
+    const auto notRecorded = [&](const QString &why) {
+        if (stopping())
+            return Stopped();
+        return FlowResult{unanswered ? Outcome::NoAnswer : Outcome::NotRecorded, QString(), why};
+    };
+    if (!exchange(QStringLiteral("GETSN"), sn, unanswered) ||
+        !exchange(QStringLiteral("GETVER"), ver, unanswered) ||
+        !exchange(QStringLiteral("GETNAME"), name, unanswered) ||
+        !exchange(QStringLiteral("GETPDATE"), date, unanswered) ||
+        !exchange(QStringLiteral("GETUID"), uid, unanswered)) {
+        if (stopping())
+            return Stopped();
+        return FlowResult{Outcome::DeviceGone, QString(), m_port.errorString()};
+    }
     if (uid.length() != 16)
-        return;
+        return notRecorded(QStringLiteral("no unique identifier of 16 characters"));
     QString cleared;
-    if (!exchange(QStringLiteral("CLROTP ") + uid, cleared))
-        return;
-    if (!cleared.contains(QStringLiteral("OK")))
-        return;
+    bool clearUnanswered = false;
+    if (!exchange(QStringLiteral("CLROTP ") + uid, cleared, clearUnanswered)) {
+        if (stopping())
+            return Stopped();
+        return FlowResult{Outcome::DeviceGone, QString(), m_port.errorString()};
+    }
+    if (!cleared.contains(QStringLiteral("OK"))) {
+        unanswered = unanswered || clearUnanswered;
+        return notRecorded(QStringLiteral("CLROTP was not confirmed"));
+    }
     if (sn == QStringLiteral("Error!"))
-        return;
+        return notRecorded(QStringLiteral("the serial number is \"Error!\""));
 
     // The module is cleared now; its record must not be lost quietly.
     const QString section = QStringLiteral("STAT_") + LongToHex(next);
@@ -229,15 +259,15 @@ void FirmwareUpdate::record()
     for (const auto &[key, value] : values)
         stored = WriteIniString(section, key, value, m_settingsPath) && stored;
     if (stored) {
-        m_recordOutcome = RecordOutcome::Stored;
-        return;
+        m_recordNumber = qint64(next);
+        return FlowResult{};
     }
-    m_recordOutcome = RecordOutcome::StoreFailed;
     QString text = QStringLiteral("Record could not be stored in ") + m_settingsPath;
     text += CrLf + QStringLiteral("[") + section + QStringLiteral("]");
     for (const auto &[key, value] : values)
         text += CrLf + key + QStringLiteral("=") + value;
     m_messages.show(text);
+    return FlowResult{Outcome::RecordNotStored, text, m_settingsPath};
 }
 
 } // namespace modcfg

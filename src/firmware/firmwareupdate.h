@@ -7,11 +7,18 @@
 // updated module is identified, its one-time area is cleared ("CLROTP") and
 // it is added to the record list of the settings file.
 
+#include "outcome.h"
+#include "terminal.h"
+#include "xmodem.h"
+
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 namespace modcfg {
 
+class FlowGuard;
 class Messages;
 class PortChooser;
 class SerialPort;
@@ -21,30 +28,12 @@ class FirmwareUpdate : public QObject
 {
     Q_OBJECT
 public:
-    enum class Outcome {
-        Programmed,    // the transfer succeeded (recording may still have stopped at a check)
-        NoFile,        // "Binary file does not exist!"
-        NoPort,        // "Cant find device in boot mode"
-        ReadError,     // "Error when reading binary file!"
-        NotProgrammed, // a transfer failed and no retry was wanted
-        Stopped,       // requestStop() ended the sequence
-        Busy,          // an update was already running
-    };
-    Q_ENUM(Outcome)
-
-    // What a recording did after a successful update.
-    enum class RecordOutcome {
-        NotRun,      // not in recording mode, or the update failed
-        Skipped,     // stopped at a check (identifier, "OK", "Error!"), nothing written
-        Stored,      // record written to the settings file
-        StoreFailed, // the settings file could not be written; the technician was told
-    };
-    Q_ENUM(RecordOutcome)
-
     // The references must outlive this object. devicePort is closed when an
-    // update ends, whatever the outcome.
+    // update ends, whatever the outcome. guard is the window's (or the
+    // command's): an update runs only while no other flow does, and its
+    // stop request ends the update.
     FirmwareUpdate(SerialPort &devicePort, PortChooser &chooser, Messages &messages,
-                   StatusLine &status, QObject *parent = nullptr);
+                   StatusLine &status, FlowGuard &guard, QObject *parent = nullptr);
 
     // The INI file of the record list; SettingsFilePath() unless set.
     void setSettingsFilePath(const QString &path) { m_settingsPath = path; }
@@ -60,54 +49,72 @@ public:
     int retryLimit() const { return m_retryLimit; }
 
     // Runs the whole sequence and returns when it has ended; the user
-    // interface stays responsive meanwhile. A call while an update runs
-    // returns Busy at once.
-    Outcome run();
+    // interface stays responsive meanwhile. Outcomes with the message shown:
+    // Done (programmed: "Update completed succesfully", whatever the
+    // recording did), NoFile ("Binary file does not exist!"), NoPort ("Cant
+    // find device in boot mode"), FileUnreadable ("Error when reading binary
+    // file!"), TransferFailed (the last "Download was completed with Errors"
+    // text; no retry was wanted or left), PortError (the same, when the port
+    // never opened; detail: why), DeviceGone (the same, when the port failed
+    // during the transfer; detail: the port's reason), Stopped, Busy (another
+    // flow runs; nothing done).
+    FlowResult run();
 
-    bool isBusy() const { return m_busy; }
-    // Ends a running update at its next step (a running transfer at its next
-    // poll); no further message is shown, the port is closed.
-    void requestStop();
-
-    // Of the last run: the bytes programmed (0 unless Programmed), the
-    // transfer result of the last attempt, the boot loader's report and what
-    // the recording did.
+    // Of the last run: the bytes programmed (0 unless Done), the transfer
+    // result of the last attempt (Xmodem's), the number of transfers
+    // started, and the boot loader's report.
     qint32 bytesProgrammed() const { return m_bytesProgrammed; }
     qint32 transferResult() const { return m_transferResult; }
+    int attempts() const { return m_attempts; }
     QString report() const { return m_report; }
-    RecordOutcome recordOutcome() const { return m_recordOutcome; }
+    // What the recording of the last run did, or nothing when it did not
+    // run (not in recording mode, or the update failed). Done: the record
+    // is stored (recordNumber() and settingsFilePath() say where);
+    // NoAnswer: the module did not answer an identification command;
+    // NotRecorded: a check stopped it (no 16-character identifier, CLROTP
+    // not confirmed, serial number "Error!"); DeviceGone: the port failed;
+    // RecordNotStored: the module was cleared but the settings file could
+    // not be written (the message holds the record); Stopped.
+    std::optional<FlowResult> recordResult() const { return m_recordResult; }
+    // The number of the record stored by the last run, 0 when none.
+    qint64 recordNumber() const { return m_recordNumber; }
+
+    // The sender, for tests that give it their own clock.
+    Xmodem &xmodem() { return m_xmodem; }
 
 signals:
     // Blocks acknowledged of blocks to send in the running transfer.
     void progress(int acknowledged, int total);
-    // The update has ended (after the port was closed).
-    void idle();
 
 private:
-    Outcome runSequence();
-    bool stopping() const { return m_stopRequested; }
+    FlowResult runSequence();
+    bool stopping() const;
     void openPort();
     bool retryWanted(const QString &text, int failures);
-    void record();
-    // One exchange, trimmed; nothing when the port failed.
-    bool exchange(const QString &command, QString &answer);
+    FlowResult record();
+    // One exchange, trimmed; false when the port failed.
+    bool exchange(const QString &command, QString &answer, bool &unanswered);
 
     SerialPort &m_port;
     PortChooser &m_chooser;
     Messages &m_messages;
     StatusLine &m_status;
+    FlowGuard &m_guard;
+    Terminal m_terminal;
+    Xmodem m_xmodem;
     QString m_settingsPath;
     QString m_firmwarePath;
     bool m_recording = false;
     int m_retryLimit = -1;
 
-    bool m_busy = false;
-    bool m_stopRequested = false;
     bool m_transferRunning = false;
+    bool m_portOpened = false;
     qint32 m_bytesProgrammed = 0;
     qint32 m_transferResult = 0;
+    int m_attempts = 0;
     QString m_report;
-    RecordOutcome m_recordOutcome = RecordOutcome::NotRun;
+    std::optional<FlowResult> m_recordResult;
+    qint64 m_recordNumber = 0;
 };
 
 } // namespace modcfg

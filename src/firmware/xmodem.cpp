@@ -279,20 +279,4 @@ qint32 Xmodem::send(const QByteArray &data, qint32 length)
     return finish(reply == ACK ? acknowledged : ResultEotFailed);
 }
 
-Xmodem &XmodemSender()
-{
-    static Xmodem sender;
-    return sender;
-}
-
-void XmodemInit(SerialPort &port, StatusLine &status)
-{
-    XmodemSender().init(port, status);
-}
-
-qint32 XmodemSend(const QByteArray &data, qint32 length)
-{
-    return XmodemSender().send(data, length);
-}
-
 } // namespace modcfg

@@ -94,11 +94,4 @@ private:
     bool m_stopRequested = false;
 };
 
-// The program's one sender, shared like a module of free functions: the
-// flasher binds its port and status line with XmodemInit, then sends the
-// whole firmware with XmodemSend.
-Xmodem &XmodemSender();
-void XmodemInit(SerialPort &port, StatusLine &status);
-qint32 XmodemSend(const QByteArray &data, qint32 length);
-
 } // namespace modcfg

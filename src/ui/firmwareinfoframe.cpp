@@ -1,6 +1,6 @@
 #include "firmwareinfoframe.h"
 
-#include "configurator.h"
+#include "deviceinfo.h"
 #include "displaybox.h"
 
 #include <QFormLayout>
@@ -22,12 +22,12 @@ FirmwareInfoFrame::FirmwareInfoFrame(QWidget *parent)
     form->addRow(QStringLiteral("Full Info"), m_txtAppInfo);
 }
 
-void FirmwareInfoFrame::refresh(const Configurator &c)
+void FirmwareInfoFrame::refresh(const DeviceInfo &answers)
 {
-    syncText(m_txtFWName, c.txtFWName());
-    syncText(m_txtFWVer, c.txtFWVer());
-    syncText(m_txtHWVer, c.txtHWVer());
-    syncText(m_txtAppInfo, c.txtAppInfo());
+    syncText(m_txtFWName, answers.AppName);
+    syncText(m_txtFWVer, answers.AppVer);
+    syncText(m_txtHWVer, answers.HWVer);
+    syncText(m_txtAppInfo, answers.AppInfo);
 }
 
 } // namespace modcfg

@@ -10,7 +10,7 @@ class QPlainTextEdit;
 
 namespace modcfg {
 
-class Configurator;
+struct DeviceInfo;
 
 class FirmwareInfoFrame : public QGroupBox
 {
@@ -18,7 +18,8 @@ class FirmwareInfoFrame : public QGroupBox
 public:
     explicit FirmwareInfoFrame(QWidget *parent = nullptr);
 
-    void refresh(const Configurator &configurator);
+    // Shows the answers of the last readout.
+    void refresh(const DeviceInfo &answers);
 
     QLineEdit *txtFWName() const { return m_txtFWName; }
     QLineEdit *txtFWVer() const { return m_txtFWVer; }

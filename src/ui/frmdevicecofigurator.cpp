@@ -1,22 +1,30 @@
 #include "frmdevicecofigurator.h"
 
-#include "configurator.h"
+#include "configwrite.h"
 #include "dialogvalueeditors.h"
 #include "firmwareinfoframe.h"
+#include "flowguard.h"
 #include "frmbinvaledit.h"
 #include "frmfirmwareflasher.h"
 #include "frmintvaledit.h"
 #include "frmportcontrol.h"
 #include "frmstrvaledit.h"
 #include "moduleconfigframe.h"
+#include "moduleconfiguration.h"
 #include "moduleinfoframe.h"
 #include "optionspanel.h"
+#include "optiontreeeditor.h"
+#include "optiontreewidget.h"
+#include "predefinedconfigurations.h"
 #include "qtmessages.h"
+#include "readout.h"
 #include "statusbarline.h"
 #include "systemserialport.h"
+#include "tracelog.h"
 #include "widgetoptiontree.h"
 
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMenuBar>
@@ -25,16 +33,19 @@
 
 namespace modcfg {
 
-frmDeviceCofigurator::frmDeviceCofigurator(QWidget *parent)
-    : frmDeviceCofigurator(std::make_unique<SystemSerialPort>(), nullptr, parent)
+frmDeviceCofigurator::frmDeviceCofigurator(PortTable &table, QWidget *parent)
+    : frmDeviceCofigurator(table, nullptr, nullptr, parent)
 {
 }
 
-frmDeviceCofigurator::frmDeviceCofigurator(std::unique_ptr<SerialPort> devicePort,
+frmDeviceCofigurator::frmDeviceCofigurator(PortTable &table, std::unique_ptr<SerialPort> devicePort,
                                            frmPortControl *portControl, QWidget *parent)
     : QMainWindow(parent)
+    , m_portTable(table)
     , m_devicePort(std::move(devicePort))
 {
+    if (!m_devicePort)
+        m_devicePort = std::make_unique<SystemSerialPort>(m_portTable);
     setObjectName(QStringLiteral("frmDeviceCofigurator"));
     setWindowTitle(QStringLiteral("Device Info"));
     buildWindow();
@@ -47,22 +58,37 @@ frmDeviceCofigurator::frmDeviceCofigurator(std::unique_ptr<SerialPort> devicePor
     if (portControl)
         portControl->setParent(this, portControl->windowFlags());
     else
-        portControl = new frmPortControl(this);
+        portControl = new frmPortControl(m_portTable, this);
     m_portControl = portControl;
 
     PortChooser &ports = *this;
-    m_configurator = std::make_unique<Configurator>(*m_devicePort, ports, *m_messageBoxes,
-                                                    *m_statusBar, *m_tree, *m_editors);
-    m_moduleConfig->bind(*m_configurator);
-    connect(m_configurator.get(), &Configurator::changed, this, &frmDeviceCofigurator::refresh);
-    connect(m_configurator.get(), &Configurator::idle, this, &frmDeviceCofigurator::flowIdle);
+    m_guard = std::make_unique<FlowGuard>();
+    m_configuration = std::make_unique<ModuleConfiguration>(*m_tree, *m_messageBoxes, *m_guard);
+    m_predefined = std::make_unique<PredefinedConfigurations>(*m_configuration, *m_guard);
+    m_readout = std::make_unique<Readout>(*m_devicePort, ports, *m_messageBoxes, *m_statusBar,
+                                          *m_configuration, *m_guard);
+    m_treeEditor = std::make_unique<OptionTreeEditor>(*m_configuration, *m_editors, *m_guard);
+    m_write = std::make_unique<ConfigWrite>(*m_devicePort, ports, *m_messageBoxes, *m_statusBar,
+                                            *m_configuration, *m_guard);
+    m_moduleConfig->bind(*m_predefined);
+    connect(m_configuration.get(), &ModuleConfiguration::changed, this,
+            &frmDeviceCofigurator::refresh);
+    connect(m_predefined.get(), &PredefinedConfigurations::changed, this,
+            &frmDeviceCofigurator::refresh);
+    connect(m_readout.get(), &Readout::changed, this, &frmDeviceCofigurator::refresh);
+    connect(m_write.get(), &ConfigWrite::changed, this, &frmDeviceCofigurator::refresh);
+    connect(m_guard.get(), &FlowGuard::busyChanged, this, &frmDeviceCofigurator::refresh);
+    connect(m_guard.get(), &FlowGuard::idle, this, &frmDeviceCofigurator::flowIdle);
 
-    Configurator *c = m_configurator.get();
-    connect(m_tree.get(), &WidgetOptionTree::checkToggled, c, &Configurator::checkToggled);
-    connect(m_tree.get(), &WidgetOptionTree::mouseReleased, c, &Configurator::mouseReleased);
-    connect(m_tree.get(), &WidgetOptionTree::doubleClicked, c, &Configurator::doubleClicked);
-    connect(m_cmdRdDevInfo, &QPushButton::clicked, c, &Configurator::readInfo);
-    connect(m_cmdWriteConfig, &QPushButton::clicked, c, &Configurator::writeConfig);
+    OptionTreeEditor *editor = m_treeEditor.get();
+    connect(m_tree.get(), &WidgetOptionTree::checkToggled, editor, &OptionTreeEditor::checkToggled);
+    connect(m_tree.get(), &WidgetOptionTree::mouseReleased, editor,
+            &OptionTreeEditor::mouseReleased);
+    connect(m_tree.get(), &WidgetOptionTree::doubleClicked, editor,
+            &OptionTreeEditor::doubleClicked);
+    connect(m_cmdRdDevInfo, &QPushButton::clicked, this, [this] { (void)m_readout->readInfo(); });
+    connect(m_cmdWriteConfig, &QPushButton::clicked, this,
+            [this] { (void)m_write->writeConfig(); });
     connect(m_cmdFWUpdate, &QPushButton::clicked, this, &frmDeviceCofigurator::openFirmwareFlasher);
     refresh();
 }
@@ -71,9 +97,42 @@ frmDeviceCofigurator::~frmDeviceCofigurator()
 {
     unload();
     // The flows go before the seams they borrow.
-    m_configurator.reset();
+    m_write.reset();
+    m_treeEditor.reset();
+    m_readout.reset();
+    m_predefined.reset();
+    m_configuration.reset();
     if (m_devicePort)
         m_devicePort->close();
+}
+
+void frmDeviceCofigurator::setTraceLog(TraceLog *trace)
+{
+    m_trace = trace;
+    m_mnuSaveTrace->setEnabled(m_trace != nullptr);
+}
+
+void frmDeviceCofigurator::saveTrace()
+{
+    if (!m_trace)
+        return;
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Save trace"), QStringLiteral("modcfg-trace.txt"),
+        QStringLiteral("Text files (*.txt);;All files (*)"));
+    if (!path.isEmpty())
+        (void)saveTraceTo(path);
+}
+
+bool frmDeviceCofigurator::saveTraceTo(const QString &path)
+{
+    QString error;
+    if (!m_trace || !m_trace->save(path, &error)) {
+        m_messageBoxes->show(QStringLiteral("The trace could not be saved in %1: %2")
+                                 .arg(path, m_trace ? error : QStringLiteral("no trace kept")));
+        return false;
+    }
+    m_statusBar->setText(QStringLiteral("Trace saved in %1").arg(path));
+    return true;
 }
 
 void frmDeviceCofigurator::buildWindow()
@@ -120,6 +179,12 @@ void frmDeviceCofigurator::buildWindow()
     // nothing.
     m_mnuEditor = m_mnuTools->addAction(QStringLiteral("Data Base Viewer/Editor"));
     m_mnuEditor->setObjectName(QStringLiteral("mnuEditor"));
+    // The trace of every exchange with a module in this session, for whoever
+    // looks into a misbehaving module.
+    m_mnuSaveTrace = m_mnuTools->addAction(QStringLiteral("Save trace..."));
+    m_mnuSaveTrace->setObjectName(QStringLiteral("mnuSaveTrace"));
+    m_mnuSaveTrace->setEnabled(false);
+    connect(m_mnuSaveTrace, &QAction::triggered, this, &frmDeviceCofigurator::saveTrace);
 
     m_statusBar = new StatusBarLine(this);
     setStatusBar(m_statusBar);
@@ -128,17 +193,23 @@ void frmDeviceCofigurator::buildWindow()
 
 void frmDeviceCofigurator::refresh()
 {
-    const Configurator &c = *m_configurator;
-    m_moduleInfo->refresh(c);
-    m_firmwareInfo->refresh(c);
-    m_moduleConfig->refresh(c);
-    m_options->refresh(c);
-    m_cmdRdDevInfo->setEnabled(c.isRdDevInfoEnabled());
-    m_cmdFWUpdate->setEnabled(c.isFWUpdateEnabled());
-    m_cmdWriteConfig->setEnabled(c.isWriteConfigEnabled());
+    if (!m_write)
+        return; // still being built
+    // While a flow runs, nothing that starts a flow or changes the
+    // configuration it works on takes input.
+    const bool idle = !m_guard->isBusy();
+    const DeviceInfo &answers = m_readout->answers();
+    m_moduleInfo->refresh(answers);
+    m_firmwareInfo->refresh(answers);
+    m_moduleConfig->refresh(*m_predefined, answers, idle);
+    m_options->refresh(*m_configuration);
+    m_options->tvOptions()->setEnabled(idle);
+    m_cmdRdDevInfo->setEnabled(idle);
+    m_cmdFWUpdate->setEnabled(idle && m_readout->hasRun());
+    m_cmdWriteConfig->setEnabled(idle && m_configuration->isLoaded());
     // During a write no control of the window reacts.
-    centralWidget()->setEnabled(c.isWindowEnabled());
-    menuBar()->setEnabled(c.isWindowEnabled());
+    centralWidget()->setEnabled(!m_write->isRunning());
+    menuBar()->setEnabled(!m_write->isRunning());
 }
 
 frmPortControl *frmDeviceCofigurator::portControl() const
@@ -153,26 +224,26 @@ QString frmDeviceCofigurator::choosePort()
 
 void frmDeviceCofigurator::openFirmwareFlasher()
 {
-    // --- firmware flasher -------------------------------------------------
     // Shown modally; the click returns when the technician has closed it.
     if (findChild<frmFirmwareFlasher *>(QString(), Qt::FindDirectChildrenOnly))
         return;
+    if (m_guard->isBusy())
+        return;
     QPointer<frmFirmwareFlasher> flasher =
-        new frmFirmwareFlasher(*m_devicePort, portChooser(), *m_messageBoxes, this);
+        new frmFirmwareFlasher(*m_devicePort, portChooser(), *m_messageBoxes, *m_guard, this);
     flasher->exec();
     // exec() returns only after the window's handlers have returned, also
     // when the main window's close ended it.
     delete flasher.data();
-    // ------------------------------------------------------------------------
 }
 
 void frmDeviceCofigurator::closeEvent(QCloseEvent *event)
 {
-    if (m_configurator->isBusy()) {
+    if (m_guard->isBusy()) {
         event->ignore();
         if (!m_closePending) {
             m_closePending = true;
-            m_configurator->requestStop();
+            m_guard->requestStop();
             // A port window or value editor waiting for the technician is
             // cancelled, so the flow reaches its next step.
             if (m_portControl && m_portControl->isVisible())
@@ -203,7 +274,6 @@ void frmDeviceCofigurator::unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
-    // --- firmware windows -------------------------------------------------
     // frmFileCtrl, then frmFirmwareFlasher (only while they are open): the
     // file window saves its places, a running update stops and closes the
     // port. A flasher inside a handler (an update, the file window) is
@@ -214,7 +284,6 @@ void frmDeviceCofigurator::unload()
         if (!inUse)
             delete flasher;
     }
-    // ------------------------------------------------------------------------
     m_editors->unload();
     delete m_portControl.data();
     emit unloaded();

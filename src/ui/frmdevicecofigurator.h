@@ -2,8 +2,11 @@
 
 // The main window "Device Info": the module's identity, its configuration as
 // a tree and the predefined configurations, with "Read info", "Update" and
-// "Write". It shows a Configurator and forwards the technician's actions to
-// it; the flows themselves live there.
+// "Write". It shows the flows (readout, predefined configurations, tree
+// editing, write, firmware update) and forwards the technician's actions to
+// them; the flows themselves live outside the window. One guard covers them
+// all: while one runs, every control that could start another flow or
+// change what the running one works on is disabled.
 //
 // Loading the window creates the port selection window hidden (its creation
 // scans the ports). The value editors are created on their first opening.
@@ -32,8 +35,15 @@ class QPushButton;
 
 namespace modcfg {
 
-class Configurator;
+class ConfigWrite;
 class DialogValueEditors;
+class FlowGuard;
+class ModuleConfiguration;
+class OptionTreeEditor;
+class PortTable;
+class PredefinedConfigurations;
+class Readout;
+class TraceLog;
 class FirmwareInfoFrame;
 class ModuleConfigFrame;
 class ModuleInfoFrame;
@@ -48,16 +58,31 @@ class frmDeviceCofigurator : public QMainWindow, private PortChooser
 {
     Q_OBJECT
 public:
-    // By default the device port is a system serial port and the port window
-    // uses the machine's and the simulators' ports.
-    explicit frmDeviceCofigurator(QWidget *parent = nullptr);
-    // devicePort: the port of the readout and the write. portControl (may be
-    // nullptr for the default one) is taken over as the port window.
-    frmDeviceCofigurator(std::unique_ptr<SerialPort> devicePort, frmPortControl *portControl,
-                         QWidget *parent = nullptr);
+    // The device port is a system serial port and the port window uses the
+    // machine's and the simulators' ports, all entered in table, which must
+    // outlive the window.
+    explicit frmDeviceCofigurator(PortTable &table, QWidget *parent = nullptr);
+    // devicePort (may be nullptr for a system serial port on table): the
+    // port of the readout and the write. portControl (may be nullptr for
+    // the default one) is taken over as the port window.
+    frmDeviceCofigurator(PortTable &table, std::unique_ptr<SerialPort> devicePort,
+                         frmPortControl *portControl, QWidget *parent = nullptr);
     ~frmDeviceCofigurator() override;
 
-    Configurator &configurator() const { return *m_configurator; }
+    // The trace that "Save trace..." writes; the entry is disabled without
+    // one. trace must outlive the window.
+    void setTraceLog(TraceLog *trace);
+    // Writes the trace to path; a failure is shown in a message box. What
+    // "Save trace..." does once the technician has chosen the file.
+    bool saveTraceTo(const QString &path);
+
+    // The window's flows and the state they share.
+    FlowGuard &guard() const { return *m_guard; }
+    ModuleConfiguration &configuration() const { return *m_configuration; }
+    PredefinedConfigurations &predefined() const { return *m_predefined; }
+    Readout &readout() const { return *m_readout; }
+    OptionTreeEditor &treeEditor() const { return *m_treeEditor; }
+    ConfigWrite &write() const { return *m_write; }
     // What the firmware flasher shares with the readout and the write: the
     // device port, the port selection (rescan, modal port window, txtSelPort)
     // and the message boxes.
@@ -79,6 +104,7 @@ public:
     QPushButton *cmdWriteConfig() const { return m_cmdWriteConfig; }
     QMenu *mnuTools() const { return m_mnuTools; }
     QAction *mnuEditor() const { return m_mnuEditor; }
+    QAction *mnuSaveTrace() const { return m_mnuSaveTrace; }
 
 signals:
     // The window has closed and discarded the other windows.
@@ -92,6 +118,7 @@ private:
     void buildWindow();
     void refresh();
     void openFirmwareFlasher();
+    void saveTrace();
     void flowIdle();
     void unload();
 
@@ -105,13 +132,21 @@ private:
     QPushButton *m_cmdWriteConfig = nullptr;
     QMenu *m_mnuTools = nullptr;
     QAction *m_mnuEditor = nullptr;
+    QAction *m_mnuSaveTrace = nullptr;
+    TraceLog *m_trace = nullptr;
 
+    PortTable &m_portTable;
     std::unique_ptr<QtMessages> m_messageBoxes;
     std::unique_ptr<SerialPort> m_devicePort;
     std::unique_ptr<WidgetOptionTree> m_tree;
     std::unique_ptr<DialogValueEditors> m_editors;
     QPointer<frmPortControl> m_portControl;
-    std::unique_ptr<Configurator> m_configurator;
+    std::unique_ptr<FlowGuard> m_guard;
+    std::unique_ptr<ModuleConfiguration> m_configuration;
+    std::unique_ptr<PredefinedConfigurations> m_predefined;
+    std::unique_ptr<Readout> m_readout;
+    std::unique_ptr<OptionTreeEditor> m_treeEditor;
+    std::unique_ptr<ConfigWrite> m_write;
     bool m_closePending = false;
     bool m_unloaded = false;
 };

@@ -1,6 +1,7 @@
 #include "frmfirmwareflasher.h"
 
 #include "firmwareupdate.h"
+#include "flowguard.h"
 #include "frmfilectrl.h"
 #include "statusbarline.h"
 
@@ -15,8 +16,9 @@
 namespace modcfg {
 
 frmFirmwareFlasher::frmFirmwareFlasher(SerialPort &devicePort, PortChooser &chooser,
-                                       Messages &messages, QWidget *parent)
+                                       Messages &messages, FlowGuard &guard, QWidget *parent)
     : QDialog(parent)
+    , m_guard(guard)
     , m_programFolder(QCoreApplication::applicationDirPath())
 {
     setObjectName(QStringLiteral("frmFirmwareFlasher"));
@@ -24,13 +26,15 @@ frmFirmwareFlasher::frmFirmwareFlasher(SerialPort &devicePort, PortChooser &choo
     setModal(true);
     buildControls();
 
-    m_update = std::make_unique<FirmwareUpdate>(devicePort, chooser, messages, *m_statusBar);
+    m_update =
+        std::make_unique<FirmwareUpdate>(devicePort, chooser, messages, *m_statusBar, m_guard);
     connect(m_update.get(), &FirmwareUpdate::progress, this, [this](int acknowledged, int total) {
         m_progressBar->setRange(0, qMax(total, 1));
         m_progressBar->setValue(acknowledged);
         m_progressBar->setTextVisible(true);
     });
-    connect(m_update.get(), &FirmwareUpdate::idle, this, &frmFirmwareFlasher::updateIdle);
+    connect(&m_guard, &FlowGuard::idle, this, &frmFirmwareFlasher::updateIdle);
+    connect(&m_guard, &FlowGuard::busyChanged, this, &frmFirmwareFlasher::refresh);
     connect(m_cmdSelectBinary, &QPushButton::clicked, this, &frmFirmwareFlasher::selectBinary);
     connect(m_cmdUpdate, &QPushButton::clicked, this, &frmFirmwareFlasher::runUpdate);
     m_cmdUpdate->installEventFilter(this);
@@ -88,7 +92,14 @@ bool frmFirmwareFlasher::isRecording() const
 
 bool frmFirmwareFlasher::isInUse() const
 {
-    return m_update->isBusy() || m_fileCtrl;
+    return m_guard.isBusy() || m_fileCtrl;
+}
+
+void frmFirmwareFlasher::refresh()
+{
+    const bool idle = !m_guard.isBusy();
+    m_cmdSelectBinary->setEnabled(idle);
+    m_cmdUpdate->setEnabled(idle);
 }
 
 frmFileCtrl *frmFirmwareFlasher::fileCtrl() const
@@ -109,7 +120,7 @@ bool frmFirmwareFlasher::eventFilter(QObject *watched, QEvent *event)
 
 void frmFirmwareFlasher::selectBinary()
 {
-    if (m_fileCtrl)
+    if (m_fileCtrl || m_guard.isBusy())
         return;
     auto *files = new frmFileCtrl(QStringLiteral("Open"), this);
     m_fileCtrl = files;
@@ -134,24 +145,22 @@ void frmFirmwareFlasher::selectBinary()
 
 void frmFirmwareFlasher::runUpdate()
 {
-    if (m_update->isBusy())
+    if (m_guard.isBusy() || m_fileCtrl)
         return;
-    m_cmdUpdate->setEnabled(false);
     m_progressBar->setRange(0, 1);
     m_progressBar->setValue(0);
     m_progressBar->setTextVisible(false);
     m_update->setFirmwarePath(m_txtBinaryFileName->text());
     (void)m_update->run();
-    m_cmdUpdate->setEnabled(true);
 }
 
 void frmFirmwareFlasher::reject()
 {
-    if (m_update->isBusy()) {
+    if (m_guard.isBusy()) {
         // Closing now would leave the update without its window; it stops at
         // its next step, closes the port and then the window closes.
         m_closePending = true;
-        m_update->requestStop();
+        m_guard.requestStop();
         return;
     }
     QDialog::reject();
@@ -171,8 +180,8 @@ void frmFirmwareFlasher::unload()
         m_fileCtrl->unload();
         m_fileCtrl->reject();
     }
-    if (m_update->isBusy())
-        m_update->requestStop();
+    if (m_guard.isBusy())
+        m_guard.requestStop();
     // Hidden at once; the handler that still runs returns first, and only
     // then does the window's exec() return to its caller.
     m_closePending = false;

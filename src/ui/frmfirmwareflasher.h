@@ -11,7 +11,8 @@
 //
 // A close (or Escape) while an update runs is put off: the update is asked
 // to stop, it closes the port, and the window closes as soon as the update
-// reports that it is idle.
+// reports that it is idle. While an update runs, neither "Select File" nor
+// "Update" takes input.
 
 #include <QDialog>
 #include <QPointer>
@@ -25,6 +26,7 @@ class QPushButton;
 namespace modcfg {
 
 class FirmwareUpdate;
+class FlowGuard;
 class Messages;
 class PortChooser;
 class SerialPort;
@@ -35,10 +37,11 @@ class frmFirmwareFlasher : public QDialog
 {
     Q_OBJECT
 public:
-    // The references (the main window's device port, port selection and
-    // message boxes) must outlive this window. Loading empties the file path.
+    // The references (the main window's device port, port selection,
+    // message boxes and flow guard) must outlive this window. Loading
+    // empties the file path.
     frmFirmwareFlasher(SerialPort &devicePort, PortChooser &chooser, Messages &messages,
-                       QWidget *parent = nullptr);
+                       FlowGuard &guard, QWidget *parent = nullptr);
     ~frmFirmwareFlasher() override;
 
     FirmwareUpdate &update() const { return *m_update; }
@@ -78,7 +81,9 @@ protected:
 private:
     void buildControls();
     void updateIdle();
+    void refresh();
 
+    FlowGuard &m_guard;
     QString m_programFolder;
     QLineEdit *m_txtBinaryFileName = nullptr;
     QPushButton *m_cmdSelectBinary = nullptr;

@@ -39,9 +39,9 @@ void showEntries(QComboBox *list, const QList<PortListEntry> &entries, int index
 
 } // namespace
 
-frmPortControl::frmPortControl(QWidget *parent)
-    : frmPortControl(CombinedPortEnumerator::makeDefault(), std::make_unique<SystemSerialPort>(),
-                     parent)
+frmPortControl::frmPortControl(PortTable &table, QWidget *parent)
+    : frmPortControl(CombinedPortEnumerator::makeDefault(table),
+                     std::make_unique<SystemSerialPort>(table), parent)
 {
 }
 
@@ -65,7 +65,7 @@ frmPortControl::frmPortControl(std::unique_ptr<PortEnumerator> enumerator,
             [this](int index) { m_model->selectDevListEntry(index); });
     connect(m_cmbUSBBootList, &QComboBox::activated, this,
             [this](int index) { m_model->selectBootListEntry(index); });
-    connect(m_cmdScan, &QPushButton::clicked, this, [this] { m_model->UpdatePortList(); });
+    connect(m_cmdScan, &QPushButton::clicked, this, [this] { (void)m_model->UpdatePortList(); });
     connect(m_cmdSelect, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cmdCancel, &QPushButton::clicked, this, &frmPortControl::reject);
     connect(m_cmdSwitchToBoot, &QPushButton::clicked, this,
@@ -75,7 +75,7 @@ frmPortControl::frmPortControl(std::unique_ptr<PortEnumerator> enumerator,
 
     refresh();
     // Loading the window is its first scan.
-    m_model->UpdatePortList();
+    (void)m_model->UpdatePortList();
 }
 
 frmPortControl::~frmPortControl()
@@ -151,19 +151,23 @@ void frmPortControl::refresh()
 
 QString frmPortControl::choosePort()
 {
-    m_model->UpdatePortList();
+    (void)m_model->UpdatePortList();
     exec();
     return m_model->txtSelPort();
 }
 
-void frmPortControl::runSwitch(void (BootSwitcher::*sequence)())
+void frmPortControl::runSwitch(FlowResult (BootSwitcher::*sequence)())
 {
     if (m_switching)
         return;
     m_switching = true;
     m_cancelPending = false;
     refresh();
-    ((*m_switcher).*sequence)();
+    m_lastSwitch = ((*m_switcher).*sequence)();
+    // The message box keeps the system's own texts; the status line says
+    // why a port did not open.
+    if (m_lastSwitch.outcome == Outcome::PortError || m_lastSwitch.outcome == Outcome::DeviceGone)
+        m_statusBar->setText(m_lastSwitch.detail);
     m_switching = false;
     refresh();
     if (m_cancelPending) {

@@ -18,6 +18,7 @@
 
 #include <memory>
 
+#include "outcome.h"
 #include "portchooser.h"
 
 class QComboBox;
@@ -29,6 +30,7 @@ namespace modcfg {
 class BootSwitcher;
 class PortEnumerator;
 class PortListModel;
+class PortTable;
 class QtMessages;
 class SerialPort;
 class StatusBarLine;
@@ -37,9 +39,9 @@ class frmPortControl : public QDialog, public PortChooser
 {
     Q_OBJECT
 public:
-    // By default the machine's and the simulators' ports, and a system
-    // serial port of the window's own.
-    explicit frmPortControl(QWidget *parent = nullptr);
+    // The machine's and the simulators' ports, entered in table, and a
+    // system serial port of the window's own; table must outlive the window.
+    explicit frmPortControl(PortTable &table, QWidget *parent = nullptr);
     frmPortControl(std::unique_ptr<PortEnumerator> enumerator, std::unique_ptr<SerialPort> port,
                    QWidget *parent = nullptr);
     ~frmPortControl() override;
@@ -47,6 +49,9 @@ public:
     // Rescans, shows the window modally and returns txtSelPort when it is
     // hidden.
     QString choosePort() override;
+
+    // The result of the last "Enter Boot" or "Leave Boot".
+    FlowResult lastSwitch() const { return m_lastSwitch; }
 
     PortListModel &model() const { return *m_model; }
     // True while "Enter Boot" or "Leave Boot" runs.
@@ -69,7 +74,7 @@ public slots:
 private:
     void buildControls();
     void refresh();
-    void runSwitch(void (BootSwitcher::*sequence)());
+    void runSwitch(FlowResult (BootSwitcher::*sequence)());
 
     std::unique_ptr<PortEnumerator> m_enumerator;
     std::unique_ptr<SerialPort> m_port;
@@ -77,6 +82,7 @@ private:
     std::unique_ptr<PortListModel> m_model;
     std::unique_ptr<BootSwitcher> m_switcher;
     bool m_switching = false;
+    FlowResult m_lastSwitch;
     bool m_cancelPending = false;
 
     QComboBox *m_cmbUSBDevList = nullptr;

@@ -1,7 +1,8 @@
 #include "moduleconfigframe.h"
 
-#include "configurator.h"
+#include "deviceinfo.h"
 #include "displaybox.h"
+#include "predefinedconfigurations.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -52,27 +53,28 @@ ModuleConfigFrame::ModuleConfigFrame(QWidget *parent)
     m_cmbConfigList->lineEdit()->installEventFilter(this);
 }
 
-void ModuleConfigFrame::bind(Configurator &configurator)
+void ModuleConfigFrame::bind(PredefinedConfigurations &predefined)
 {
-    m_configurator = &configurator;
+    m_predefined = &predefined;
     connect(m_cmbConfigList, &QComboBox::activated, this,
-            [this](int index) { m_configurator->setConfigListIndex(index); });
+            [this](int index) { m_predefined->setConfigListIndex(index); });
     connect(m_cmbConfigList->lineEdit(), &QLineEdit::textEdited, this,
-            [this] { m_configurator->setConfigListIndex(-1); });
+            [this] { m_predefined->setConfigListIndex(-1); });
     connect(m_cmdSelPredefCfg, &QPushButton::clicked, this,
-            [this] { m_configurator->applyChoice(); });
+            [this] { (void)m_predefined->applyChoice(); });
 }
 
 bool ModuleConfigFrame::eventFilter(QObject *watched, QEvent *event)
 {
     // Opening the drop-down list is no loss of focus.
-    if (event->type() == QEvent::FocusOut && m_configurator &&
+    if (event->type() == QEvent::FocusOut && m_predefined &&
         static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
-        m_configurator->showInfo();
+        m_predefined->showInfo();
     return QGroupBox::eventFilter(watched, event);
 }
 
-void ModuleConfigFrame::refresh(const Configurator &c)
+void ModuleConfigFrame::refresh(const PredefinedConfigurations &c, const DeviceInfo &answers,
+                                bool enabled)
 {
     const QSignalBlocker blocker(m_cmbConfigList);
     const QStringList entries = c.configList();
@@ -96,11 +98,11 @@ void ModuleConfigFrame::refresh(const Configurator &c)
             m_cmbConfigList->setCurrentIndex(index);
         }
     }
-    m_cmbConfigList->setEnabled(c.isConfigListEnabled());
-    m_cmdSelPredefCfg->setEnabled(c.isSelPredefCfgEnabled());
+    m_cmbConfigList->setEnabled(enabled && c.isConfigListEnabled());
+    m_cmdSelPredefCfg->setEnabled(enabled && c.isSelPredefCfgEnabled());
     m_lblShortInfoCfgName->setText(c.lblShortInfoCfgName());
     syncText(m_txtConfigInfo, c.txtConfigInfo());
-    syncText(m_txtAppConfig, c.txtAppConfig());
+    syncText(m_txtAppConfig, answers.AppCfg);
 }
 
 } // namespace modcfg

@@ -3,7 +3,7 @@
 // The main window's "Module configuration" group: the predefined
 // configurations with their Select button and short info, and the
 // configuration as read from the module. It forwards the technician's
-// choices to the Configurator and shows its state.
+// choices to the PredefinedConfigurations and shows their state.
 
 #include <QGroupBox>
 
@@ -15,7 +15,8 @@ class QPushButton;
 
 namespace modcfg {
 
-class Configurator;
+class PredefinedConfigurations;
+struct DeviceInfo;
 
 class ModuleConfigFrame : public QGroupBox
 {
@@ -23,10 +24,13 @@ class ModuleConfigFrame : public QGroupBox
 public:
     explicit ModuleConfigFrame(QWidget *parent = nullptr);
 
-    // Forwards list choices, typing, focus loss and Select to configurator,
+    // Forwards list choices, typing, focus loss and Select to predefined,
     // which must outlive the frame's use.
-    void bind(Configurator &configurator);
-    void refresh(const Configurator &configurator);
+    void bind(PredefinedConfigurations &predefined);
+    // Shows the list's state and the configuration the last readout got.
+    // enabled: whether the list and Select may take input now (no flow runs).
+    void refresh(const PredefinedConfigurations &predefined, const DeviceInfo &answers,
+                 bool enabled);
 
     QComboBox *cmbConfigList() const { return m_cmbConfigList; }
     QPushButton *cmdSelPredefCfg() const { return m_cmdSelPredefCfg; }
@@ -38,7 +42,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    Configurator *m_configurator = nullptr;
+    PredefinedConfigurations *m_predefined = nullptr;
     QComboBox *m_cmbConfigList;
     QPushButton *m_cmdSelPredefCfg;
     QLabel *m_lblShortInfoCfgName;

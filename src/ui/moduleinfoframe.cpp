@@ -1,6 +1,6 @@
 #include "moduleinfoframe.h"
 
-#include "configurator.h"
+#include "deviceinfo.h"
 #include "displaybox.h"
 
 #include <QFormLayout>
@@ -24,13 +24,13 @@ ModuleInfoFrame::ModuleInfoFrame(QWidget *parent)
     form->addRow(QStringLiteral("VIN"), m_txtVIN);
 }
 
-void ModuleInfoFrame::refresh(const Configurator &c)
+void ModuleInfoFrame::refresh(const DeviceInfo &answers)
 {
-    syncText(m_txtSN, c.txtSN());
-    syncText(m_txtPDate, c.txtPDate());
-    syncText(m_txtPVer, c.txtPVer());
-    syncText(m_txtPName, c.txtPName());
-    syncText(m_txtVIN, c.txtVIN());
+    syncText(m_txtSN, answers.SN);
+    syncText(m_txtPDate, answers.PDate);
+    syncText(m_txtPVer, answers.Ver);
+    syncText(m_txtPName, answers.Name);
+    syncText(m_txtVIN, answers.VIN);
 }
 
 } // namespace modcfg

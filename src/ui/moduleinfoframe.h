@@ -9,7 +9,7 @@ class QLineEdit;
 
 namespace modcfg {
 
-class Configurator;
+struct DeviceInfo;
 
 class ModuleInfoFrame : public QGroupBox
 {
@@ -17,7 +17,8 @@ class ModuleInfoFrame : public QGroupBox
 public:
     explicit ModuleInfoFrame(QWidget *parent = nullptr);
 
-    void refresh(const Configurator &configurator);
+    // Shows the answers of the last readout.
+    void refresh(const DeviceInfo &answers);
 
     QLineEdit *txtSN() const { return m_txtSN; }
     QLineEdit *txtPDate() const { return m_txtPDate; }

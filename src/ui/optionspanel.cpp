@@ -1,7 +1,7 @@
 #include "optionspanel.h"
 
-#include "configurator.h"
 #include "displaybox.h"
+#include "moduleconfiguration.h"
 #include "optiontreewidget.h"
 
 #include <QLabel>
@@ -23,9 +23,9 @@ OptionsPanel::OptionsPanel(QWidget *parent)
     layout->addWidget(m_txtCfgEdited);
 }
 
-void OptionsPanel::refresh(const Configurator &c)
+void OptionsPanel::refresh(const ModuleConfiguration &configuration)
 {
-    syncText(m_txtCfgEdited, c.txtCfgEdited());
+    syncText(m_txtCfgEdited, configuration.txtCfgEdited());
 }
 
 } // namespace modcfg

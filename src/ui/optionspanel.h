@@ -9,7 +9,7 @@ class QPlainTextEdit;
 
 namespace modcfg {
 
-class Configurator;
+class ModuleConfiguration;
 class OptionTreeWidget;
 
 class OptionsPanel : public QWidget
@@ -18,7 +18,7 @@ class OptionsPanel : public QWidget
 public:
     explicit OptionsPanel(QWidget *parent = nullptr);
 
-    void refresh(const Configurator &configurator);
+    void refresh(const ModuleConfiguration &configuration);
 
     OptionTreeWidget *tvOptions() const { return m_tvOptions; }
     QPlainTextEdit *txtCfgEdited() const { return m_txtCfgEdited; }

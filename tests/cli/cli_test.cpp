@@ -365,6 +365,36 @@ INSTANTIATE_TEST_SUITE_P(Values, CliRefusedTest, testing::ValuesIn(RefusedCases)
 
 // ------------------------------------------------------------------ flash
 
+// --trace shows every exchange on standard error, escaped, one line each; the
+// results on standard output stay as they are.
+TEST_F(CliTest, TraceShowsEveryExchange)
+{
+    startModule({QStringLiteral("--mode"), QStringLiteral("boot"), QStringLiteral("--vin"),
+                 QStringLiteral("WDB\x1b[2J")});
+    const Result plain = cli({QStringLiteral("read"), QStringLiteral("COM202")});
+    ASSERT_EQ(plain.status, Success) << plain.err.toStdString();
+    EXPECT_FALSE(plain.err.contains(QStringLiteral("modcfg.terminal")));
+
+    const Result traced =
+        cli({QStringLiteral("read"), QStringLiteral("COM202"), QStringLiteral("--trace")});
+    ASSERT_EQ(traced.status, Success) << traced.err.toStdString();
+    EXPECT_EQ(traced.out, plain.out);
+    const QStringList lines = traced.err.split(QLatin1Char('\n'));
+    const auto has = [&](const QString &text) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const QString &line) { return line.contains(text); });
+    };
+    EXPECT_TRUE(has(QStringLiteral("modcfg.device: COM202 ")));
+    EXPECT_TRUE(has(QStringLiteral("opened at 300, N, 8, 1")));
+    EXPECT_TRUE(has(QStringLiteral("modcfg.terminal: sent GETSN\\r")));
+    EXPECT_TRUE(has(QStringLiteral("modcfg.terminal: received GETSN\\r\\n")));
+    EXPECT_TRUE(has(QStringLiteral("GETAPPINFO answered with")));
+    EXPECT_TRUE(has(QStringLiteral("closed")));
+    // Whatever the module sends stays printable.
+    EXPECT_TRUE(has(QStringLiteral("WDB\\x1B[2J")));
+    EXPECT_FALSE(traced.err.contains(QLatin1Char('\x1b')));
+}
+
 TEST_F(CliTest, FlashWithRecordProgramsAndRecordsTheModule)
 {
     startModule({QStringLiteral("--mode"), QStringLiteral("boot"), QStringLiteral("--image"),

@@ -125,7 +125,8 @@ TEST_F(SimulatorRegistry, ListsLiveEntriesSortedByFileName)
     writeEntry("COM706.port.tmp", entry("COM706", a, self)); // not yet renamed
     writeEntry("COM707.port", entry("COM702", b, self));     // number taken in this walk
 
-    SimulatorPortEnumerator enumerator(dir.path());
+    PortTable table;
+    SimulatorPortEnumerator enumerator(table, dir.path());
     const PortEnumeration result = enumerator.enumerate();
     ASSERT_TRUE(result.ok);
     ASSERT_EQ(result.records.size(), 2);
@@ -134,13 +135,14 @@ TEST_F(SimulatorRegistry, ListsLiveEntriesSortedByFileName)
     EXPECT_EQ(result.records[0].Description,
               QStringLiteral("Simulated module (boot loader) on ") + b);
     EXPECT_EQ(result.records[1].DeviceID, QStringLiteral("COM702"));
-    EXPECT_EQ(PortTable::instance().path(702), a);
-    EXPECT_EQ(PortTable::instance().path(701), b);
+    EXPECT_EQ(table.path(702), a);
+    EXPECT_EQ(table.path(701), b);
 }
 
 TEST_F(SimulatorRegistry, MissingFolderMeansNoSimulator)
 {
-    SimulatorPortEnumerator enumerator(dir.filePath("none"));
+    PortTable table;
+    SimulatorPortEnumerator enumerator(table, dir.filePath("none"));
     const PortEnumeration result = enumerator.enumerate();
     EXPECT_TRUE(result.ok);
     EXPECT_TRUE(result.records.isEmpty());

@@ -25,7 +25,8 @@ class SystemPortOnPty : public testing::Test
 {
 protected:
     PtyPair pty;
-    SystemSerialPort port;
+    PortTable table;
+    SystemSerialPort port{table};
 
     void SetUp() override
     {
@@ -131,7 +132,7 @@ TEST_F(SystemPortOnPty, HangUpFailsReadsAndWrites)
 
 TEST_F(SystemPortOnPty, SecondOpenOfABusyPortFails)
 {
-    SystemSerialPort other;
+    SystemSerialPort other{table};
     ASSERT_TRUE(other.setDevicePath(pty.slavePath()));
     EXPECT_FALSE(other.open());
     // Qt's lock on the device says it is held.
@@ -153,7 +154,8 @@ TEST_F(SystemPortOnPty, SettingsChangeWhileOpenAndGarbageIsRefused)
 
 TEST(SystemPort, FailuresKeepTheirReason)
 {
-    SystemSerialPort port;
+    PortTable table;
+    SystemSerialPort port{table};
     QByteArray got;
     EXPECT_FALSE(port.read(got));
     EXPECT_EQ(port.error(), QSerialPort::NotOpenError);
@@ -182,7 +184,8 @@ TEST(SystemPort, MissingRightsArePermissionError)
     ASSERT_EQ(::chmod(pty.slavePath().toLocal8Bit().constData(), 0600), 0);
     if (::geteuid() != 0) {
         ASSERT_EQ(::chmod(pty.slavePath().toLocal8Bit().constData(), 0), 0);
-        SystemSerialPort port;
+        PortTable table;
+        SystemSerialPort port{table};
         ASSERT_TRUE(port.setDevicePath(pty.slavePath()));
         EXPECT_FALSE(port.open());
         EXPECT_EQ(port.error(), QSerialPort::PermissionError);
@@ -194,7 +197,8 @@ TEST(SystemPort, MissingRightsArePermissionError)
     if (child == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)
             ::_exit(3);
-        SystemSerialPort port;
+        PortTable table;
+        SystemSerialPort port{table};
         if (!port.setDevicePath(pty.slavePath()))
             ::_exit(4);
         if (port.open())

@@ -186,18 +186,19 @@ TEST(Terminal, UnboundTerminalFails)
     EXPECT_FALSE(terminal.SendText(QStringLiteral("RUN")));
 }
 
-TEST(Terminal, FreeSendCommandBindsTheProcessTerminal)
+TEST(Terminal, SendCommandBindsPortAndStatusLine)
 {
+    Terminal terminal;
     ScriptedSerialPort port;
     RecordingStatusLine status;
     ASSERT_TRUE(port.open());
     port.pushRead({});
     port.pushRead("GETSN\r\nSN7\r\n> ");
-    EXPECT_EQ(SendCommand(QStringLiteral("GETSN"), port, status), QStringLiteral("SN7"));
-    EXPECT_EQ(Terminal::instance().boundPort(), &port);
-    EXPECT_EQ(Terminal::instance().boundStatus(), &status);
+    EXPECT_EQ(terminal.SendCommand(QStringLiteral("GETSN"), port, status), QStringLiteral("SN7"));
+    EXPECT_EQ(terminal.boundPort(), &port);
+    EXPECT_EQ(terminal.boundStatus(), &status);
     // SendText on the bound port writes the text unchanged, no CR added.
-    ASSERT_TRUE(Terminal::instance().SendText(QStringLiteral("RUN\r\n")));
+    ASSERT_TRUE(terminal.SendText(QStringLiteral("RUN\r\n")));
     EXPECT_EQ(port.written().last(), QByteArray("RUN\r\n"));
 }
 

@@ -1,11 +1,16 @@
 #pragma once
 
-// A Configurator wired to in-memory seams and a played module.
+// The main window's flows wired to in-memory seams and a played module.
 
-#include "configurator.h"
+#include "configwrite.h"
 #include "fakemodule.h"
+#include "flowguard.h"
 #include "inmemoryoptiontree.h"
+#include "moduleconfiguration.h"
+#include "optiontreeeditor.h"
+#include "predefinedconfigurations.h"
 #include "qtprint.h"
+#include "readout.h"
 #include "recordingmessages.h"
 #include "recordingstatusline.h"
 #include "scriptedserialport.h"
@@ -63,15 +68,20 @@ struct Harness
     RecordingStatusLine status;
     InMemoryOptionTree tree;
     ScriptedValueEditors editors{messages};
-    Configurator configurator{port, chooser, messages, status, tree, editors};
+    FlowGuard guard;
+    ModuleConfiguration configuration{tree, messages, guard};
+    PredefinedConfigurations predefined{configuration, guard};
+    Readout readout{port, chooser, messages, status, configuration, guard};
+    OptionTreeEditor treeEditor{configuration, editors, guard};
+    ConfigWrite write{port, chooser, messages, status, configuration, guard};
 
     // Reads a module with the given document and configuration.
-    void read(const QString &infoFile, const QString &appCfg)
+    FlowResult read(const QString &infoFile, const QString &appCfg)
     {
         module.setModule(infoFile, appCfg);
-        configurator.readInfo();
+        return readout.readInfo();
     }
-    QString edited() const { return StrToHexOf(configurator.deviceInfo().EditedCfg); }
+    QString edited() const { return StrToHexOf(configuration.deviceInfo().EditedCfg); }
 
     static QString StrToHexOf(const QByteArray &bytes)
     {

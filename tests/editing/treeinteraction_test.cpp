@@ -343,28 +343,28 @@ TEST_P(TreeInteraction, EditsTheConfigurationAsTheNodeAllows)
     switch (t.action) {
     case Action::Toggle:
         h.tree.setChecked(s, !h.tree.isChecked(s));
-        h.configurator.checkToggled(s);
-        EXPECT_TRUE(h.configurator.isCheckPending());
-        h.configurator.mouseReleased();
+        h.treeEditor.checkToggled(s);
+        EXPECT_TRUE(h.treeEditor.isCheckPending());
+        h.treeEditor.mouseReleased();
         break;
     case Action::DoubleClick:
         h.tree.setSelected(s);
-        h.configurator.doubleClicked();
+        h.treeEditor.doubleClicked();
         break;
     case Action::ToggleThenDoubleClick:
         h.tree.setChecked(s, !h.tree.isChecked(s));
-        h.configurator.checkToggled(s);
-        h.configurator.doubleClicked();
-        h.configurator.mouseReleased();
+        h.treeEditor.checkToggled(s);
+        h.treeEditor.doubleClicked();
+        h.treeEditor.mouseReleased();
         h.tree.setChecked(s, false); // what the view shows is not the configuration
         break;
     }
-    EXPECT_FALSE(h.configurator.isCheckPending());
-    EXPECT_FALSE(h.configurator.isBusy());
+    EXPECT_FALSE(h.treeEditor.isCheckPending());
+    EXPECT_FALSE(h.guard.isBusy());
 
     const QString expected = t.edited ? QString::fromLatin1(t.edited) : module;
     EXPECT_EQ(h.edited(), expected);
-    EXPECT_EQ(h.configurator.txtCfgEdited(), expected);
+    EXPECT_EQ(h.configuration.txtCfgEdited(), expected);
 
     const auto &openings = h.editors.openings();
     if (t.opened) {
@@ -408,10 +408,10 @@ TEST(TreeInteractionSequence, BitFieldItemCheckedThenUncheckedRestoresTheValue)
     const OptionTree::Node low = h.tree.find(QStringLiteral(LOW));
     for (const bool check : {true, false}) {
         h.tree.setChecked(low, check);
-        h.configurator.checkToggled(low);
-        h.configurator.mouseReleased();
+        h.treeEditor.checkToggled(low);
+        h.treeEditor.mouseReleased();
     }
-    EXPECT_EQ(h.configurator.txtCfgEdited(), OpenCfg);
+    EXPECT_EQ(h.configuration.txtCfgEdited(), OpenCfg);
     EXPECT_FALSE(h.tree.isChecked(low));
     EXPECT_TRUE(h.tree.isChecked(h.tree.find(QStringLiteral(HIGH))));
 }
@@ -422,8 +422,8 @@ TEST(TreeInteractionSequence, MouseReleaseWithoutToggleDoesNothing)
     h.read(TestInfoFile, OpenCfg);
     const OptionTree::Node on = h.tree.find(QStringLiteral(MODE_ON));
     h.tree.setSelected(on);
-    h.configurator.mouseReleased();
-    EXPECT_EQ(h.configurator.txtCfgEdited(), OpenCfg);
+    h.treeEditor.mouseReleased();
+    EXPECT_EQ(h.configuration.txtCfgEdited(), OpenCfg);
     EXPECT_FALSE(h.tree.isChecked(on));
 }
 
@@ -434,19 +434,19 @@ namespace modcfg::test {
 namespace {
 
 // An editor that is open when the main window is closed: the window asks
-// the configurator to stop, then the technician types and presses OK.
+// the flows to stop, then the technician types and presses OK.
 class StopWhileOpen : public ValueEditors
 {
 public:
-    explicit StopWhileOpen(Configurator *&configurator, Messages &messages)
-        : m_configurator(configurator)
+    StopWhileOpen(FlowGuard &guard, Messages &messages)
+        : m_guard(guard)
         , m_messages(messages)
     {
     }
     void runInt(IntValueEditor &editor) override
     {
-        busyWhileOpen = m_configurator->isBusy();
-        m_configurator->requestStop();
+        busyWhileOpen = m_guard.isBusy();
+        m_guard.requestStop();
         editor.setTxtOptValue(QStringLiteral("2A"));
         accepted = editor.ok(m_messages);
     }
@@ -456,27 +456,24 @@ public:
     bool accepted = false;
 
 private:
-    Configurator *&m_configurator;
+    FlowGuard &m_guard;
     Messages &m_messages;
 };
 
 TEST(TreeInteractionSequence, StopWhileAnEditorIsOpenWritesNothing)
 {
     Harness h;
-    Configurator *self = nullptr;
-    StopWhileOpen editors(self, h.messages);
-    Configurator configurator(h.port, h.chooser, h.messages, h.status, h.tree, editors);
-    self = &configurator;
-    h.module.setModule(TestInfoFile, OpenCfg);
-    configurator.readInfo();
+    StopWhileOpen editors(h.guard, h.messages);
+    OptionTreeEditor treeEditor(h.configuration, editors, h.guard);
+    h.read(TestInfoFile, OpenCfg);
 
-    QSignalSpy idle(&configurator, &Configurator::idle);
+    QSignalSpy idle(&h.guard, &FlowGuard::idle);
     h.tree.setSelected(h.tree.find(QStringLiteral(DELAY)));
-    configurator.doubleClicked();
+    treeEditor.doubleClicked();
     EXPECT_TRUE(editors.busyWhileOpen);
     EXPECT_TRUE(editors.accepted);
-    EXPECT_EQ(configurator.txtCfgEdited(), OpenCfg);
-    EXPECT_FALSE(configurator.isBusy());
+    EXPECT_EQ(h.configuration.txtCfgEdited(), OpenCfg);
+    EXPECT_FALSE(h.guard.isBusy());
     EXPECT_TRUE(idle.wait(5000));
 }
 
@@ -505,7 +502,7 @@ TEST(TreeInteractionSequence, OversizedLeafOptionOpensWithoutHugeStartValue)
     for (const char *key : {"OPTION00000000", "OPTION00000001"}) {
         SCOPED_TRACE(key);
         h.tree.setSelected(h.tree.find(QLatin1String(key)));
-        h.configurator.doubleClicked();
+        h.treeEditor.doubleClicked();
         ASSERT_FALSE(h.editors.openings().isEmpty());
         const ScriptedValueEditors::Opening &opened = h.editors.openings().last();
         EXPECT_EQ(opened.len, QStringLiteral("268435455"));

@@ -2,10 +2,12 @@
 // pseudo-terminal: transfer, report, retries and the recording of modules.
 
 #include "firmwareupdate.h"
+#include "flowguard.h"
 
 #include "inifile.h"
 #include "modsimprocess.h"
 #include "portchooser.h"
+#include "porttable.h"
 #include "recordingmessages.h"
 #include "recordingstatusline.h"
 #include "systemserialport.h"
@@ -57,16 +59,16 @@ protected:
         return data;
     }
 
-    FirmwareUpdate::Outcome runUpdate(bool recording = false)
+    Outcome runUpdate(bool recording = false)
     {
         FixedChooser chooser(m_sim.firstReady().portName);
-        FirmwareUpdate update(m_port, chooser, m_messages, m_status);
+        FirmwareUpdate update(m_port, chooser, m_messages, m_status, m_guard);
         update.setFirmwarePath(firmwarePath());
         update.setSettingsFilePath(settingsPath());
         update.setRecording(recording);
-        const FirmwareUpdate::Outcome outcome = update.run();
+        const Outcome outcome = update.run().outcome;
         m_report = update.report();
-        m_record = update.recordOutcome();
+        m_record = update.recordResult();
         return outcome;
     }
 
@@ -83,19 +85,21 @@ protected:
 
     QTemporaryDir m_dir;
     ModsimProcess m_sim;
-    SystemSerialPort m_port;
+    PortTable table;
+    SystemSerialPort m_port{table};
     RecordingMessages m_messages;
     RecordingStatusLine m_status;
     QString m_settingsPath;
     QString m_report;
-    FirmwareUpdate::RecordOutcome m_record = FirmwareUpdate::RecordOutcome::NotRun;
+    FlowGuard m_guard;
+    std::optional<FlowResult> m_record;
 };
 
 TEST_F(FirmwareUpdateE2e, FileOf1500BytesIsProgrammedAs2048)
 {
     startModule();
     const QByteArray firmware = writeFirmware(1500);
-    EXPECT_EQ(runUpdate(), FirmwareUpdate::Outcome::Programmed);
+    EXPECT_EQ(runUpdate(), Outcome::Done);
 
     ASSERT_EQ(m_messages.shown().size(), 1);
     EXPECT_TRUE(m_report.startsWith("Firmware received")) << m_report.toStdString();
@@ -108,7 +112,7 @@ TEST_F(FirmwareUpdateE2e, FileOf1500BytesIsProgrammedAs2048)
     QFile image(imagePath());
     ASSERT_TRUE(image.open(QIODevice::ReadOnly));
     EXPECT_TRUE(image.readAll().left(1500) == firmware);
-    EXPECT_EQ(m_record, FirmwareUpdate::RecordOutcome::NotRun);
+    EXPECT_FALSE(m_record.has_value());
     EXPECT_FALSE(QFile::exists(settingsPath()));
 }
 
@@ -118,7 +122,7 @@ TEST_F(FirmwareUpdateE2e, RefusedTransferIsRetriedOnOkAndEndsOnCancel)
     writeFirmware(1500);
     m_messages.pushAnswer(true);
     m_messages.pushAnswer(false);
-    EXPECT_EQ(runUpdate(), FirmwareUpdate::Outcome::NotProgrammed);
+    EXPECT_EQ(runUpdate(), Outcome::TransferFailed);
 
     ASSERT_EQ(m_messages.asked().size(), 2);
     for (const QString &question : m_messages.asked()) {
@@ -137,7 +141,7 @@ TEST_F(FirmwareUpdateE2e, CancelAfterTheFirstFailureEndsTheUpdate)
     startModule({"--xm-no-eot-ack"});
     writeFirmware(100);
     m_messages.pushAnswer(false);
-    EXPECT_EQ(runUpdate(), FirmwareUpdate::Outcome::NotProgrammed);
+    EXPECT_EQ(runUpdate(), Outcome::TransferFailed);
     EXPECT_EQ(m_messages.asked().size(), 1);
     EXPECT_EQ(m_sim.commands().count("BOOT"), 1);
     EXPECT_FALSE(m_port.isOpen());
@@ -146,7 +150,7 @@ TEST_F(FirmwareUpdateE2e, CancelAfterTheFirstFailureEndsTheUpdate)
 TEST_F(FirmwareUpdateE2e, MissingFileOpensNoPort)
 {
     startModule();
-    EXPECT_EQ(runUpdate(), FirmwareUpdate::Outcome::NoFile);
+    EXPECT_EQ(runUpdate(), Outcome::NoFile);
     EXPECT_EQ(m_messages.shown(), QStringList{"Binary file does not exist!"});
     EXPECT_TRUE(m_sim.commands().isEmpty());
 }
@@ -157,9 +161,10 @@ TEST_F(FirmwareUpdateE2e, RecordingAddsTheModuleAfterTheLastRecord)
                  "--uid", "00112233AABBCCDD"});
     writeFirmware(1500);
     ASSERT_TRUE(WriteIniString("STAT", "QTY", "4", settingsPath()));
-    EXPECT_EQ(runUpdate(true), FirmwareUpdate::Outcome::Programmed);
+    EXPECT_EQ(runUpdate(true), Outcome::Done);
 
-    EXPECT_EQ(m_record, FirmwareUpdate::RecordOutcome::Stored);
+    ASSERT_TRUE(m_record.has_value());
+    EXPECT_EQ(m_record->outcome, Outcome::Done);
     EXPECT_EQ(ini("STAT", "QTY"), "5");
     EXPECT_EQ(ini("STAT_00000005", "SN"), "SN-77");
     EXPECT_EQ(ini("STAT_00000005", "Ver"), "4.2");
@@ -180,8 +185,9 @@ TEST_F(FirmwareUpdateE2e, RecordingWritesNothingWithoutAnIdentifier)
     startModule({"--uid", ""});
     writeFirmware(1500);
     ASSERT_TRUE(WriteIniString("STAT", "QTY", "4", settingsPath()));
-    EXPECT_EQ(runUpdate(true), FirmwareUpdate::Outcome::Programmed);
-    EXPECT_EQ(m_record, FirmwareUpdate::RecordOutcome::Skipped);
+    EXPECT_EQ(runUpdate(true), Outcome::Done);
+    ASSERT_TRUE(m_record.has_value());
+    EXPECT_EQ(m_record->outcome, Outcome::NoAnswer);
     EXPECT_EQ(ini("STAT", "QTY"), "4");
     EXPECT_EQ(ini("STAT_00000005", "SN"), "<none>");
     EXPECT_FALSE(m_sim.commands().join('\n').contains("CLROTP"));
@@ -197,9 +203,10 @@ TEST_F(FirmwareUpdateE2e, RecordThatCannotBeStoredIsShownToTheTechnician)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     m_settingsPath = m_dir.filePath("blocker/sniffer.ini");
-    EXPECT_EQ(runUpdate(true), FirmwareUpdate::Outcome::Programmed);
+    EXPECT_EQ(runUpdate(true), Outcome::Done);
 
-    EXPECT_EQ(m_record, FirmwareUpdate::RecordOutcome::StoreFailed);
+    ASSERT_TRUE(m_record.has_value());
+    EXPECT_EQ(m_record->outcome, Outcome::RecordNotStored);
     ASSERT_EQ(m_messages.shown().size(), 2);
     const QString notice = m_messages.shown().last();
     EXPECT_TRUE(notice.startsWith("Record could not be stored in " + m_settingsPath))

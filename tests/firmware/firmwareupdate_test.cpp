@@ -3,6 +3,7 @@
 
 #include "firmwareupdate.h"
 
+#include "flowguard.h"
 #include "portchooser.h"
 #include "recordingmessages.h"
 #include "recordingstatusline.h"
@@ -48,9 +49,12 @@ protected:
         // The receiver's silence costs no real time: the sender's clock is
         // the port's.
         m_port.setSleeps(false);
-        XmodemSender().setClock([this] { return qint64(m_port.clockMs()); });
     }
-    void TearDown() override { XmodemSender().setClock({}); }
+
+    void useClock(FirmwareUpdate &update)
+    {
+        update.xmodem().setClock([this] { return qint64(m_port.clockMs()); });
+    }
 
     QString writeFile(const QString &name, qsizetype size)
     {
@@ -66,6 +70,7 @@ protected:
     ScriptedSerialPort m_port;
     RecordingMessages m_messages;
     RecordingStatusLine m_status;
+    FlowGuard m_guard;
 };
 
 struct EarlyCase
@@ -74,7 +79,7 @@ struct EarlyCase
     const char *file; // "": no path; "missing", "folder", "empty": what the path names
     const char *port; // the chooser's answer
     const char *message;
-    FirmwareUpdate::Outcome outcome;
+    Outcome outcome;
     bool portUsed;
 };
 
@@ -84,17 +89,13 @@ void PrintTo(const EarlyCase &c, std::ostream *os)
 }
 
 const EarlyCase EarlyCases[] = {
-    {"no_path", "", "COM7", "Binary file does not exist!", FirmwareUpdate::Outcome::NoFile, false},
-    {"deleted_file", "missing", "COM7", "Binary file does not exist!",
-     FirmwareUpdate::Outcome::NoFile, false},
-    {"folder_path", "folder", "COM7", "Binary file does not exist!",
-     FirmwareUpdate::Outcome::NoFile, false},
-    {"chooser_cancelled", "file", "", "Cant find device in boot mode",
-     FirmwareUpdate::Outcome::NoPort, false},
-    {"not_found", "file", "Not Found", "Cant find device in boot mode",
-     FirmwareUpdate::Outcome::NoPort, false},
-    {"empty_file", "empty", "COM7", "Error when reading binary file!",
-     FirmwareUpdate::Outcome::ReadError, true},
+    {"no_path", "", "COM7", "Binary file does not exist!", Outcome::NoFile, false},
+    {"deleted_file", "missing", "COM7", "Binary file does not exist!", Outcome::NoFile, false},
+    {"folder_path", "folder", "COM7", "Binary file does not exist!", Outcome::NoFile, false},
+    {"chooser_cancelled", "file", "", "Cant find device in boot mode", Outcome::NoPort, false},
+    {"not_found", "file", "Not Found", "Cant find device in boot mode", Outcome::NoPort, false},
+    {"empty_file", "empty", "COM7", "Error when reading binary file!", Outcome::FileUnreadable,
+     true},
 };
 
 class EarlyExit : public FirmwareUpdateTest, public testing::WithParamInterface<EarlyCase>
@@ -116,17 +117,18 @@ TEST_P(EarlyExit, ShowsItsMessageAndLeavesThePortClosed)
         path = writeFile("fw.cod", 100);
 
     FixedChooser chooser(QString::fromLatin1(c.port));
-    FirmwareUpdate update(m_port, chooser, m_messages, m_status);
+    FirmwareUpdate update(m_port, chooser, m_messages, m_status, m_guard);
+    useClock(update);
     update.setFirmwarePath(path);
-    QSignalSpy idle(&update, &FirmwareUpdate::idle);
-    EXPECT_EQ(update.run(), c.outcome);
+    QSignalSpy idle(&m_guard, &FlowGuard::idle);
+    EXPECT_EQ(update.run().outcome, c.outcome);
 
     EXPECT_EQ(m_messages.shown(), QStringList{QString::fromLatin1(c.message)});
     EXPECT_FALSE(m_port.isOpen());
     EXPECT_EQ(m_port.calls().contains("open"), c.portUsed);
     EXPECT_EQ(chooser.calls, kind == "" || kind == "missing" || kind == "folder" ? 0 : 1);
-    EXPECT_EQ(idle.count(), 1);
-    EXPECT_FALSE(update.isBusy());
+    EXPECT_TRUE(idle.count() == 1 || idle.wait(1000));
+    EXPECT_FALSE(m_guard.isBusy());
 }
 
 INSTANTIATE_TEST_SUITE_P(Checks, EarlyExit, testing::ValuesIn(EarlyCases),
@@ -136,10 +138,11 @@ TEST_F(FirmwareUpdateTest, SetsUpThePortAndRetriesAsOftenAsTheLimitSays)
 {
     // A boot loader that never starts the transfer.
     FixedChooser chooser("COM7");
-    FirmwareUpdate update(m_port, chooser, m_messages, m_status);
+    FirmwareUpdate update(m_port, chooser, m_messages, m_status, m_guard);
+    useClock(update);
     update.setFirmwarePath(writeFile("fw.cod", 1500));
     update.setRetryLimit(2);
-    EXPECT_EQ(update.run(), FirmwareUpdate::Outcome::NotProgrammed);
+    EXPECT_EQ(update.run().outcome, Outcome::TransferFailed);
 
     const QStringList setUp = {
         "setPortNumber 7", "setSettings 300, N, 8, 1", "setInputLen 0",         "setRThreshold 0",
@@ -163,11 +166,12 @@ TEST_F(FirmwareUpdateTest, SetsUpThePortAndRetriesAsOftenAsTheLimitSays)
 TEST_F(FirmwareUpdateTest, AsksBeforeEveryRetryByDefault)
 {
     FixedChooser chooser("COM7");
-    FirmwareUpdate update(m_port, chooser, m_messages, m_status);
+    FirmwareUpdate update(m_port, chooser, m_messages, m_status, m_guard);
+    useClock(update);
     update.setFirmwarePath(writeFile("fw.cod", 10));
     m_messages.pushAnswer(true);
     m_messages.pushAnswer(false);
-    EXPECT_EQ(update.run(), FirmwareUpdate::Outcome::NotProgrammed);
+    EXPECT_EQ(update.run().outcome, Outcome::TransferFailed);
     EXPECT_EQ(m_messages.asked().size(), 2);
     EXPECT_EQ(bootsWritten(), 2);
     EXPECT_FALSE(m_port.isOpen());
@@ -177,10 +181,11 @@ TEST_F(FirmwareUpdateTest, PortThatDoesNotOpenFailsEachAttemptAtOnce)
 {
     m_port.setOpenFailure(QSerialPort::PermissionError);
     FixedChooser chooser("COM7");
-    FirmwareUpdate update(m_port, chooser, m_messages, m_status);
+    FirmwareUpdate update(m_port, chooser, m_messages, m_status, m_guard);
+    useClock(update);
     update.setFirmwarePath(writeFile("fw.cod", 10));
     update.setRetryLimit(1);
-    EXPECT_EQ(update.run(), FirmwareUpdate::Outcome::NotProgrammed);
+    EXPECT_EQ(update.run().outcome, Outcome::PortError);
     EXPECT_EQ(update.transferResult(), Xmodem::ResultPortFailed);
     EXPECT_EQ(m_messages.shown().size(), 2);
     // Each attempt tries to open the port again.
@@ -190,7 +195,8 @@ TEST_F(FirmwareUpdateTest, PortThatDoesNotOpenFailsEachAttemptAtOnce)
 TEST_F(FirmwareUpdateTest, StopDuringTheTransferEndsQuietlyAndClosesThePort)
 {
     FixedChooser chooser("COM7");
-    FirmwareUpdate update(m_port, chooser, m_messages, m_status);
+    FirmwareUpdate update(m_port, chooser, m_messages, m_status, m_guard);
+    useClock(update);
     update.setFirmwarePath(writeFile("fw.cod", 5000));
     // The receiver starts, then the window is closed while block 1 waits for
     // its answer.
@@ -198,17 +204,17 @@ TEST_F(FirmwareUpdateTest, StopDuringTheTransferEndsQuietlyAndClosesThePort)
         if (written == Boot)
             return {"", "", "C"}; // the two flushes, then the start byte
         if (written.startsWith('\x02'))
-            update.requestStop();
+            m_guard.requestStop();
         return {};
     });
-    QSignalSpy idle(&update, &FirmwareUpdate::idle);
-    EXPECT_EQ(update.run(), FirmwareUpdate::Outcome::Stopped);
+    QSignalSpy idle(&m_guard, &FlowGuard::idle);
+    EXPECT_EQ(update.run().outcome, Outcome::Stopped);
     EXPECT_TRUE(m_messages.shown().isEmpty());
     EXPECT_EQ(m_port.written().count(QByteArray(3, '\x18')), 1);
     EXPECT_EQ(bootsWritten(), 1);
     EXPECT_FALSE(m_port.isOpen());
-    EXPECT_EQ(idle.count(), 1);
-    EXPECT_FALSE(update.isBusy());
+    EXPECT_TRUE(idle.count() == 1 || idle.wait(1000));
+    EXPECT_FALSE(m_guard.isBusy());
 }
 
 } // namespace
@@ -222,14 +228,15 @@ namespace {
 TEST_F(FirmwareUpdateTest, StopAfterBootCancelsTheReceiver)
 {
     FixedChooser chooser("COM7");
-    FirmwareUpdate update(m_port, chooser, m_messages, m_status);
+    FirmwareUpdate update(m_port, chooser, m_messages, m_status, m_guard);
+    useClock(update);
     update.setFirmwarePath(writeFile("fw.cod", 100));
     m_port.setResponder([&](const QByteArray &written) -> QList<QByteArray> {
         if (written == Boot)
-            update.requestStop();
+            m_guard.requestStop();
         return {};
     });
-    EXPECT_EQ(update.run(), FirmwareUpdate::Outcome::Stopped);
+    EXPECT_EQ(update.run().outcome, Outcome::Stopped);
     ASSERT_FALSE(m_port.written().isEmpty());
     EXPECT_EQ(m_port.written().last(), QByteArray(3, '\x18'));
     EXPECT_EQ(bootsWritten(), 1);

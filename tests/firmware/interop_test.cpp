@@ -3,6 +3,7 @@
 
 #include "xmodem.h"
 
+#include "porttable.h"
 #include "recordingstatusline.h"
 #include "systemserialport.h"
 
@@ -81,7 +82,9 @@ TEST_P(RxInterop, ReceivedFileMatches)
     for (char &b : data)
         b = char(random.bounded(256));
 
-    SystemSerialPort port;
+    PortTable table;
+
+    SystemSerialPort port{table};
     ASSERT_TRUE(port.setDevicePath(QFileInfo(m_ours).canonicalFilePath()))
         << port.errorString().toStdString();
     ASSERT_TRUE(port.setSettings("115200, N, 8, 1"));

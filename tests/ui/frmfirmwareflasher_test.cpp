@@ -4,12 +4,14 @@
 // and the flasher opened and closed from the main window.
 
 #include "firmwareupdate.h"
+#include "flowguard.h"
 #include "frmdevicecofigurator.h"
 #include "frmfilectrl.h"
 #include "frmfirmwareflasher.h"
 #include "inifile.h"
 #include "modsimprocess.h"
 #include "portchooser.h"
+#include "porttable.h"
 #include "recordingmessages.h"
 #include "statusbarline.h"
 #include "systemserialport.h"
@@ -73,10 +75,12 @@ protected:
     }
 
     QTemporaryDir folder;
-    SystemSerialPort port;
+    PortTable table;
+    SystemSerialPort port{table};
     FixedPortChooser chooser;
     RecordingMessages messages;
-    frmFirmwareFlasher window{port, chooser, messages};
+    FlowGuard guard;
+    frmFirmwareFlasher window{port, chooser, messages, guard};
 };
 
 struct PressCase
@@ -156,12 +160,17 @@ TEST_F(FlasherTest, UpdatesAModuleInBootMode)
                             window.update().settingsFilePath()),
               QDir::toNativeSeparators(folder.path()));
 
-    bool enabledMeanwhile = true;
+    int progressEvents = 0;
+    bool enabledMeanwhile = false;
     QObject::connect(&window.update(), &FirmwareUpdate::progress, [&] {
-        enabledMeanwhile = enabledMeanwhile && window.cmdUpdate()->isEnabled();
+        ++progressEvents;
+        // "Select File" would open the file window inside the transfer.
+        enabledMeanwhile = enabledMeanwhile || window.cmdUpdate()->isEnabled() ||
+                           window.cmdSelectBinary()->isEnabled();
     });
     QTest::mouseClick(window.cmdUpdate(), Qt::LeftButton);
 
+    EXPECT_GT(progressEvents, 0);
     EXPECT_FALSE(enabledMeanwhile);
     ASSERT_FALSE(messages.shown().isEmpty());
     const QString success = messages.shown().last();
@@ -175,7 +184,8 @@ TEST_F(FlasherTest, UpdatesAModuleInBootMode)
     EXPECT_EQ(window.progressBar()->value(), 2);
     EXPECT_FALSE(port.isOpen());
     EXPECT_TRUE(window.cmdUpdate()->isEnabled());
-    EXPECT_EQ(window.update().recordOutcome(), FirmwareUpdate::RecordOutcome::NotRun);
+    EXPECT_TRUE(window.cmdSelectBinary()->isEnabled());
+    EXPECT_FALSE(window.update().recordResult().has_value());
 }
 
 TEST_F(FlasherTest, CloseWhileWaitingForTheModuleStopsAndClosesThePort)
@@ -191,7 +201,7 @@ TEST_F(FlasherTest, CloseWhileWaitingForTheModuleStopsAndClosesThePort)
     // The boot loader got "BOOT" and stays silent: the transfer waits for
     // its first request when the technician closes the window.
     bool idle = false;
-    QObject::connect(&window.update(), &FirmwareUpdate::idle, [&] { idle = true; });
+    QObject::connect(&guard, &FlowGuard::idle, [&] { idle = true; });
     std::optional<bool> closeAccepted;
     bool visibleAfterClose = false;
     bool openAtClose = false;
@@ -214,7 +224,7 @@ TEST_F(FlasherTest, CloseWhileWaitingForTheModuleStopsAndClosesThePort)
     EXPECT_TRUE(visibleAfterClose);
     EXPECT_TRUE(openAtClose);
     EXPECT_FALSE(port.isOpen());
-    EXPECT_FALSE(window.update().isBusy());
+    EXPECT_FALSE(guard.isBusy());
     EXPECT_TRUE(messages.shown().isEmpty())
         << messages.shown().join(QLatin1Char('|')).toStdString();
 }
@@ -227,7 +237,8 @@ TEST(FlasherFromMainWindow, OpensModallyAndGoesWithTheMainWindow)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString ini = QDir(folder.path()).filePath(QStringLiteral("sniffer.ini"));
-    frmDeviceCofigurator main(std::make_unique<SystemSerialPort>(), nullptr);
+    PortTable table;
+    frmDeviceCofigurator main(table);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     // Update is usable after a first readout; here it is enabled directly.

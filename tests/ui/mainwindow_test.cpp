@@ -1,33 +1,40 @@
 // The main window and the port window end to end, against the simulated
 // module (modsim) on a pseudo-terminal.
 
-#include "configurator.h"
 #include "dialogvalueeditors.h"
+#include "flowguard.h"
 #include "frmdevicecofigurator.h"
 #include "frmintvaledit.h"
 #include "frmportcontrol.h"
 #include "functions.h"
 #include "modsimprocess.h"
 #include "moduleconfigframe.h"
+#include "moduleconfiguration.h"
 #include "optionspanel.h"
+#include "optiontreeeditor.h"
 #include "optiontreewidget.h"
 #include "portlistmodel.h"
+#include "porttable.h"
 #include "statusbarline.h"
 #include "systemserialport.h"
+#include "tracelog.h"
 #include "widgetoptiontree.h"
 
 #include "modalanswer.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -92,10 +99,10 @@ protected:
 
     void createWindow()
     {
-        auto port = std::make_unique<SystemSerialPort>();
+        auto port = std::make_unique<SystemSerialPort>(table);
         devicePort = port.get();
-        window = std::make_unique<frmDeviceCofigurator>(std::move(port), nullptr);
-        QObject::connect(&window->configurator(), &Configurator::idle, [this] { ++idles; });
+        window = std::make_unique<frmDeviceCofigurator>(table, std::move(port), nullptr);
+        QObject::connect(&window->guard(), &FlowGuard::idle, [this] { ++idles; });
         QObject::connect(window.get(), &frmDeviceCofigurator::unloaded,
                          [this] { unloaded = true; });
         window->show();
@@ -133,6 +140,7 @@ protected:
     }
 
     ModsimProcess sim;
+    PortTable table;
     SystemSerialPort *devicePort = nullptr;
     std::unique_ptr<frmDeviceCofigurator> window;
     int idles = 0;
@@ -193,9 +201,9 @@ TEST_F(MainWindowTest, StartStateAndUnloadOrder)
             [](QWidget *d) { d->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click(); });
     };
     cancelNext();
-    w.valueEditors().runStr(w.configurator().strEditor());
+    w.valueEditors().runStr(w.treeEditor().strEditor());
     cancelNext();
-    w.valueEditors().runInt(w.configurator().intEditor());
+    w.valueEditors().runInt(w.treeEditor().intEditor());
     for (QObject *o : {static_cast<QObject *>(w.valueEditors().intDialog()),
                        static_cast<QObject *>(w.valueEditors().strDialog()),
                        static_cast<QObject *>(w.portControl())}) {
@@ -236,7 +244,7 @@ TEST_F(MainWindowTest, ReadoutFillsTheWindowAndTheTreeEdits)
     EXPECT_EQ(window->moduleConfig()->lblShortInfoCfgName()->text(),
               QStringLiteral("Short info for configuration: READED CONFIG"));
     EXPECT_EQ(window->moduleConfig()->txtConfigInfo()->text(),
-              window->configurator().deviceInfo().Predefs.Items.last().H);
+              window->configuration().deviceInfo().Predefs.Items.last().H);
     EXPECT_TRUE(window->cmdWriteConfig()->isEnabled());
     EXPECT_TRUE(window->cmdFWUpdate()->isEnabled());
     EXPECT_TRUE(window->cmdRdDevInfo()->isEnabled());
@@ -356,6 +364,32 @@ TEST_P(WriteTest, WriteShowsTheModulesVerdictWithTheWindowDisabledMeanwhile)
 INSTANTIATE_TEST_SUITE_P(Verdicts, WriteTest, testing::ValuesIn(writeCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// The session's trace holds every exchange of the readout, saved from the
+// Tools menu's entry.
+TEST_F(MainWindowTest, SavedTraceHoldsTheExchanges)
+{
+    TraceLog trace(true);
+    TraceLog::enableCategories();
+    startSim({QStringLiteral("--mode"), QStringLiteral("boot")});
+    createWindow();
+    window->setTraceLog(&trace);
+    EXPECT_TRUE(window->mnuSaveTrace()->isEnabled());
+    readInfo(sim.firstReady().portName);
+    QLoggingCategory::setFilterRules(QString());
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("trace.txt"));
+    ASSERT_TRUE(window->saveTraceTo(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString saved = QString::fromUtf8(file.readAll());
+    for (const char *expected :
+         {"modcfg.device: ", "opened at 300, N, 8, 1", "modcfg.terminal: sent GETSN\\r",
+          "sent GETAPPINFO\\r", "GETINFOFILE answered with", "closed"})
+        EXPECT_TRUE(saved.contains(QLatin1String(expected))) << expected;
+    EXPECT_EQ(window->statusLine()->text(), QStringLiteral("Trace saved in ") + path);
+}
+
 TEST_F(MainWindowTest, DoubleClickOnIntegerOptionOpensTheEditorDialog)
 {
     startSim({QStringLiteral("--mode"), QStringLiteral("boot")});
@@ -363,7 +397,7 @@ TEST_F(MainWindowTest, DoubleClickOnIntegerOptionOpensTheEditorDialog)
     readInfo(sim.firstReady().portName);
     WidgetOptionTree &tree = window->optionTree();
     const OptionTree::Node root = tree.node(window->options()->tvOptions()->topLevelItem(0));
-    const QList<CfgOption> &options = window->configurator().deviceInfo().Options.Items;
+    const QList<CfgOption> &options = window->configuration().deviceInfo().Options.Items;
     OptionTree::Node target = OptionTree::NoNode;
     QString name;
     for (OptionTree::Node o = tree.firstChild(root); o != OptionTree::NoNode;
@@ -486,6 +520,51 @@ TEST_F(MainWindowTest, EnterBootAndLeaveBootMoveTheModuleBetweenTheLists)
     EXPECT_TRUE(ports->model().txtSelPort().isEmpty());
 }
 
+// While a readout waits for the module, nothing that starts a flow or changes
+// the configuration takes input; afterwards everything is back.
+TEST_F(MainWindowTest, ControlsAreInertWhileAFlowRuns)
+{
+    // Each answer comes in two pieces over 300 ms: the readout takes seconds.
+    startSim({QStringLiteral("--mode"), QStringLiteral("boot"), QStringLiteral("--pieces"),
+              QStringLiteral("2"), QStringLiteral("--spread"), QStringLiteral("300")});
+    createWindow();
+    readInfo(sim.firstReady().portName);
+    frmDeviceCofigurator &w = *window;
+    const QList<QWidget *> controls = {w.cmdRdDevInfo(),
+                                       w.cmdFWUpdate(),
+                                       w.cmdWriteConfig(),
+                                       w.moduleConfig()->cmdSelPredefCfg(),
+                                       w.moduleConfig()->cmbConfigList(),
+                                       w.options()->tvOptions()};
+    for (QWidget *control : controls)
+        ASSERT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+
+    QStringList enabledDuringFlow;
+    int polls = 0;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!w.guard().isBusy() || sim.commands().count(QStringLiteral("GETSN")) < 2)
+            return;
+        poll.stop();
+        ++polls;
+        for (QWidget *control : controls)
+            if (control->isEnabled())
+                enabledDuringFlow << control->objectName();
+        // A click on a disabled button does nothing.
+        w.cmdWriteConfig()->click();
+        w.moduleConfig()->cmdSelPredefCfg()->click();
+    });
+    poll.start();
+    readInfo(sim.firstReady().portName);
+
+    EXPECT_EQ(polls, 1);
+    EXPECT_TRUE(enabledDuringFlow.isEmpty()) << enabledDuringFlow.join(' ').toStdString();
+    EXPECT_FALSE(sim.commands().join('|').contains(QStringLiteral("SETAPPCFG")));
+    for (QWidget *control : controls)
+        EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+}
+
 TEST_F(MainWindowTest, CloseWhileTheModuleIsAwaitedWaitsForTheFlowToStop)
 {
     // A silent module costs every command its time-outs, so the readout is
@@ -512,7 +591,7 @@ TEST_F(MainWindowTest, CloseWhileTheModuleIsAwaitedWaitsForTheFlowToStop)
     EXPECT_FALSE(*closeAccepted);
     EXPECT_TRUE(visibleAfterClose);
     EXPECT_FALSE(window->isVisible());
-    EXPECT_FALSE(window->configurator().isBusy());
+    EXPECT_FALSE(window->guard().isBusy());
     EXPECT_FALSE(devicePort->isOpen());
     EXPECT_EQ(window->portControl(), nullptr);
     // The remaining commands were not sent.

@@ -57,8 +57,9 @@ void PortListModel::clearSelectedPort()
     emit changed();
 }
 
-void PortListModel::UpdatePortList()
+FlowResult PortListModel::UpdatePortList()
 {
+    FlowResult result;
     QSignalBlocker blocker(this); // one changed() at the end
     m_devListDescr.clear();
     m_bootListDescr.clear();
@@ -71,11 +72,14 @@ void PortListModel::UpdatePortList()
 
     const PortEnumeration found = m_enumerator.enumerate();
     if (!found.ok) {
-        m_messages.show(QStringLiteral("Error occured during device searching\r\n"
-                                       "Error Number: %1\r\n"
-                                       "Description: %2")
-                            .arg(found.errorNumber)
-                            .arg(found.errorText));
+        result = FlowResult{Outcome::NoPort,
+                            QStringLiteral("Error occured during device searching\r\n"
+                                           "Error Number: %1\r\n"
+                                           "Description: %2")
+                                .arg(found.errorNumber)
+                                .arg(found.errorText),
+                            QString()};
+        m_messages.show(result.message);
     } else {
         // A walk that stopped part way keeps what it delivered, without a word.
         for (const PortRecord &port : found.records) {
@@ -117,6 +121,7 @@ void PortListModel::UpdatePortList()
     m_selectEnabled = true;
     blocker.unblock();
     emit changed();
+    return result;
 }
 
 } // namespace modcfg

@@ -3,7 +3,11 @@
 // The two switching sequences of the port selection window: ask a running
 // module to restart into its boot loader ("Enter Boot") and tell a boot
 // loader to start the application ("Leave Boot"). Both ignore every failing
-// step, go on with the next one, and end with a rescan of the port lists.
+// step, go on with the next one, and end with a rescan of the port lists;
+// what failed is still told in the result.
+
+#include "outcome.h"
+#include "terminal.h"
 
 #include <QString>
 
@@ -23,20 +27,24 @@ public:
 
     // Opens the running list's selected port at 300 baud for 500 ms (the
     // module takes the line setting as its restart request), closes it and
-    // rescans. "Not Found" only rescans.
-    void enterBoot();
+    // rescans. "Not Found" only rescans (NoPort). A port that did not open
+    // gives PortError with the reason as detail.
+    FlowResult enterBoot();
     // Opens the boot list's selected port at 115200 baud, exchanges GETSN,
-    // writes "RUN" CR LF, shows what the module replied, closes and rescans.
-    // "Not Found" only rescans.
-    void leaveBoot();
+    // writes "RUN" CR LF, shows what the module replied (the result's
+    // message), closes and rescans. "Not Found" only rescans (NoPort). A
+    // port that did not open gives PortError, one that failed on the way
+    // DeviceGone, each with the reason as detail.
+    FlowResult leaveBoot();
 
 private:
-    void setUpPort(int number, const QString &settings);
+    FlowResult portFailure(Outcome outcome) const;
 
     PortListModel &m_ports;
     SerialPort &m_port;
     StatusLine &m_status;
     Messages &m_messages;
+    Terminal m_terminal;
 };
 
 } // namespace modcfg

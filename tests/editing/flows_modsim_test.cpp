@@ -1,13 +1,19 @@
-// The configurator against the simulator over real pseudo-terminals: read a
+// The editing flows against the simulator over real pseudo-terminals: read a
 // module, edit it in the tree, write it back, and the module's refusals.
 
 #include "combinedportenumerator.h"
-#include "configurator.h"
+#include "configwrite.h"
+#include "flowguard.h"
 #include "functions.h"
 #include "inmemoryoptiontree.h"
+#include "moduleconfiguration.h"
+#include "optiontreeeditor.h"
 #include "portchooser.h"
 #include "portlistmodel.h"
+#include "porttable.h"
+#include "predefinedconfigurations.h"
 #include "qtprint.h"
+#include "readout.h"
 #include "scriptedvalueeditors.h"
 #include "systemserialport.h"
 #include "wait.h"
@@ -32,8 +38,9 @@ namespace {
 class ScanningPortChooser : public PortChooser
 {
 public:
-    explicit ScanningPortChooser(Messages &messages)
-        : m_model(*m_enumerator, messages)
+    ScanningPortChooser(PortTable &table, Messages &messages)
+        : m_enumerator(CombinedPortEnumerator::makeDefault(table))
+        , m_model(*m_enumerator, messages)
     {
     }
     QString choosePort() override
@@ -41,7 +48,7 @@ public:
         QElapsedTimer timer;
         timer.start();
         for (;;) {
-            m_model.UpdatePortList();
+            (void)m_model.UpdatePortList();
             if (IsUsableBoot(m_model.txtSelPort()) || timer.elapsed() > 15000)
                 return m_model.txtSelPort();
             Wait(100);
@@ -51,7 +58,7 @@ public:
 private:
     static bool IsUsableBoot(const QString &text) { return text.startsWith(QLatin1String("COM")); }
 
-    std::unique_ptr<CombinedPortEnumerator> m_enumerator = CombinedPortEnumerator::makeDefault();
+    std::unique_ptr<CombinedPortEnumerator> m_enumerator;
     PortListModel m_model;
 };
 
@@ -67,13 +74,19 @@ class ConfiguratorModsim : public testing::Test
 {
 protected:
     ModsimProcess sim;
-    SystemSerialPort port;
+    PortTable table;
+    SystemSerialPort port{table};
     RecordingMessages messages;
     RecordingStatusLine status;
-    ScanningPortChooser chooser{messages};
+    ScanningPortChooser chooser{table, messages};
     InMemoryOptionTree tree;
     ScriptedValueEditors editors{messages};
-    Configurator configurator{port, chooser, messages, status, tree, editors};
+    FlowGuard guard;
+    ModuleConfiguration configuration{tree, messages, guard};
+    PredefinedConfigurations predefined{configuration, guard};
+    Readout readout{port, chooser, messages, status, configuration, guard};
+    OptionTreeEditor treeEditor{configuration, editors, guard};
+    ConfigWrite write{port, chooser, messages, status, configuration, guard};
 
     // Each test its own ports and serial number, so that no written
     // configuration of another test is found in the state folder.
@@ -93,8 +106,8 @@ protected:
         const OptionTree::Node node = tree.find(key);
         ASSERT_NE(node, OptionTree::NoNode) << key.toStdString();
         tree.setChecked(node, !tree.isChecked(node));
-        configurator.checkToggled(node);
-        configurator.mouseReleased();
+        treeEditor.checkToggled(node);
+        treeEditor.mouseReleased();
     }
 
     // The first value node of option that is not checked.
@@ -112,29 +125,29 @@ protected:
 TEST_F(ConfiguratorModsim, ReadEditAndWriteBack)
 {
     startSim(241);
-    configurator.readInfo();
+    EXPECT_EQ(readout.readInfo().outcome, Outcome::Done);
     ASSERT_TRUE(messages.shown().isEmpty()) << messages.shown().join('|').toStdString();
 
-    EXPECT_EQ(configurator.txtSN(), QStringLiteral("SIM0001-0042"));
-    EXPECT_EQ(configurator.txtPVer(), QStringLiteral("1.0"));
-    EXPECT_EQ(configurator.txtPName(), QStringLiteral("Simulated module"));
-    EXPECT_EQ(configurator.txtPDate(), QStringLiteral("2024-03-15"));
-    EXPECT_EQ(configurator.txtVIN(), QStringLiteral("WSIM0000000000001"));
-    EXPECT_EQ(configurator.txtFWName(), QStringLiteral("SIMAPP"));
-    EXPECT_EQ(configurator.txtFWVer(), QStringLiteral("2.1.7"));
-    EXPECT_EQ(configurator.txtHWVer(), QStringLiteral("HW 3"));
-    EXPECT_TRUE(configurator.txtAppInfo().contains(
+    EXPECT_EQ(readout.answers().SN, QStringLiteral("SIM0001-0042"));
+    EXPECT_EQ(readout.answers().Ver, QStringLiteral("1.0"));
+    EXPECT_EQ(readout.answers().Name, QStringLiteral("Simulated module"));
+    EXPECT_EQ(readout.answers().PDate, QStringLiteral("2024-03-15"));
+    EXPECT_EQ(readout.answers().VIN, QStringLiteral("WSIM0000000000001"));
+    EXPECT_EQ(readout.answers().AppName, QStringLiteral("SIMAPP"));
+    EXPECT_EQ(readout.answers().AppVer, QStringLiteral("2.1.7"));
+    EXPECT_EQ(readout.answers().HWVer, QStringLiteral("HW 3"));
+    EXPECT_TRUE(readout.answers().AppInfo.contains(
         QStringLiteral("Simulated module application\r\nVersion 2.1.7")));
     const QString sample = SampleConfiguration();
     ASSERT_FALSE(sample.isEmpty());
-    EXPECT_EQ(configurator.txtAppConfig(), sample);
-    EXPECT_EQ(configurator.txtCfgEdited(), sample);
+    EXPECT_EQ(readout.answers().AppCfg, sample);
+    EXPECT_EQ(configuration.txtCfgEdited(), sample);
 
-    EXPECT_EQ(configurator.configList(),
+    EXPECT_EQ(predefined.configList(),
               (QStringList{"Truck standard", "City bus with LIN", "Trailer tracker",
                            "Unnamed configuration 00000003", "READED CONFIG"}));
-    EXPECT_EQ(configurator.configListIndex(), 4);
-    EXPECT_EQ(configurator.txtConfigInfo(),
+    EXPECT_EQ(predefined.configListIndex(), 4);
+    EXPECT_EQ(predefined.txtConfigInfo(),
               QStringLiteral("Heavy truck: CAN1 fixed at 500 kbit/s, security key locked"));
     const OptionTree::Node root = tree.find(QStringLiteral("CONFIGURATION00000000"));
     ASSERT_NE(root, OptionTree::NoNode);
@@ -145,34 +158,34 @@ TEST_F(ConfiguratorModsim, ReadEditAndWriteBack)
     EXPECT_FALSE(port.isOpen());
 
     // A list item (CAN1 termination) and a bit-field item (Wake-up sources).
-    const QString before = configurator.txtCfgEdited();
+    const QString before = configuration.txtCfgEdited();
     click(uncheckedItem(QStringLiteral("OPTION00000001")));
-    const QString afterList = configurator.txtCfgEdited();
+    const QString afterList = configuration.txtCfgEdited();
     EXPECT_NE(afterList, before);
     click(QStringLiteral("OPTION00000005_VALUE00000000"));
-    const QString afterBits = configurator.txtCfgEdited();
+    const QString afterBits = configuration.txtCfgEdited();
     EXPECT_NE(afterBits, afterList);
-    EXPECT_EQ(afterBits, StrToHex(configurator.deviceInfo().EditedCfg));
+    EXPECT_EQ(afterBits, StrToHex(configuration.deviceInfo().EditedCfg));
 
-    configurator.writeConfig();
+    EXPECT_EQ(write.writeConfig().outcome, Outcome::Done);
     EXPECT_EQ(messages.shown(), QStringList{"Config written successfully!"});
     EXPECT_TRUE(sim.commands().contains(QStringLiteral("SETAPPCFG ") + afterBits))
         << sim.commands().join('|').toStdString();
     EXPECT_FALSE(port.isOpen());
-    EXPECT_TRUE(configurator.isWindowEnabled());
+    EXPECT_FALSE(write.isRunning());
 
     // The module kept it: a new readout shows it as read.
     messages.clear();
-    configurator.readInfo();
-    EXPECT_EQ(configurator.txtAppConfig(), afterBits);
+    readout.readInfo();
+    EXPECT_EQ(readout.answers().AppCfg, afterBits);
 }
 
 TEST_F(ConfiguratorModsim, RefusedWriteIsReported)
 {
     startSim(243, {"--refuse-setappcfg"});
-    configurator.readInfo();
+    readout.readInfo();
     ASSERT_TRUE(messages.shown().isEmpty());
-    configurator.writeConfig();
+    EXPECT_EQ(write.writeConfig().outcome, Outcome::ConfigRefused);
     EXPECT_EQ(messages.shown(), QStringList{"Error! Config was not set !"});
     EXPECT_TRUE(sim.commands().contains(QStringLiteral("SETAPPCFG ") + SampleConfiguration()));
 }
@@ -181,12 +194,12 @@ TEST_F(ConfiguratorModsim, SilentModuleRefusesTheWrite)
 {
     startSim(245, {"--silent"});
     const QByteArray configuration = HexToStr(SampleConfiguration());
-    configurator.setEditedConfiguration(configuration);
+    (void)this->configuration.setEditedConfiguration(configuration);
     // Nothing was read, so no predefined configuration matches for the tree.
     EXPECT_EQ(messages.shown(), QStringList{"Something wrong"});
-    EXPECT_EQ(configurator.txtCfgEdited(), SampleConfiguration());
+    EXPECT_EQ(this->configuration.txtCfgEdited(), SampleConfiguration());
     messages.clear();
-    configurator.writeConfig();
+    EXPECT_EQ(write.writeConfig().outcome, Outcome::NoAnswer);
     EXPECT_EQ(messages.shown(), QStringList{"Error! Config was not set !"});
     EXPECT_TRUE(sim.waitForCommand(5000).has_value());
     EXPECT_FALSE(port.isOpen());
@@ -196,18 +209,18 @@ TEST_F(ConfiguratorModsim, StopDuringASilentReadoutClosesThePort)
 {
     startSim(247, {"--silent"});
     bool openWhenStopped = false;
-    QTimer::singleShot(1500, &configurator, [&] {
+    QTimer::singleShot(1500, &guard, [&] {
         openWhenStopped = port.isOpen();
-        configurator.requestStop();
+        guard.requestStop();
     });
     QElapsedTimer timer;
     timer.start();
-    configurator.readInfo();
+    EXPECT_EQ(readout.readInfo().outcome, Outcome::Stopped);
     EXPECT_TRUE(openWhenStopped);
     EXPECT_LT(timer.elapsed(), 12000);
     EXPECT_FALSE(port.isOpen());
     EXPECT_TRUE(messages.shown().isEmpty());
-    EXPECT_TRUE(configurator.isRdDevInfoEnabled());
+    EXPECT_FALSE(guard.isBusy());
 }
 
 } // namespace

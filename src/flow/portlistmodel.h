@@ -8,6 +8,8 @@
 // nothing matched) and a selected entry, and each description list is
 // exactly as long as its list. changed() is emitted after every change.
 
+#include "outcome.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -39,8 +41,9 @@ public:
 
     // Rescans and refills both lists, restores the previous selections where
     // the same port text is listed again, sets txtSelPort from the boot list
-    // and enables Select. A failure to enumerate is shown as a message.
-    void UpdatePortList();
+    // and enables Select. A failure to enumerate is shown as a message and
+    // returned as NoPort with that message.
+    FlowResult UpdatePortList();
 
     const QList<PortListEntry> &cmbUSBDevList() const { return m_devList; }
     const QList<PortListEntry> &cmbUSBBootList() const { return m_bootList; }

@@ -5,6 +5,7 @@
 #include "bootswitcher.h"
 #include "combinedportenumerator.h"
 #include "portlistmodel.h"
+#include "porttable.h"
 #include "systemserialport.h"
 #include "terminal.h"
 #include "wait.h"
@@ -28,7 +29,9 @@ class ModsimEndToEnd : public testing::Test
 {
 protected:
     ModsimProcess sim;
-    std::unique_ptr<CombinedPortEnumerator> enumerator = CombinedPortEnumerator::makeDefault();
+    PortTable table;
+    std::unique_ptr<CombinedPortEnumerator> enumerator = CombinedPortEnumerator::makeDefault(table);
+    Terminal terminal;
     RecordingMessages messages;
     RecordingStatusLine status;
     PortListModel model{*enumerator, messages};
@@ -97,7 +100,7 @@ TEST_F(ModsimEndToEnd, ReadoutCommandsAreAnswered)
     ASSERT_TRUE(scanUntilListed(sim.firstReady().portName, true));
     EXPECT_EQ(model.txtSelPort(), sim.firstReady().portName);
 
-    SystemSerialPort port;
+    SystemSerialPort port{table};
     ASSERT_TRUE(openBootPort(port, model.txtSelPort())) << port.errorString().toStdString();
     Wait(500);
 
@@ -106,7 +109,7 @@ TEST_F(ModsimEndToEnd, ReadoutCommandsAreAnswered)
         const char *command;
         QString answer; // trimmed; empty: anything but "No answer"
     };
-    const Expect table[] = {
+    const Expect expected[] = {
         {"GETSN", "SN4711"},
         {"GETVER", "2.05"},
         {"GETNAME", "Door module"},
@@ -120,8 +123,8 @@ TEST_F(ModsimEndToEnd, ReadoutCommandsAreAnswered)
         {"GETAPPINFO", "first\r\nsecond"},
     };
     QStringList sent;
-    for (const Expect &e : table) {
-        const std::optional<QString> answer = SendCommand(e.command, port, status);
+    for (const Expect &e : expected) {
+        const std::optional<QString> answer = terminal.SendCommand(e.command, port, status);
         ASSERT_TRUE(answer.has_value()) << e.command << ": " << port.errorString().toStdString();
         EXPECT_NE(*answer, NoAnswer) << e.command;
         if (!e.answer.isEmpty())
@@ -141,7 +144,7 @@ TEST_F(ModsimEndToEnd, EnterBootAndLeaveBoot)
     startSim({"--mode", "app", "--app-port", "COM221", "--boot-port", "COM222", "--restart-delay",
               "300"});
     ASSERT_TRUE(scanUntilListed("COM221", false));
-    SystemSerialPort switchPort;
+    SystemSerialPort switchPort{table};
     BootSwitcher switcher(model, switchPort, status, messages);
 
     switcher.enterBoot();
@@ -166,13 +169,13 @@ TEST_F(ModsimEndToEnd, EnterBootAndLeaveBoot)
 TEST_F(ModsimEndToEnd, VanishedModuleMakesThePortFail)
 {
     startSim({"--mode", "boot", "--vanish-on", "GETVER"});
-    SystemSerialPort port;
+    SystemSerialPort port{table};
     ASSERT_TRUE(openBootPort(port, sim.firstReady().portName)) << port.errorString().toStdString();
-    EXPECT_EQ(SendCommand("GETSN", port, status).has_value(), true);
+    EXPECT_EQ(terminal.SendCommand("GETSN", port, status).has_value(), true);
 
     QElapsedTimer timer;
     timer.start();
-    const std::optional<QString> answer = SendCommand("GETVER", port, status);
+    const std::optional<QString> answer = terminal.SendCommand("GETVER", port, status);
     EXPECT_FALSE(answer.has_value()) << answer.value_or("").toStdString();
     EXPECT_EQ(port.error(), QSerialPort::ResourceError);
     // The hang-up is noticed, not waited out as two read time-outs.
@@ -186,13 +189,13 @@ TEST_F(ModsimEndToEnd, VanishedModuleMakesThePortFail)
 TEST_F(ModsimEndToEnd, ModuleVanishingAfterATime)
 {
     startSim({"--mode", "boot", "--vanish-after", "1000"});
-    SystemSerialPort port;
+    SystemSerialPort port{table};
     ASSERT_TRUE(openBootPort(port, sim.firstReady().portName)) << port.errorString().toStdString();
     QElapsedTimer timer;
     timer.start();
     bool failed = false;
     while (!failed && timer.elapsed() < 15000) {
-        const std::optional<QString> answer = SendCommand("GETSN", port, status);
+        const std::optional<QString> answer = terminal.SendCommand("GETSN", port, status);
         failed = !answer.has_value();
     }
     EXPECT_TRUE(failed);

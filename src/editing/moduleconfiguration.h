@@ -1,0 +1,100 @@
+#pragma once
+
+// The module's configuration as the main window holds it: the one device
+// model (identity, option definitions, predefined configurations with
+// "READED CONFIG", the edited configuration) and the write box txtCfgEdited,
+// whose change handling rebuilds the option tree. The readout loads it, the
+// predefined configurations, the tree editor and a configuration file change
+// the edited configuration, the write sends it.
+
+#include "deviceinfo.h"
+#include "outcome.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+namespace modcfg {
+
+class FlowGuard;
+class Messages;
+class OptionTree;
+
+class ModuleConfiguration : public QObject
+{
+    Q_OBJECT
+public:
+    // The references are borrowed and must outlive the object. tree is
+    // tvOptions (the widget adapter or an in-memory tree). Messages are not
+    // shown while guard has a stop request.
+    ModuleConfiguration(OptionTree &tree, Messages &messages, FlowGuard &guard,
+                        QObject *parent = nullptr);
+
+    const DeviceInfo &deviceInfo() const { return m_info; }
+    OptionTree &tree() const { return m_tree; }
+
+    // A load filled the predefined configurations: the list, "Select" and
+    // "Write" can be used. False at first and from the start of a readout.
+    bool isLoaded() const { return m_loaded; }
+    // A readout starts: nothing can be written or selected until its load.
+    void unload();
+
+    // The configuration loading of a readout's record: parses the option
+    // definitions (the parser's reason and "Module do not support info file
+    // feature" when that fails: the device model stays as it was), cleans
+    // the configuration and checks its length ("Module has wrong
+    // configuration"), adds "READED CONFIG" with the attributes of the
+    // predefined configuration of the same identifier, makes the last
+    // predefined configuration the edited one and shows it, which rebuilds
+    // the tree ("Something wrong" when that fails). Returns Done,
+    // DefinitionsRefused (detail: the parser's reason), WrongConfiguration or
+    // TreeFailed, with the message shown.
+    FlowResult load(DeviceInfo record);
+
+    // The write box: the edited configuration as upper-case hex text. Giving
+    // it a different text runs the change handling (sets the changed flag
+    // and rebuilds the tree from deviceInfo().EditedCfg, "Something wrong"
+    // when that fails); giving it the text it has does nothing. The handling
+    // never reads the text back: whoever changes it has changed EditedCfg
+    // first.
+    QString txtCfgEdited() const { return m_txtCfgEdited; }
+    void setTxtCfgEdited(const QString &text);
+    // The box's DataChanged flag.
+    bool isCfgEditedDataChanged() const { return m_cfgEditedDataChanged; }
+    void setCfgEditedDataChanged(bool changed) { m_cfgEditedDataChanged = changed; }
+
+    // The edited configuration, for the flows that change it in place (the
+    // option codec writes into it); they call showEdited() afterwards.
+    QByteArray &editedCfg() { return m_info.EditedCfg; }
+    // Shows the edited configuration in the write box. False when the tree
+    // could not be built for it ("Something wrong" was shown).
+    bool showEdited();
+    // Makes configuration the edited configuration and shows it. False as
+    // showEdited().
+    bool setEditedConfiguration(const QByteArray &configuration);
+
+signals:
+    // Any of the properties above changed.
+    void changed();
+    // unload() ran: the predefined configurations are no longer offered.
+    void unloaded();
+    // A load has put new predefined configurations in place (delivered
+    // inside load(), before the edited configuration is shown).
+    void predefinedsReplaced();
+
+private:
+    void show(const QString &text);
+    void cfgEditedChanged();
+
+    OptionTree &m_tree;
+    Messages &m_messages;
+    FlowGuard &m_guard;
+    DeviceInfo m_info;
+    QString m_txtCfgEdited;
+    bool m_cfgEditedDataChanged = false;
+    bool m_loaded = false;
+    // The change handling of the write box built its tree.
+    bool m_treeBuilt = true;
+};
+
+} // namespace modcfg

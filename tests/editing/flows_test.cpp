@@ -1,0 +1,436 @@
+#include "harness.h"
+#include "portname.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace modcfg::test {
+namespace {
+
+const QStringList ReadoutCommands = {"GETSN",     "GETVER",      "GETNAME",   "GETPDATE",
+                                     "GETVIN",    "GETAPPNAME",  "GETAPPVER", "GETHWVER",
+                                     "GETAPPCFG", "GETINFOFILE", "GETAPPINFO"};
+
+class ReadInfo : public testing::Test
+{
+protected:
+    Harness h;
+};
+
+TEST_F(ReadInfo, StartsWithTheWindowsInitialState)
+{
+    EXPECT_FALSE(h.guard.isBusy());
+    EXPECT_FALSE(h.readout.hasRun());
+    EXPECT_FALSE(h.configuration.isLoaded());
+    EXPECT_FALSE(h.predefined.isSelPredefCfgEnabled());
+    EXPECT_FALSE(h.predefined.isConfigListEnabled());
+    EXPECT_TRUE(h.predefined.configList().isEmpty());
+    EXPECT_EQ(h.predefined.lblShortInfoCfgName(), QStringLiteral("Short configuration info"));
+    EXPECT_FALSE(h.write.isRunning());
+    EXPECT_FALSE(h.guard.isBusy());
+}
+
+TEST_F(ReadInfo, FillsIdentityListAndTreeFromAModule)
+{
+    h.chooser.port = QStringLiteral("COM12");
+    h.read(TestInfoFile, QStringLiteral(" 0x") + OpenCfg.toLower() + QStringLiteral("\r\n"));
+
+    EXPECT_EQ(h.module.commands, ReadoutCommands);
+    const QStringList setup = h.port.calls().mid(0, 8);
+    EXPECT_EQ(setup, (QStringList{"setPortNumber 12", "setSettings 300, N, 8, 1", "setInputLen 0",
+                                  "setRThreshold 0", "setSThreshold 0", "setInBufferSize 8192",
+                                  "setOutBufferSize 8192", "open"}));
+    EXPECT_EQ(h.port.calls().last(), QStringLiteral("close"));
+    EXPECT_FALSE(h.port.isOpen());
+    EXPECT_EQ(h.status.history().first(), QStringLiteral("Scan for connected devices"));
+
+    EXPECT_EQ(h.readout.answers().SN, QStringLiteral("SN-0042"));
+    EXPECT_EQ(h.readout.answers().Ver, QStringLiteral("1.0"));
+    EXPECT_EQ(h.readout.answers().Name, QStringLiteral("TCU"));
+    EXPECT_EQ(h.readout.answers().PDate, QStringLiteral("2024-03-15"));
+    EXPECT_EQ(h.readout.answers().VIN, QStringLiteral("WVIN0001"));
+    EXPECT_EQ(h.readout.answers().AppName, QStringLiteral("APP"));
+    EXPECT_EQ(h.readout.answers().AppVer, QStringLiteral("2.1"));
+    EXPECT_EQ(h.readout.answers().HWVer, QStringLiteral("HW 3"));
+    EXPECT_EQ(h.readout.answers().AppInfo,
+              QStringLiteral(" line 1\r\nline 2 ")); // kept as received
+    // The box shows the answer trimmed, the model keeps it cleaned.
+    EXPECT_EQ(h.readout.answers().AppCfg, QStringLiteral("0x") + OpenCfg.toLower());
+    EXPECT_EQ(h.configuration.deviceInfo().AppCfg, OpenCfg);
+
+    EXPECT_EQ(h.predefined.configList(), (QStringList{"Open", "Locked", "READED CONFIG"}));
+    EXPECT_EQ(h.predefined.configListIndex(), 2);
+    EXPECT_EQ(h.predefined.txtConfigInfo(), QStringLiteral("Nothing locked"));
+    EXPECT_EQ(h.predefined.lblShortInfoCfgName(),
+              QStringLiteral("Short info for configuration: READED CONFIG"));
+    const PredefCfg &readed = h.configuration.deviceInfo().Predefs.Items.last();
+    EXPECT_EQ(readed.I, QStringLiteral("00000001"));
+    EXPECT_EQ(readed.V, QStringLiteral("1F"));
+    EXPECT_EQ(h.configuration.txtCfgEdited(), OpenCfg);
+    EXPECT_EQ(h.edited(), OpenCfg);
+
+    EXPECT_NE(h.tree.find(QStringLiteral("CONFIGURATION00000000")), OptionTree::NoNode);
+    EXPECT_EQ(h.tree.text(h.tree.find(QStringLiteral("OPTION00000000"))),
+              QStringLiteral("Mode:Off"));
+    EXPECT_TRUE(h.predefined.isConfigListEnabled());
+    EXPECT_TRUE(h.configuration.isLoaded());
+    EXPECT_TRUE(h.predefined.isSelPredefCfgEnabled());
+    EXPECT_FALSE(h.guard.isBusy());
+    EXPECT_TRUE(h.readout.hasRun());
+    EXPECT_TRUE(h.messages.shown().isEmpty());
+}
+
+TEST_F(ReadInfo, SecondReadOfTheSameModuleRebuildsTheEmptiedTree)
+{
+    h.read(TestInfoFile, OpenCfg);
+    const int nodes = h.tree.size();
+    ASSERT_GT(nodes, 1);
+    h.readout.readInfo();
+    EXPECT_EQ(h.tree.size(), nodes);
+    EXPECT_TRUE(h.messages.shown().isEmpty());
+}
+
+TEST_F(ReadInfo, InfoFileThatIsNotXmlShowsTheReasonThenTheRefusal)
+{
+    h.read(TestInfoFile, OpenCfg);
+    const QString before = h.configuration.txtCfgEdited();
+    const FlowResult result = h.read(QStringLiteral("<CFG><OPTS></CFG>"), OpenCfg);
+    EXPECT_EQ(result.outcome, Outcome::DefinitionsRefused);
+    EXPECT_EQ(result.message, QStringLiteral("Module do not support info file feature"));
+    EXPECT_FALSE(result.detail.isEmpty()); // the parser's reason
+
+    ASSERT_EQ(h.messages.shown().size(), 2);
+    EXPECT_FALSE(h.messages.shown()[0].isEmpty());
+    EXPECT_EQ(h.messages.shown()[1], QStringLiteral("Module do not support info file feature"));
+    EXPECT_TRUE(h.predefined.configList().isEmpty());
+    EXPECT_FALSE(h.predefined.isConfigListEnabled());
+    EXPECT_FALSE(h.configuration.isLoaded());
+    EXPECT_FALSE(h.predefined.isSelPredefCfgEnabled());
+    EXPECT_EQ(h.predefined.lblShortInfoCfgName(), QStringLiteral("Short info"));
+    EXPECT_EQ(h.tree.size(), 0);
+    // The window keeps its earlier model and write box.
+    EXPECT_EQ(h.configuration.txtCfgEdited(), before);
+    EXPECT_EQ(h.configuration.deviceInfo().Predefs.Count, 3);
+    EXPECT_FALSE(h.guard.isBusy());
+    EXPECT_TRUE(h.readout.hasRun());
+    EXPECT_FALSE(h.port.isOpen());
+}
+
+TEST_F(ReadInfo, NoAnswerIsStoredLikeAnAnswer)
+{
+    h.module.setModule(TestInfoFile, OpenCfg);
+    h.module.answers[QStringLiteral("GETSN")] = QStringLiteral("No answer");
+    h.module.answers[QStringLiteral("GETINFOFILE")] = QStringLiteral("No answer");
+    const FlowResult result = h.readout.readInfo();
+    // The first failure decides: the module did not answer, which is why its
+    // option definitions could not be read.
+    EXPECT_EQ(result.outcome, Outcome::NoAnswer);
+    EXPECT_EQ(result.message, QStringLiteral("Module do not support info file feature"));
+    EXPECT_EQ(h.readout.unanswered(), (QStringList{"GETSN", "GETINFOFILE"}));
+    EXPECT_EQ(h.readout.answers().SN, QStringLiteral("No answer"));
+    ASSERT_EQ(h.messages.shown().size(), 2); // the parser's reason first
+    EXPECT_EQ(h.messages.shown()[1], QStringLiteral("Module do not support info file feature"));
+}
+
+TEST_F(ReadInfo, ConfigurationOfTheWrongLengthIsLeftOutOfTheList)
+{
+    EXPECT_EQ(h.read(TestInfoFile, OpenCfg.chopped(1)).outcome, Outcome::WrongConfiguration);
+    EXPECT_EQ(h.messages.shown(), QStringList{"Module has wrong configuration"});
+    EXPECT_EQ(h.predefined.configList(), (QStringList{"Open", "Locked"}));
+    EXPECT_EQ(h.predefined.configListIndex(), 1);
+    EXPECT_EQ(h.predefined.lblShortInfoCfgName(),
+              QStringLiteral("Short info for configuration: Locked"));
+    EXPECT_EQ(h.predefined.txtConfigInfo(), QStringLiteral("No info about configuration"));
+    EXPECT_EQ(h.configuration.txtCfgEdited(), QStringLiteral("02000000"
+                                                             "02"
+                                                             "81"
+                                                             "3C00"
+                                                             "0000"
+                                                             "585858"));
+    EXPECT_NE(h.tree.find(QStringLiteral("CONFIGURATION00000001")), OptionTree::NoNode);
+}
+
+TEST_F(ReadInfo, ConfigurationWithoutPredefinedMatchShowsOnlyItsOwnNode)
+{
+    const QString unknown = QStringLiteral("09000000") + OpenCfg.mid(8);
+    EXPECT_EQ(h.read(TestInfoFile, unknown).outcome, Outcome::Done);
+    EXPECT_TRUE(h.messages.shown().isEmpty());
+    EXPECT_EQ(h.predefined.configList().last(), QStringLiteral("READED CONFIG"));
+    EXPECT_EQ(h.predefined.txtConfigInfo(), QStringLiteral("No info about configuration"));
+    const PredefCfg &readed = h.configuration.deviceInfo().Predefs.Items.last();
+    EXPECT_EQ(readed.D, QStringLiteral("0"));
+    EXPECT_EQ(readed.V, QStringLiteral("0"));
+    ASSERT_EQ(h.tree.size(), 1);
+    EXPECT_EQ(h.tree.key(0), QStringLiteral("CONFIGURATION00000002"));
+    EXPECT_EQ(h.tree.text(0), QStringLiteral("READED CONFIG"));
+}
+
+TEST_F(ReadInfo, CancelledOrUnusablePortEndsSilently)
+{
+    for (const QString &port : {QString(), QStringLiteral("Not Found"), QStringLiteral("com7")}) {
+        SCOPED_TRACE(port.toStdString());
+        h.chooser.port = port;
+        EXPECT_EQ(h.readout.readInfo().outcome,
+                  port.isEmpty() ? Outcome::Cancelled : Outcome::NoPort);
+        EXPECT_TRUE(h.messages.shown().isEmpty());
+        EXPECT_FALSE(h.port.calls().contains(QStringLiteral("open")));
+        EXPECT_FALSE(h.guard.isBusy());
+        EXPECT_TRUE(h.readout.hasRun());
+        EXPECT_EQ(h.status.text(), QStringLiteral("Scan for connected devices"));
+    }
+}
+
+TEST_F(ReadInfo, PortFailuresShowCommPortError)
+{
+    h.chooser.port = QStringLiteral("COM");
+    h.port.setPortNumberFailure(QSerialPort::DeviceNotFoundError);
+    EXPECT_EQ(h.readout.readInfo().outcome, Outcome::PortError);
+    h.port.setPortNumberFailure(QSerialPort::NoError);
+    h.chooser.port = QStringLiteral("COM3");
+    h.port.setOpenFailure(QSerialPort::PermissionError);
+    const FlowResult result = h.readout.readInfo();
+    EXPECT_EQ(result.outcome, Outcome::PortError);
+    EXPECT_EQ(result.message, QStringLiteral("CommPort Error"));
+    EXPECT_TRUE(result.detail.startsWith(QStringLiteral("cannot open COM3")));
+    EXPECT_EQ(h.messages.shown(), (QStringList{"CommPort Error", "CommPort Error"}));
+    // The status line says why, beside the message's own text.
+    EXPECT_TRUE(h.status.text().startsWith(QStringLiteral("CommPort Error: cannot open COM3")))
+        << h.status.text().toStdString();
+    EXPECT_EQ(h.port.calls().first(), QStringLiteral("setPortNumber 0 failed"));
+    EXPECT_TRUE(h.module.commands.isEmpty());
+    EXPECT_FALSE(h.guard.isBusy());
+}
+
+TEST_F(ReadInfo, FailedExchangeLeavesItsFieldEmptyAndGoesOn)
+{
+    h.module.setModule(TestInfoFile, OpenCfg);
+    h.module.failOn = {QStringLiteral("GETVIN")};
+    EXPECT_EQ(h.readout.readInfo().outcome, Outcome::DeviceGone);
+    EXPECT_EQ(h.readout.failed(), QStringList{"GETVIN"});
+    EXPECT_EQ(h.readout.answers().VIN, QString());
+    EXPECT_EQ(h.readout.answers().AppName, QStringLiteral("APP"));
+    EXPECT_EQ(h.module.commands, ReadoutCommands);
+    EXPECT_EQ(h.predefined.configList().size(), 3);
+}
+
+TEST_F(ReadInfo, StopRequestEndsASilentReadoutEarlyAndClosesThePort)
+{
+    h.module.answers.clear();
+    h.port.setSleeps(true); // every command costs real time-outs
+    QSignalSpy idle(&h.guard, &FlowGuard::idle);
+    QTimer::singleShot(700, &h.guard, [this] {
+        EXPECT_TRUE(h.guard.isBusy());
+        h.guard.requestStop();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(h.readout.readInfo().outcome, Outcome::Stopped);
+    // Eleven silent commands cost more than 20 s; the stop comes after the
+    // exchange that is running.
+    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_LT(h.module.commands.size(), 4);
+    EXPECT_FALSE(h.port.isOpen());
+    EXPECT_FALSE(h.guard.isBusy());
+    EXPECT_TRUE(h.messages.shown().isEmpty());
+    EXPECT_TRUE(idle.wait(5000));
+}
+
+TEST_F(ReadInfo, RequestsWhileAFlowRunsAreIgnored)
+{
+    h.module.setModule(TestInfoFile, OpenCfg);
+    int nested = 0;
+    QTimer::singleShot(100, &h.guard, [&] {
+        EXPECT_EQ(h.readout.readInfo().outcome, Outcome::Busy);
+        EXPECT_EQ(h.write.writeConfig().outcome, Outcome::Busy);
+        EXPECT_EQ(h.predefined.applyChoice().outcome, Outcome::Busy);
+        ++nested;
+    });
+    h.readout.readInfo();
+    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(h.chooser.uses, 1);
+    EXPECT_EQ(h.module.commands, ReadoutCommands);
+}
+
+// ------------------------------------------------------------ predefined configurations
+
+class PredefinedChoice : public ReadInfo
+{
+protected:
+    void SetUp() override { h.read(TestInfoFile, OpenCfg); }
+};
+
+TEST_F(PredefinedChoice, ChoiceShowsInfoAndSelectAppliesIt)
+{
+    h.predefined.setConfigListIndex(1);
+    EXPECT_EQ(h.predefined.lblShortInfoCfgName(),
+              QStringLiteral("Short info for configuration: Locked"));
+    EXPECT_EQ(h.predefined.txtConfigInfo(), QStringLiteral("No info about configuration"));
+    EXPECT_EQ(h.configuration.txtCfgEdited(), OpenCfg); // a choice alone edits nothing
+
+    EXPECT_EQ(h.predefined.applyChoice().outcome, Outcome::Done);
+    const QString locked = QStringLiteral("02000000"
+                                          "02"
+                                          "81"
+                                          "3C00"
+                                          "0000"
+                                          "585858");
+    EXPECT_EQ(h.configuration.txtCfgEdited(), locked);
+    EXPECT_EQ(h.edited(), locked);
+    EXPECT_NE(h.tree.find(QStringLiteral("CONFIGURATION00000001")), OptionTree::NoNode);
+
+    // READED CONFIG brings back the configuration as read.
+    h.predefined.setConfigListIndex(2);
+    h.predefined.applyChoice();
+    EXPECT_EQ(h.configuration.txtCfgEdited(), OpenCfg);
+    EXPECT_TRUE(h.messages.shown().isEmpty());
+}
+
+TEST_F(PredefinedChoice, TypedTextOrSameConfigurationChangesNothing)
+{
+    h.predefined.setConfigListIndex(0);
+    h.predefined.setConfigListIndex(-1);
+    EXPECT_EQ(h.predefined.lblShortInfoCfgName(),
+              QStringLiteral("Short info for configuration: Open"));
+    EXPECT_EQ(h.predefined.applyChoice().outcome, Outcome::NothingChosen);
+    EXPECT_EQ(h.configuration.txtCfgEdited(), OpenCfg);
+
+    h.configuration.setCfgEditedDataChanged(false);
+    h.predefined.setConfigListIndex(2);
+    h.predefined.applyChoice();
+    EXPECT_FALSE(h.configuration.isCfgEditedDataChanged());
+}
+
+TEST_F(PredefinedChoice, OutOfRangeChoiceShowsShortInfoAndApplyIgnoresIt)
+{
+    h.predefined.showChoice(7);
+    EXPECT_EQ(h.predefined.lblShortInfoCfgName(), QStringLiteral("Short info"));
+    EXPECT_EQ(h.predefined.txtConfigInfo(), QString());
+    h.predefined.showInfo();
+    EXPECT_EQ(h.predefined.txtConfigInfo(), QString());
+    EXPECT_EQ(h.predefined.applyChoice().outcome, Outcome::NothingChosen);
+    EXPECT_EQ(h.configuration.txtCfgEdited(), OpenCfg);
+
+    h.predefined.showChoice(0);
+    h.predefined.showChoice(-1);
+    h.predefined.showInfo();
+    EXPECT_EQ(h.predefined.txtConfigInfo(), QString());
+}
+
+TEST_F(PredefinedChoice, WriteBoxChangeRebuildsOnlyOnADifferentText)
+{
+    h.configuration.setCfgEditedDataChanged(false);
+    h.configuration.setTxtCfgEdited(h.configuration.txtCfgEdited());
+    EXPECT_FALSE(h.configuration.isCfgEditedDataChanged());
+    h.configuration.setTxtCfgEdited(QStringLiteral("00"));
+    EXPECT_TRUE(h.configuration.isCfgEditedDataChanged());
+}
+
+// ------------------------------------------------------------ write
+
+struct WriteCase
+{
+    const char *name;
+    const char *port;
+    bool answers;
+    const char *answer;
+    const char *message;
+    Outcome outcome;
+};
+
+constexpr WriteCase WriteCases[] = {
+    {"Accepted", "COM7", true, "OK", "Config written successfully!", Outcome::Done},
+    {"AcceptedWithBlanks", "COM7", true, " \tOK\r\n", "Config written successfully!",
+     Outcome::Done},
+    {"LowerCaseOk", "COM7", true, "ok", "Error! Config was not set !", Outcome::ConfigRefused},
+    {"ErrorAnswer", "COM7", true, "ERR", "Error! Config was not set !", Outcome::ConfigRefused},
+    {"NoAnswer", "COM7", false, "", "Error! Config was not set !", Outcome::NoAnswer},
+    {"Cancelled", "", false, "", "Cant find device in boot mode", Outcome::NoPort},
+    {"NotFound", "Not Found", false, "", "Cant find device in boot mode", Outcome::NoPort},
+};
+
+class WriteConfig : public testing::TestWithParam<WriteCase>
+{
+protected:
+    Harness h;
+};
+
+TEST_P(WriteConfig, SendsTheWriteBoxAndReportsTheVerdict)
+{
+    const WriteCase &w = GetParam();
+    h.read(TestInfoFile, OpenCfg);
+    h.port.clearRecord();
+    h.module.commands.clear();
+    h.module.answers.clear();
+    if (w.answers)
+        h.module.answers.insert(QStringLiteral("SETAPPCFG"), QString::fromLatin1(w.answer));
+    h.chooser.port = QString::fromLatin1(w.port);
+
+    bool disabledDuringWrite = false;
+    h.chooser.uses = 0;
+    QObject::connect(&h.write, &ConfigWrite::changed, [&] {
+        if (h.write.isRunning())
+            disabledDuringWrite = true;
+    });
+    const FlowResult result = h.write.writeConfig();
+
+    EXPECT_EQ(result.outcome, w.outcome);
+    EXPECT_EQ(result.message, QString::fromLatin1(w.message));
+    EXPECT_EQ(h.messages.shown(), QStringList{QString::fromLatin1(w.message)});
+    EXPECT_TRUE(disabledDuringWrite);
+    EXPECT_FALSE(h.write.isRunning());
+    EXPECT_TRUE(h.configuration.isLoaded());
+    EXPECT_FALSE(h.port.isOpen());
+    if (IsUsablePortText(h.chooser.port)) {
+        EXPECT_EQ(h.port.written(), QList<QByteArray>{"SETAPPCFG " + OpenCfg.toLatin1() + "\r"});
+        EXPECT_EQ(h.port.calls().mid(0, 8),
+                  (QStringList{"setPortNumber 7", "setSettings 300, N, 8, 1", "setInputLen 0",
+                               "setRThreshold 0", "setSThreshold 0", "setInBufferSize 8192",
+                               "setOutBufferSize 8192", "open"}));
+    } else {
+        EXPECT_TRUE(h.port.written().isEmpty());
+    }
+    // The write leaves the model as it was.
+    EXPECT_EQ(h.readout.answers().AppCfg, OpenCfg);
+    EXPECT_EQ(h.predefined.configList().size(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WriteConfig, testing::ValuesIn(WriteCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(WriteConfigFailures, PortErrorEmptyBoxAndUnpluggedModule)
+{
+    Harness h;
+    h.port.setOpenFailure(QSerialPort::DeviceNotFoundError);
+    EXPECT_EQ(h.write.writeConfig().outcome, Outcome::PortError);
+    h.port.setOpenFailure(QSerialPort::NoError);
+    // Nothing was read: the write box is empty.
+    EXPECT_EQ(h.write.writeConfig().outcome, Outcome::EmptyConfiguration);
+    h.read(TestInfoFile, OpenCfg);
+    h.module.failOn = {QStringLiteral("SETAPPCFG")};
+    EXPECT_EQ(h.write.writeConfig().outcome, Outcome::DeviceGone);
+    EXPECT_EQ(h.messages.shown(),
+              (QStringList{"COMPort Error", "Error! Config was not set\r\nWrong data context!",
+                           "Error! Config was not set !"}));
+    EXPECT_FALSE(h.port.isOpen());
+    EXPECT_FALSE(h.write.isRunning());
+}
+
+TEST(WriteConfigFailures, StopRequestDuringTheWaitSkipsTheCommand)
+{
+    Harness h;
+    h.read(TestInfoFile, OpenCfg);
+    h.port.clearRecord();
+    QTimer::singleShot(200, &h.guard, [&] { h.guard.requestStop(); });
+    EXPECT_EQ(h.write.writeConfig().outcome, Outcome::Stopped);
+    EXPECT_TRUE(h.port.written().isEmpty());
+    EXPECT_TRUE(h.messages.shown().isEmpty());
+    EXPECT_FALSE(h.port.isOpen());
+    EXPECT_FALSE(h.write.isRunning());
+}
+
+} // namespace
+} // namespace modcfg::test

@@ -1,0 +1,77 @@
+// The session trace: what it keeps, what it drops when full, what it saves.
+
+#include "devicelog.h"
+#include "tracelog.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace modcfg {
+namespace {
+
+Q_LOGGING_CATEGORY(lcOther, "other.module", QtWarningMsg)
+
+TEST(TraceLog, KeepsTheDebugMessagesOfTheModcfgCategoriesOnly)
+{
+    QStringList echoed;
+    TraceLog trace(true, [&](const QString &line) { echoed << line; });
+    TraceLog::enableCategories();
+    qCDebug(lcTerminal).noquote() << "sent" << EscapedBytes("GETSN\r");
+    qCDebug(lcOther) << "not ours";
+    QLoggingCategory::setFilterRules(QString());
+
+    ASSERT_EQ(trace.lines().size(), 1);
+    EXPECT_TRUE(trace.lines().first().endsWith(QStringLiteral("modcfg.terminal: sent GETSN\\r")))
+        << trace.lines().first().toStdString();
+    EXPECT_EQ(echoed, trace.lines());
+}
+
+TEST(TraceLog, DropsTheOldestLinesWhenFullAndSavesTheRest)
+{
+    TraceLog trace(true, {}, 3);
+    for (int i = 1; i <= 5; ++i)
+        trace.add(QStringLiteral("modcfg.device"), QStringLiteral("line %1").arg(i));
+    const QStringList lines = trace.lines();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("line 3")));
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("line 5")));
+    EXPECT_EQ(trace.dropped(), 2);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("trace.txt"));
+    QString error;
+    ASSERT_TRUE(trace.save(path, &error)) << error.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList saved = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    ASSERT_EQ(saved.size(), 5); // the note, three lines, the empty end
+    EXPECT_EQ(saved[0], QStringLiteral("(2 earlier lines were dropped)"));
+    EXPECT_EQ(saved[1], lines[0]);
+
+    EXPECT_FALSE(trace.save(dir.filePath(QStringLiteral("no/such/folder/trace.txt")), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(EscapedBytes, KeepsEveryByteVisibleOnOneLine)
+{
+    struct Case
+    {
+        QByteArray in;
+        const char *out;
+    };
+    const Case table[] = {
+        {"GETSN\r", "GETSN\\r"},
+        {"a\r\n> ", "a\\r\\n> "},
+        {QByteArray("\0\x1b[2J\t\\", 7), "\\x00\\x1B[2J\\t\\\\"},
+        {"\x7f\x80\xff", "\\x7F\\x80\\xFF"},
+        {"", ""},
+    };
+    for (const Case &c : table)
+        EXPECT_EQ(EscapedBytes(c.in), QString::fromLatin1(c.out)) << c.out;
+}
+
+} // namespace
+} // namespace modcfg
