@@ -3,6 +3,7 @@
 #include "portenumerator.h"
 
 #include <QString>
+#include <QtGlobal>
 
 namespace modcfg {
 
@@ -24,6 +25,9 @@ public:
     PortEnumeration enumerate() override;
 
 private:
+    // Whether the process pid still runs (simulatorportenumerator_unix.cpp).
+    static bool isProcessAlive(qint64 pid);
+
     QString m_folder;
 };
 
