@@ -3,29 +3,12 @@
 #include "porttable.h"
 #include "serialport.h"
 
-#include <QFile>
-
-#include <cerrno>
-
-#include <unistd.h>
-
 namespace modcfg {
-
-namespace {
-
-bool LacksRights(const QString &path)
-{
-    if (path.isEmpty())
-        return false;
-    return ::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0 && errno == EACCES;
-}
-
-} // namespace
 
 QString PortOpenFailureText(const QString &portName, const QString &path,
                             QSerialPort::SerialPortError error, const QString &reason)
 {
-    if (error == QSerialPort::PermissionError && LacksRights(path))
+    if (error == QSerialPort::PermissionError && LacksAccessRights(path))
         return QStringLiteral("no permission to open %1: see the udev rules in packaging/ "
                               "(70-modcfg.rules)")
             .arg(path);

@@ -14,6 +14,11 @@ class SerialPort;
 QString PortOpenFailureText(const QString &portName, const QString &path,
                             QSerialPort::SerialPortError error, const QString &reason);
 
+// True when the file system refuses this user reading and writing path (an
+// empty path, a missing file and other failures are not a lack of rights).
+// In portopenfailure_unix.cpp.
+bool LacksAccessRights(const QString &path);
+
 // The same for port after its open() failed, with its port name and device.
 QString PortOpenFailureText(const SerialPort &port);
 

@@ -10,21 +10,9 @@
 #include <QSet>
 #include <QStandardPaths>
 
-#include <cerrno>
-
-#include <signal.h>
-
 namespace modcfg {
 
 namespace {
-
-bool isProcessAlive(qint64 pid)
-{
-    if (pid <= 0)
-        return false;
-    // EPERM: it exists but belongs to someone else.
-    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
-}
 
 QHash<QString, QString> readEntry(const QString &path, bool &readable)
 {

@@ -3,6 +3,7 @@
 #include "portenumerator.h"
 
 #include <QString>
+#include <QtGlobal>
 
 namespace modcfg {
 
@@ -27,6 +28,9 @@ public:
     PortEnumeration enumerate() override;
 
 private:
+    // Whether the process pid still runs (simulatorportenumerator_unix.cpp).
+    static bool isProcessAlive(qint64 pid);
+
     PortTable &m_table;
     QString m_folder;
 };

@@ -6,33 +6,18 @@
 #include "wait.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
 
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
+#include <utility>
 
 namespace modcfg {
-
-namespace {
-
-// A pseudo-terminal hands out at most this much per read.
-constexpr qsizetype ReadChunk = 4096;
-// How long a read waits for the next piece after a full one.
-constexpr int NextChunkMs = 20;
-// A device that takes no byte for this long is given up.
-constexpr int WriteStallMs = 10000;
-
-} // namespace
 
 SystemSerialPort::SystemSerialPort(PortTable &table)
     : m_table(table)
 {
+    QObject::connect(&m_port, &QSerialPort::errorOccurred, &m_port,
+                     [this](QSerialPort::SerialPortError error) { portErrorOccurred(error); });
 }
 
 SystemSerialPort::~SystemSerialPort()
@@ -48,21 +33,9 @@ void SystemSerialPort::fail(QSerialPort::SerialPortError error, const QString &t
                                 << text;
 }
 
-void SystemSerialPort::failFromErrno(int err)
-{
-    if (err == EIO || err == ENXIO || err == ENODEV || err == EBADF) {
-        m_hungUp = true;
-        fail(QSerialPort::ResourceError,
-             QStringLiteral("The device %1 is gone: %2")
-                 .arg(m_path, QString::fromLocal8Bit(std::strerror(err))));
-    } else {
-        fail(QSerialPort::UnknownError, QString::fromLocal8Bit(std::strerror(err)));
-    }
-}
-
 bool SystemSerialPort::setPortNumber(int number)
 {
-    if (m_port.isOpen()) {
+    if (isOpen()) {
         fail(QSerialPort::OpenError, QStringLiteral("The port is open"));
         return false;
     }
@@ -83,7 +56,7 @@ bool SystemSerialPort::setPortNumber(int number)
 
 bool SystemSerialPort::setDevicePath(const QString &path)
 {
-    if (m_port.isOpen()) {
+    if (isOpen()) {
         fail(QSerialPort::OpenError, QStringLiteral("The port is open"));
         return false;
     }
@@ -120,7 +93,7 @@ bool SystemSerialPort::setSettings(const QString &settings)
 
 bool SystemSerialPort::open()
 {
-    if (m_port.isOpen()) {
+    if (isOpen()) {
         fail(QSerialPort::OpenError, QStringLiteral("The port is already open"));
         return false;
     }
@@ -140,11 +113,9 @@ bool SystemSerialPort::open()
         return false;
     }
     // Reads and writes below go to the handle directly and must not block.
-    const int fd = int(m_port.handle());
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags != -1)
-        ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    m_hungUp = false;
+    prepareHandle();
+    m_pending.clear();
+    m_gone = false;
     m_error = QSerialPort::NoError;
     m_errorString.clear();
     qCDebug(lcDevice).noquote() << PortTable::portName(m_number) << m_path << "opened at"
@@ -158,122 +129,77 @@ void SystemSerialPort::close()
         m_port.close();
         qCDebug(lcDevice).noquote() << PortTable::portName(m_number) << m_path << "closed";
     }
-    m_hungUp = false;
+    m_pending.clear();
+    m_gone = false;
 }
 
 bool SystemSerialPort::isOpen() const
 {
-    return m_port.isOpen();
+    return m_port.isOpen() || m_gone;
 }
 
-bool SystemSerialPort::handleReady(int timeoutMs) const
+void SystemSerialPort::letGoOfDeadDevice()
+{
+    // Qt's read notifier would fire on the dead handle for as long as it is
+    // open, each time for nothing. Closing it also drops Qt's lock on the
+    // device; restoring the line settings fails harmlessly on a dead one.
+    m_pending += m_port.readAll();
+    m_gone = true;
+    m_port.close();
+    qCDebug(lcDevice).noquote() << PortTable::portName(m_number) << m_path
+                                << "hung up: the device is gone";
+}
+
+void SystemSerialPort::takeIn()
 {
     if (!m_port.isOpen())
-        return false;
-    pollfd pfd{int(m_port.handle()), POLLIN, 0};
-    const int r = ::poll(&pfd, 1, timeoutMs);
-    return r > 0 && pfd.revents != 0;
+        return;
+    // What the event loop has delivered already comes first.
+    m_pending += m_port.readAll();
+    if (readHandle(m_pending) == Io::HungUp)
+        letGoOfDeadDevice();
+}
+
+void SystemSerialPort::portErrorOccurred(QSerialPort::SerialPortError error)
+{
+    // A hung-up device wakes Qt's read notifier again and again with
+    // nothing to read; Qt reports a read or resource error each time.
+    if (m_gone || (error != QSerialPort::ReadError && error != QSerialPort::ResourceError))
+        return;
+    takeIn();
 }
 
 bool SystemSerialPort::read(QByteArray &data)
 {
     data.clear();
-    if (!m_port.isOpen()) {
+    if (!isOpen()) {
         fail(QSerialPort::NotOpenError, QStringLiteral("The port is not open"));
         return false;
     }
-    if (m_hungUp) {
+    takeIn();
+    data = std::exchange(m_pending, QByteArray());
+    if (m_gone && data.isEmpty()) {
         fail(QSerialPort::ResourceError, QStringLiteral("The device %1 is gone").arg(m_path));
         return false;
     }
-    // What the event loop has delivered already comes first.
-    data = m_port.readAll();
-    const int fd = int(m_port.handle());
-    char buffer[ReadChunk];
-    bool fullChunk = false;
-    for (;;) {
-        // A pseudo-terminal hands a long answer out in pieces as the reader
-        // makes room: after a full piece the next one is a moment away.
-        pollfd pfd{fd, POLLIN, 0};
-        const int r = ::poll(&pfd, 1, fullChunk ? NextChunkMs : 0);
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            failFromErrno(errno);
-            break;
-        }
-        if (r == 0)
-            break;
-        if (pfd.revents & POLLIN) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n > 0) {
-                data.append(buffer, n);
-                fullChunk = n == ReadChunk;
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                break;
-            failFromErrno(n == 0 ? EIO : errno);
-            break;
-        }
-        // POLLHUP, POLLERR or POLLNVAL without data.
-        failFromErrno(EIO);
-        break;
-    }
-    if (!m_hungUp && m_port.error() == QSerialPort::ResourceError) {
-        // Qt's own reading noticed the hang-up first.
-        m_hungUp = true;
-        fail(QSerialPort::ResourceError, m_port.errorString());
-    }
-    if (m_hungUp) {
-        // Hand on what came before the hang-up; the next read fails.
-        return !data.isEmpty();
-    }
+    // After a hang-up, what came before it is handed on; the next read fails.
     return true;
 }
 
 bool SystemSerialPort::write(const QByteArray &data)
 {
-    if (!m_port.isOpen()) {
+    if (!isOpen()) {
         fail(QSerialPort::NotOpenError, QStringLiteral("The port is not open"));
         return false;
     }
-    if (m_hungUp) {
+    if (m_gone) {
         fail(QSerialPort::ResourceError, QStringLiteral("The device %1 is gone").arg(m_path));
         return false;
     }
-    const int fd = int(m_port.handle());
-    qsizetype done = 0;
-    QDeadlineTimer stall(WriteStallMs);
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n > 0) {
-            done += n;
-            stall.setRemainingTime(WriteStallMs);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (stall.hasExpired()) {
-                fail(QSerialPort::TimeoutError,
-                     QStringLiteral("The device %1 takes no data").arg(m_path));
-                return false;
-            }
-            pollfd pfd{fd, POLLOUT, 0};
-            ::poll(&pfd, 1, 50);
-            if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) {
-                failFromErrno(EIO);
-                return false;
-            }
-            continue;
-        }
-        failFromErrno(n == 0 ? EIO : errno);
-        return false;
-    }
-    return true;
+    const Io result = writeHandle(data);
+    if (result == Io::HungUp)
+        letGoOfDeadDevice();
+    return result == Io::Done;
 }
 
 void SystemSerialPort::serveEventsWhenDue()
@@ -287,21 +213,33 @@ void SystemSerialPort::serveEventsWhenDue()
 void SystemSerialPort::waitForData(double ms)
 {
     const qint64 whole = qint64(ms < 0 ? 0 : ms + 0.999);
-    if (!m_port.isOpen() || m_hungUp) {
+    if (!m_pending.isEmpty()) {
+        serveEventsWhenDue();
+        return;
+    }
+    if (!m_port.isOpen()) {
+        // Closed, or the device is gone: nothing can arrive.
         Wait(ms);
         return;
     }
     // A boot loader's replies (an ACK after a block) mostly come within a
     // couple of milliseconds: waiting for them on the handle itself costs far
     // less than a turn of the event loop, and the windows are still served
-    // at least every 10 ms.
+    // at least every 10 ms. What is ready is taken in at once, so that it
+    // survives a hang-up that follows.
     const qint64 direct = qMin<qint64>(2, whole);
-    if (m_port.bytesAvailable() > 0 || handleReady(int(direct))) {
+    if (m_port.bytesAvailable() > 0) {
+        serveEventsWhenDue();
+        return;
+    }
+    if (pollHandle(int(direct)) != Readiness::Nothing) {
+        takeIn();
         serveEventsWhenDue();
         return;
     }
     if (!QCoreApplication::instance()) {
-        handleReady(int(whole - direct));
+        if (pollHandle(int(whole - direct)) != Readiness::Nothing)
+            takeIn();
         return;
     }
     // Qt's read notifier watches the same handle: data or a hang-up wakes us.

@@ -18,9 +18,13 @@ class PortTable;
 // at that moment, without waiting (except a moment for the next piece when
 // the system hands out a long text in pieces); writes hand all bytes to the system
 // before they return (giving up when the device takes nothing for 10 s).
-// A device that hung up (unplugged, a simulator that ended) makes reads and
-// writes fail with QSerialPort::ResourceError; bytes that arrived before the
-// hang-up are still delivered by the read that notices it.
+// A device that hung up (unplugged, a module that restarts, a simulator that
+// ended) makes reads and writes fail at once with QSerialPort::ResourceError;
+// bytes that arrived before the hang-up are still delivered by the next read.
+// Once the hang-up is seen the port lets go of the system's handle (nothing
+// watches a dead device), and stays open until close().
+//
+// The calls on the system's handle live in systemserialport_unix.cpp.
 //
 // Read size, thresholds and buffer sizes are kept for the record only: reads
 // always return everything, and no notifications are used.
@@ -71,13 +75,35 @@ public:
     QSerialPort::SerialPortError error() const override { return m_error; }
     QString errorString() const override { return m_errorString; }
 
+    // How long a read waits for the next piece after a full one (20 ms), and
+    // how long a write waits for a device that takes no byte before it gives
+    // up with TimeoutError (10 s). Milliseconds, 0 or more.
+    void setNextPieceWait(int ms) { m_nextPieceMs = qMax(0, ms); }
+    void setWriteStallTime(int ms) { m_writeStallMs = qMax(0, ms); }
+
 private:
+    enum class Io { Done, Failed, HungUp };
+    enum class Readiness { Nothing, Data, HungUp };
+
     void fail(QSerialPort::SerialPortError error, const QString &text);
-    void failFromErrno(int err);
-    // Polls the handle; true when bytes are ready or the device hung up.
-    bool handleReady(int timeoutMs) const;
+    // Takes what Qt and the system hold into m_pending, noticing a hang-up.
+    void takeIn();
+    // The device is gone: keeps what Qt received and lets go of the handle.
+    void letGoOfDeadDevice();
+    // Qt met a failure on the handle (its read notifier).
+    void portErrorOccurred(QSerialPort::SerialPortError error);
     // Handles the pending events when the last turn was 10 ms ago or more.
     void serveEventsWhenDue();
+
+    // The system's side, on the open handle (systemserialport_unix.cpp).
+    // Makes reads and writes of the handle return at once.
+    void prepareHandle();
+    // Appends everything the handle holds now to data.
+    Io readHandle(QByteArray &data);
+    // Hands all of data to the handle.
+    Io writeHandle(const QByteArray &data);
+    // Waits up to timeoutMs for bytes or a hang-up.
+    Readiness pollHandle(int timeoutMs) const;
 
     PortTable &m_table;
     QSerialPort m_port;
@@ -90,7 +116,12 @@ private:
     int m_sThreshold = 0;
     int m_inBufferSize = 8192;
     int m_outBufferSize = 8192;
-    bool m_hungUp = false;
+    int m_nextPieceMs = 20;
+    int m_writeStallMs = 10000;
+    // Received, not yet read: taken from Qt and the system, oldest first.
+    QByteArray m_pending;
+    // Hung up while open: the handle is let go, reads and writes fail.
+    bool m_gone = false;
     QElapsedTimer m_lastEvents;
     QSerialPort::SerialPortError m_error = QSerialPort::NoError;
     QString m_errorString;

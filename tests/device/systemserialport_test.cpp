@@ -1,16 +1,23 @@
 // The system port over a real pseudo-terminal: bytes untouched, reads that
-// take everything the system holds, failures that keep their reason, and a
-// hang-up that fails instead of hanging.
+// take everything the system holds, writes that give up on a device that
+// takes nothing, failures that keep their reason, and a hang-up that fails
+// at once instead of hanging or spinning.
 
 #include "systemserialport.h"
 
 #include "porttable.h"
 #include "ptypair.h"
+#include "wait.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <functional>
 #include <thread>
 
 #include <sys/stat.h>
@@ -71,10 +78,17 @@ TEST_F(SystemPortOnPty, ReadTakesWhatTheSystemHoldsWithoutTheEventLoop)
 {
     const QByteArray block(3000, 'x');
     ASSERT_TRUE(pty.write(block));
-    ::usleep(200 * 1000); // no event loop runs meanwhile
+    // No event loop runs meanwhile: only reads can bring the bytes.
     QByteArray got;
-    ASSERT_TRUE(port.read(got));
-    EXPECT_EQ(got.size(), block.size());
+    QDeadlineTimer deadline(5000);
+    while (got.size() < block.size() && !deadline.hasExpired()) {
+        QByteArray chunk;
+        ASSERT_TRUE(port.read(chunk));
+        got += chunk;
+        if (chunk.isEmpty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(got, block);
 
     // Larger than a pseudo-terminal hands out per read.
     // More than the system holds at once: the other end writes while we read.
@@ -88,6 +102,72 @@ TEST_F(SystemPortOnPty, ReadTakesWhatTheSystemHoldsWithoutTheEventLoop)
 
     ASSERT_TRUE(port.read(got));
     EXPECT_TRUE(got.isEmpty());
+}
+
+TEST_F(SystemPortOnPty, ReadWaitsForTheNextPieceOnlyAfterAFullOne)
+{
+    // Long enough that no loaded machine delays the next piece beyond it.
+    port.setNextPieceWait(5000);
+
+    // A full piece: the terminal holds 4095 bytes at most. The module goes
+    // on a moment later, while the read waits.
+    const QByteArray full(4095, 'a');
+    const QByteArray rest(100, 'b');
+    ASSERT_TRUE(pty.write(full));
+    // All of it at the device, so that one read takes it whole.
+    QDeadlineTimer deadline(5000);
+    while (pty.unread() < full.size() && !deadline.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(pty.unread(), full.size());
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        (void)pty.write(rest);
+    });
+    port.waitForData(3000);
+    QByteArray got;
+    ASSERT_TRUE(port.read(got));
+    writer.join();
+    EXPECT_EQ(got.size(), full.size() + rest.size());
+    EXPECT_TRUE(got == full + rest);
+
+    // Less than a full piece: no wait for more.
+    ASSERT_TRUE(pty.write(rest));
+    QElapsedTimer timer;
+    timer.start();
+    port.waitForData(3000);
+    ASSERT_TRUE(port.read(got));
+    EXPECT_EQ(got.size(), rest.size());
+    EXPECT_LT(timer.elapsed(), 2500);
+}
+
+TEST_F(SystemPortOnPty, WriteGivesUpOnADeviceThatTakesNothing)
+{
+    port.setWriteStallTime(300);
+    // The other end never reads: the system's buffers fill and stay full.
+    std::atomic<bool> done = false;
+    // Should the write never give up, the other end drains it after a while
+    // so that the test fails instead of hanging.
+    std::thread rescue([&] {
+        QDeadlineTimer patience(20000);
+        while (!done && !patience.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (!done)
+            (void)pty.read(1 << 20, 50);
+    });
+    QElapsedTimer timer;
+    timer.start();
+    const bool written = port.write(QByteArray(1 << 20, 'z'));
+    const qint64 elapsed = timer.elapsed();
+    done = true;
+    rescue.join();
+    EXPECT_FALSE(written);
+    EXPECT_EQ(port.error(), QSerialPort::TimeoutError);
+    EXPECT_TRUE(port.errorString().contains(QStringLiteral("takes no data")))
+        << port.errorString().toStdString();
+    EXPECT_GE(elapsed, 300);
+    EXPECT_LT(elapsed, 15000);
+    // The port is still usable.
+    EXPECT_TRUE(port.isOpen());
 }
 
 TEST_F(SystemPortOnPty, WaitForDataWakesWhenDataArrives)
@@ -107,28 +187,121 @@ TEST_F(SystemPortOnPty, WaitForDataWakesWhenDataArrives)
     EXPECT_GE(timer.elapsed(), 100);
 }
 
-TEST_F(SystemPortOnPty, HangUpFailsReadsAndWrites)
+// Processor time of this process spent in run, as a share of the wall time.
+double ProcessorShare(const std::function<void()> &run)
 {
-    ASSERT_TRUE(pty.write("last words"));
-    ::usleep(100 * 1000);
+    QElapsedTimer wall;
+    const std::clock_t before = std::clock();
+    wall.start();
+    run();
+    const double cpuMs = 1000.0 * double(std::clock() - before) / CLOCKS_PER_SEC;
+    return cpuMs / double(qMax<qint64>(1, wall.elapsed()));
+}
+
+// What meets the hang-up first.
+enum class FirstContact { EventLoop, Read, Write, WaitForData };
+
+struct HangUpCase
+{
+    const char *name;
+    FirstContact contact;
+    // The last bytes come while the port waits in the event loop (Qt's read
+    // notifier takes them), not before the wait (the port's own poll does).
+    bool duringTheWait;
+};
+
+constexpr HangUpCase HangUpCases[] = {
+    {"EventLoop", FirstContact::EventLoop, false},
+    {"Read", FirstContact::Read, false},
+    {"Write", FirstContact::Write, false},
+    {"WaitForData", FirstContact::WaitForData, false},
+    {"EventLoopAfterQtTookTheBytes", FirstContact::EventLoop, true},
+    {"ReadAfterQtTookTheBytes", FirstContact::Read, true},
+    {"WriteAfterQtTookTheBytes", FirstContact::Write, true},
+};
+
+void PrintTo(const HangUpCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class HangUpOnPty : public SystemPortOnPty, public testing::WithParamInterface<HangUpCase>
+{
+};
+
+TEST_P(HangUpOnPty, FailsAtOnceKeepsWhatCameBeforeAndCostsNoProcessor)
+{
+    if (GetParam().duringTheWait) {
+        std::thread module([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            (void)pty.write("last words");
+        });
+        port.waitForData(5000); // returns once the bytes are received
+        module.join();
+    } else {
+        ASSERT_TRUE(pty.write("last words"));
+        port.waitForData(5000);
+    }
     pty.hangUp();
 
+    QByteArray got;
+    switch (GetParam().contact) {
+    case FirstContact::EventLoop:
+        // As in "Enter Boot": the module restarts while the port waits open.
+        EXPECT_LT(ProcessorShare([] { Wait(500); }), 0.3);
+        break;
+    case FirstContact::Read:
+        ASSERT_TRUE(port.read(got));
+        break;
+    case FirstContact::Write:
+        EXPECT_FALSE(port.write("GETSN\r"));
+        EXPECT_EQ(port.error(), QSerialPort::ResourceError);
+        break;
+    case FirstContact::WaitForData:
+        port.waitForData(100);
+        break;
+    }
+    // What came before the hang-up is still delivered.
+    if (GetParam().contact != FirstContact::Read) {
+        ASSERT_TRUE(port.read(got));
+    }
+    EXPECT_EQ(got, QByteArray("last words"));
+
+    // Nothing spins on the dead device: neither the event loop nor a caller
+    // that polls the port. A spin would take all of a core.
+    const double waiting = ProcessorShare([] { Wait(500); });
+    const double polling = ProcessorShare([&] {
+        QDeadlineTimer deadline(500);
+        while (!deadline.hasExpired()) {
+            QByteArray chunk;
+            (void)port.read(chunk);
+            port.waitForData(10);
+        }
+    });
+    EXPECT_LT(waiting, 0.3);
+    EXPECT_LT(polling, 0.3);
+
+    // Every later read and write fails at once; the port counts as open
+    // until it is closed.
     QElapsedTimer timer;
     timer.start();
-    QByteArray got;
-    // What came before the hang-up is still delivered, then reads fail.
-    if (port.read(got)) {
-        EXPECT_EQ(got, QByteArray("last words"));
-        EXPECT_FALSE(port.read(got));
-    }
+    EXPECT_FALSE(port.read(got));
     EXPECT_EQ(port.error(), QSerialPort::ResourceError);
     EXPECT_FALSE(port.write("GETSN\r"));
     EXPECT_EQ(port.error(), QSerialPort::ResourceError);
-    port.waitForData(50);
-    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_TRUE(port.isOpen());
     port.close();
     EXPECT_FALSE(port.isOpen());
+    port.close(); // harmless
+    EXPECT_FALSE(port.read(got));
+    EXPECT_EQ(port.error(), QSerialPort::NotOpenError);
 }
+
+INSTANTIATE_TEST_SUITE_P(FirstMet, HangUpOnPty, testing::ValuesIn(HangUpCases),
+                         [](const testing::TestParamInfo<HangUpCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(SystemPortOnPty, SecondOpenOfABusyPortFails)
 {

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace modcfg {
@@ -28,6 +29,7 @@ PtyPair::PtyPair()
     }
     m_slavePath = QFile::decodeName(name);
     ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    m_slaveWatch = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
 }
 
 PtyPair::~PtyPair()
@@ -75,11 +77,22 @@ QByteArray PtyPair::read(qsizetype count, int timeoutMs)
     return result;
 }
 
+qsizetype PtyPair::unread() const
+{
+    int count = 0;
+    if (m_slaveWatch < 0 || ::ioctl(m_slaveWatch, TIOCINQ, &count) != 0)
+        return 0;
+    return count;
+}
+
 void PtyPair::hangUp()
 {
     if (m_master >= 0)
         ::close(m_master);
     m_master = -1;
+    if (m_slaveWatch >= 0)
+        ::close(m_slaveWatch);
+    m_slaveWatch = -1;
 }
 
 } // namespace modcfg
