@@ -25,9 +25,12 @@ QString ReadIniString(const QString &section, const QString &key, const QString 
 bool WriteIniString(const QString &section, const QString &key, const QString &value,
                     const QString &path, SettingsStatus *status = nullptr);
 
-// "sniffer.ini" in the program's folder; where that folder cannot take the
-// file (an installed program), "sniffer.ini" in the user's configuration
-// folder (~/.config/modcfg, created when missing).
+// Where the settings file "sniffer.ini" lives when no file is named on the
+// command line. Beside the program only while it runs from its build tree
+// (a folder with CMakeCache.txt above it) or from a folder in the user's own
+// home, and that folder takes new files. Anywhere else, an installed program
+// for instance, and for the administrator as well: in the user's
+// configuration folder (~/.config/modcfg), which is created when missing.
 QString SettingsFilePath();
 // The same for a program in programFolder.
 QString SettingsFilePath(const QString &programFolder);
