@@ -378,8 +378,10 @@ TEST_F(IniFileTest, MissingFolderFails)
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
-// The way the flasher records a module: QTY counts the records, each record
-// has a section STAT_ followed by its number as 8 upper-case hex digits.
+// A record made key by key with single writes, as the flasher did before
+// AddRecord: QTY counts the records, each record has a section STAT_
+// followed by its number as 8 upper-case hex digits. Each write lands in its
+// own section, and a key that exists is replaced where it stands.
 void recordModule(const QString &path, const QString &sn)
 {
     const int last =
