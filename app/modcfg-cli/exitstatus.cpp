@@ -32,6 +32,9 @@ constexpr StatusText Texts[] = {
     {ExitStatus::ValueRefused, "value refused",
      "a value, option, item or configuration given on the command line was refused (\"Wrong "
      "value entered\", a locked option, hex of the wrong length); nothing was written"},
+    {ExitStatus::SettingsUnusable, "settings unusable",
+     "flash --record: the settings file cannot be written (its folder, the file or its lock); "
+     "nothing was sent to the module"},
     {ExitStatus::Interrupted, "interrupted",
      "Ctrl-C or SIGTERM: the command stopped at its next step and closed the port"},
 };
@@ -57,6 +60,8 @@ ExitStatus ExitStatusFor(Outcome outcome)
         return ExitStatus::TransferFailed;
     case Outcome::NothingChosen:
         return ExitStatus::ValueRefused;
+    case Outcome::SettingsUnusable:
+        return ExitStatus::SettingsUnusable;
     case Outcome::Stopped:
         return ExitStatus::Interrupted;
     case Outcome::Cancelled:

@@ -9,13 +9,13 @@
 #include "portname.h"
 #include "portopenfailure.h"
 #include "readbinaryfile.h"
+#include "recordlist.h"
 #include "serialport.h"
+#include "settingsfile.h"
 #include "statusline.h"
 #include "wait.h"
 
 #include <QFileInfo>
-
-#include <cmath>
 
 namespace modcfg {
 
@@ -105,6 +105,16 @@ FlowResult FirmwareUpdate::runSequence()
         const QString text = QStringLiteral("Binary file does not exist!");
         m_messages.show(text);
         return FlowResult{Outcome::NoFile, text, m_firmwarePath};
+    }
+    if (m_recording) {
+        // "CLROTP" clears the module for good: a module whose record could
+        // not be stored cannot be recorded again. Nothing is sent to it
+        // while the record list cannot be written.
+        const SettingsStatus writable = SettingsFile(m_settingsPath).checkWritable();
+        if (!writable.isOk()) {
+            m_messages.show(writable.text);
+            return FlowResult{Outcome::SettingsUnusable, writable.text, m_settingsPath};
+        }
     }
 
     m_status.setText(QStringLiteral("Scan for connected devices"));
@@ -209,10 +219,6 @@ bool FirmwareUpdate::exchange(const QString &command, QString &answer, bool &una
 
 FlowResult FirmwareUpdate::record()
 {
-    const QString qty = ReadIniString(QStringLiteral("STAT"), QStringLiteral("QTY"),
-                                      QStringLiteral("0"), m_settingsPath);
-    const double next = std::round(LeadingNumber(qty) + 1);
-
     // A port that fails in the middle leaves the module uncleared: nothing to
     // record then.
     QString sn, ver, name, date, uid;
@@ -247,27 +253,26 @@ FlowResult FirmwareUpdate::record()
     if (sn == QStringLiteral("Error!"))
         return notRecorded(QStringLiteral("the serial number is \"Error!\""));
 
-    // The module is cleared now; its record must not be lost quietly.
-    const QString section = QStringLiteral("STAT_") + LongToHex(next);
-    bool stored = WriteIniString(QStringLiteral("STAT"), QStringLiteral("QTY"),
-                                 QString::number(qint64(next)), m_settingsPath);
+    // The module is cleared now; its record must not be lost quietly. The
+    // number is chosen and the record written under the file's lock, in one
+    // replacement of the file, so that stations sharing the file never mix
+    // their records or hand out one number twice.
+    const RecordResult stored = AddRecord(SettingsFile(m_settingsPath), {sn, ver, name, date, uid});
+    if (stored.status.isOk()) {
+        m_recordNumber = stored.number;
+        return FlowResult{};
+    }
     const std::pair<QString, QString> values[] = {
         {QStringLiteral("SN"), sn},     {QStringLiteral("Ver"), ver},
         {QStringLiteral("Name"), name}, {QStringLiteral("Date"), date},
         {QStringLiteral("UID"), uid},
     };
-    for (const auto &[key, value] : values)
-        stored = WriteIniString(section, key, value, m_settingsPath) && stored;
-    if (stored) {
-        m_recordNumber = qint64(next);
-        return FlowResult{};
-    }
     QString text = QStringLiteral("Record could not be stored in ") + m_settingsPath;
-    text += CrLf + QStringLiteral("[") + section + QStringLiteral("]");
+    text += CrLf + stored.status.text;
     for (const auto &[key, value] : values)
         text += CrLf + key + QStringLiteral("=") + value;
     m_messages.show(text);
-    return FlowResult{Outcome::RecordNotStored, text, m_settingsPath};
+    return FlowResult{Outcome::RecordNotStored, text, stored.status.text};
 }
 
 } // namespace modcfg

@@ -43,6 +43,8 @@ QString OutcomeName(Outcome outcome)
         return QStringLiteral("NotRecorded");
     case Outcome::RecordNotStored:
         return QStringLiteral("RecordNotStored");
+    case Outcome::SettingsUnusable:
+        return QStringLiteral("SettingsUnusable");
     }
     return QStringLiteral("Outcome(%1)").arg(int(outcome));
 }

@@ -31,6 +31,7 @@ enum class Outcome {
     TransferFailed,     // "Download was completed with Errors"
     NotRecorded,        // recording stopped at a check (identifier, "OK", "Error!")
     RecordNotStored,    // "Record could not be stored in ..."
+    SettingsUnusable,   // the settings file cannot be written; nothing was sent
 };
 
 struct FlowResult

@@ -34,6 +34,7 @@ constexpr Row Rows[] = {
     {Outcome::TransferFailed, ExitStatus::TransferFailed},
     {Outcome::NotRecorded, ExitStatus::Refused},
     {Outcome::RecordNotStored, ExitStatus::Failed},
+    {Outcome::SettingsUnusable, ExitStatus::SettingsUnusable},
 };
 
 class ExitStatusOfOutcome : public testing::TestWithParam<Row>

@@ -194,7 +194,9 @@ TEST_F(FirmwareUpdateE2e, RecordingWritesNothingWithoutAnIdentifier)
     EXPECT_EQ(m_messages.shown().size(), 1);
 }
 
-TEST_F(FirmwareUpdateE2e, RecordThatCannotBeStoredIsShownToTheTechnician)
+// A record list that cannot be written is found before "BOOT": the module is
+// neither programmed nor cleared.
+TEST_F(FirmwareUpdateE2e, UnwritableRecordListStopsBeforeBoot)
 {
     startModule({"--uid", "00112233AABBCCDD", "--sn", "SN-78"});
     writeFirmware(100);
@@ -203,16 +205,14 @@ TEST_F(FirmwareUpdateE2e, RecordThatCannotBeStoredIsShownToTheTechnician)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     m_settingsPath = m_dir.filePath("blocker/sniffer.ini");
-    EXPECT_EQ(runUpdate(true), Outcome::Done);
+    EXPECT_EQ(runUpdate(true), Outcome::SettingsUnusable);
 
-    ASSERT_TRUE(m_record.has_value());
-    EXPECT_EQ(m_record->outcome, Outcome::RecordNotStored);
-    ASSERT_EQ(m_messages.shown().size(), 2);
-    const QString notice = m_messages.shown().last();
-    EXPECT_TRUE(notice.startsWith("Record could not be stored in " + m_settingsPath))
-        << notice.toStdString();
-    EXPECT_TRUE(notice.contains("SN=SN-78"));
-    EXPECT_TRUE(notice.contains("UID=00112233AABBCCDD"));
+    EXPECT_FALSE(m_record.has_value());
+    ASSERT_EQ(m_messages.shown().size(), 1);
+    EXPECT_TRUE(m_messages.shown().first().contains(m_settingsPath))
+        << m_messages.shown().first().toStdString();
+    EXPECT_TRUE(m_sim.commands().isEmpty()) << m_sim.commands().join('|').toStdString();
+    EXPECT_FALSE(m_port.isOpen());
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -242,6 +243,83 @@ TEST_F(FirmwareUpdateTest, StopAfterBootCancelsTheReceiver)
     EXPECT_EQ(bootsWritten(), 1);
     EXPECT_TRUE(m_messages.shown().isEmpty());
     EXPECT_FALSE(m_port.isOpen());
+}
+
+} // namespace
+} // namespace modcfg
+
+namespace modcfg {
+namespace {
+
+// A boot loader that takes the image and answers the identification, played
+// on the scripted port; onCommand sees each command before it is answered.
+class PlayedBootLoader
+{
+public:
+    explicit PlayedBootLoader(ScriptedSerialPort &port)
+        : m_port(port)
+    {
+        m_port.setResponder([this](const QByteArray &written) { return respond(written); });
+    }
+    std::function<void(const QString &)> onCommand;
+
+private:
+    QList<QByteArray> respond(const QByteArray &written)
+    {
+        if (written == Boot)
+            return {"", "", "C"}; // the two flushes, then the start byte
+        if (written.startsWith('\x02') || written == "\x04")
+            return {"\x06"};
+        if (!written.endsWith('\r'))
+            return {};
+        const QString command = QString::fromLatin1(written.chopped(1));
+        if (onCommand)
+            onCommand(command);
+        const QHash<QString, QByteArray> answers = {
+            {"GETSN", "SN-1"},
+            {"GETVER", "1.0"},
+            {"GETNAME", "TCU"},
+            {"GETPDATE", "2025"},
+            {"GETUID", "00112233AABBCCDD"},
+        };
+        const QByteArray answer =
+            command.startsWith(QLatin1String("CLROTP ")) ? "OK" : answers.value(command);
+        return {written + "\n" + answer + "\r\n> "};
+    }
+
+    ScriptedSerialPort &m_port;
+};
+
+// The module has been cleared when the record list fails after all (here its
+// folder goes away during the identification): the technician is shown the
+// record to write down, and the outcome says it was not stored.
+TEST_F(FirmwareUpdateTest, RecordThatCannotBeStoredIsShownToTheTechnician)
+{
+    QTemporaryDir list;
+    ASSERT_TRUE(list.isValid());
+    const QString settings = list.filePath(QStringLiteral("sniffer.ini"));
+    PlayedBootLoader loader(m_port);
+    loader.onCommand = [&](const QString &command) {
+        if (command.startsWith(QLatin1String("CLROTP ")))
+            list.remove();
+    };
+    FixedChooser chooser("COM7");
+    FirmwareUpdate update(m_port, chooser, m_messages, m_status, m_guard);
+    useClock(update);
+    update.setFirmwarePath(writeFile("fw.cod", 100));
+    update.setRecording(true);
+    update.setSettingsFilePath(settings);
+    EXPECT_EQ(update.run().outcome, Outcome::Done);
+
+    ASSERT_TRUE(update.recordResult().has_value());
+    EXPECT_EQ(update.recordResult()->outcome, Outcome::RecordNotStored);
+    EXPECT_EQ(update.recordNumber(), 0);
+    ASSERT_EQ(m_messages.shown().size(), 2);
+    const QString notice = m_messages.shown().last();
+    EXPECT_TRUE(notice.startsWith("Record could not be stored in " + settings))
+        << notice.toStdString();
+    for (const char *line : {"SN=SN-1", "Ver=1.0", "Name=TCU", "Date=2025", "UID=00112233AABBCCDD"})
+        EXPECT_TRUE(notice.contains(QLatin1String(line))) << line;
 }
 
 } // namespace

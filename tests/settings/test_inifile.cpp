@@ -222,20 +222,106 @@ TEST_F(IniFileTest, RefusesNamesTheFileCannotHold)
     }
 }
 
-TEST_F(IniFileTest, Latin1BytesRoundTrip)
+TEST_F(IniFileTest, EveryCharacterRoundTrips)
 {
+    // Every module byte as its character, blanks at both ends included; only
+    // line breaks cannot be kept.
     QString value;
-    for (int code = 0x20; code < 0x100; ++code) {
-        if (code != 0x7F)
+    for (int code = 1; code < 0x100; ++code) {
+        if (code != '\r' && code != '\n')
             value += QChar(code);
     }
-    value = value.trimmed();
+    value += QStringLiteral(" /home/u/Документы ");
     ASSERT_TRUE(WriteIniString(QStringLiteral("Ü"), QStringLiteral("Name"), value, m_path));
-    EXPECT_EQ(ReadIniString(QStringLiteral("Ü"), QStringLiteral("name"), QString(), m_path), value);
+    EXPECT_EQ(ReadIniString(QStringLiteral("ü"), QStringLiteral("name"), QString(), m_path), value);
     const QByteArray bytes = fileBytes();
-    EXPECT_TRUE(bytes.startsWith("[\xdc]\n")); // one byte per character
-    EXPECT_TRUE(bytes.contains("\xe9\xea\xeb"));
+    EXPECT_TRUE(bytes.startsWith("[\xc3\x9c]\n")); // written as UTF-8
+    EXPECT_TRUE(bytes.contains("\xc3\xa9\xc3\xaa\xc3\xab"));
 }
+
+// How the profile functions read a file, and what a write leaves behind.
+struct ProfileCase
+{
+    const char *label;
+    const char *before; // the file as found
+    const char *section;
+    const char *key;
+    const char *value;    // written first unless null
+    const char *after;    // the file afterwards (unchanged when null)
+    const char *expected; // what a read gives then
+};
+
+void PrintTo(const ProfileCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+const ProfileCase ProfileCases[] = {
+    // Values in matching quotes come back without them.
+    {"DoubleQuotes", "[STAT]\nQTY=\"5\"\n", "STAT", "QTY", nullptr, nullptr, "5"},
+    {"SingleQuotes", "[STAT]\nQTY='5'\n", "STAT", "QTY", nullptr, nullptr, "5"},
+    {"QuotedPath", "[FRMLOAD]\nDIR = \"/home/u/My Firmware\" \n", "FRMLOAD", "DIR", nullptr,
+     nullptr, "/home/u/My Firmware"},
+    {"BlanksInsideQuotes", "[A]\nx=\" 1 \"\n", "A", "x", nullptr, nullptr, " 1 "},
+    {"EmptyQuotes", "[A]\nx=\"\"\n", "A", "x", nullptr, nullptr, ""},
+    {"QuotedNothingFound", "[A]\nx='NothingFound'\n", "A", "x", nullptr, nullptr, "default"},
+    {"UnmatchedQuotes", "[A]\nx=\"5'\n", "A", "x", nullptr, nullptr, "\"5'"},
+    {"LoneQuote", "[A]\nx=\"\n", "A", "x", nullptr, nullptr, "\""},
+    {"InnerQuotes", "[A]\nx=a \"b\" c\n", "A", "x", nullptr, nullptr, "a \"b\" c"},
+    {"QuotedValueReplaced", "[STAT]\nQTY=\"5\"\n", "STAT", "QTY", "6", "[STAT]\nQTY=6\n", "6"},
+    // Values that would not read back as they are go within quotes.
+    {"BlanksKeptByQuotes", "", "A", "x", " padded ", "[A]\nx=\" padded \"\n", " padded "},
+    {"QuotesKeptByQuotes", "", "A", "x", "'q'", "[A]\nx=\"'q'\"\n", "'q'"},
+    {"OneQuoteAsItIs", "", "A", "x", "\"q", "[A]\nx=\"q\n", "\"q"},
+    // A byte-order mark does not hide the first section, and stays.
+    {"ByteOrderMark", "\xEF\xBB\xBF[STAT]\r\nQTY=3\r\n", "STAT", "QTY", nullptr, nullptr, "3"},
+    {"ByteOrderMarkKept", "\xEF\xBB\xBF[STAT]\nQTY=3\n", "STAT", "QTY", "4",
+     "\xEF\xBB\xBF[STAT]\nQTY=4\n", "4"},
+    // Lines in any script; old single-byte files read as before and keep
+    // their bytes where nothing changes.
+    {"Utf8Path", "[FRMLOAD]\nDIR=/home/u/Документы\n", "FRMLOAD", "DIR", nullptr, nullptr,
+     "/home/u/Документы"},
+    {"Utf8PathWritten", "", "FRMLOAD", "DIR", "/home/u/Документы",
+     "[FRMLOAD]\nDIR=/home/u/\xD0\x94\xD0\xBE\xD0\xBA\xD1\x83\xD0\xBC\xD0\xB5\xD0\xBD\xD1"
+     "\x82\xD1\x8B\n",
+     "/home/u/Документы"},
+    {"Latin1Line", "[FRMLOAD]\nDIR=/home/u/Caf\xE9\n", "FRMLOAD", "DIR", nullptr, nullptr,
+     "/home/u/Café"},
+    {"Latin1LineKept", "[A]\nname=Caf\xE9\n", "A", "x", "/home/u/Документы",
+     "[A]\nname=Caf\xE9\nx=/home/u/\xD0\x94\xD0\xBE\xD0\xBA\xD1\x83\xD0\xBC\xD0\xB5\xD0"
+     "\xBD\xD1\x82\xD1\x8B\n",
+     "/home/u/Документы"},
+    {"Latin1AfterUtf8", "[A]\nx=Документы\ny=\xE9\n", "A", "y", nullptr, nullptr, "é"},
+    {"Latin1SectionName", "[\xDC]\nName=\xE9\xEA\xEB", "Ü", "name", nullptr, nullptr, "éêë"},
+    // A lone CR ends a line, before and after the next write.
+    {"LoneCrLines", "[A]\rx=1\ry=2\r", "A", "y", nullptr, nullptr, "2"},
+    {"LoneCrAtEnd", "[STAT]\nQTY=2\r", "STAT", "QTY", nullptr, nullptr, "2"},
+    {"LoneCrKeptOnWrite", "[STAT]\nQTY=2\r", "STAT", "Other", "1", "[STAT]\nQTY=2\rOther=1\n", "1"},
+    {"LoneCrFileStyle", "[A]\rx=1\r", "A", "y", "2", "[A]\rx=1\ry=2\r", "2"},
+    {"LoneCrBeforeCrLf", "[A]\r\nx=1\r\r\ny=2\r\n", "A", "x", nullptr, nullptr, "1"},
+    {"LoneCrValueReplaced", "[A]\rx=1\ry=2", "A", "x", "3", "[A]\rx=3\ry=2", "3"},
+};
+
+class ProfileSemanticsTest : public IniFileTest, public testing::WithParamInterface<ProfileCase>
+{
+};
+
+TEST_P(ProfileSemanticsTest, ReadsAndWritesAsTheProfileFunctions)
+{
+    const ProfileCase &c = GetParam();
+    writeFile(QByteArray(c.before));
+    if (c.value) {
+        ASSERT_TRUE(WriteIniString(QString::fromUtf8(c.section), QString::fromUtf8(c.key),
+                                   QString::fromUtf8(c.value), m_path));
+    }
+    EXPECT_EQ(fileBytes(), QByteArray(c.after ? c.after : c.before));
+    EXPECT_EQ(ReadIniString(QString::fromUtf8(c.section), QString::fromUtf8(c.key),
+                            QStringLiteral("default"), m_path),
+              QString::fromUtf8(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProfileSemanticsTest, testing::ValuesIn(ProfileCases),
+                         [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(IniFileTest, LongValuesAreCutOnRead)
 {
@@ -292,8 +378,10 @@ TEST_F(IniFileTest, MissingFolderFails)
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
-// The way the flasher records a module: QTY counts the records, each record
-// has a section STAT_ followed by its number as 8 upper-case hex digits.
+// A record made key by key with single writes, as the flasher did before
+// AddRecord: QTY counts the records, each record has a section STAT_
+// followed by its number as 8 upper-case hex digits. Each write lands in its
+// own section, and a key that exists is replaced where it stands.
 void recordModule(const QString &path, const QString &sn)
 {
     const int last =

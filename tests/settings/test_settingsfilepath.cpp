@@ -1,5 +1,6 @@
-// Where the settings file goes: beside the program when its folder takes new
-// files, otherwise in the user's configuration folder.
+// Where the settings file goes: beside the program while it runs from its
+// build tree or from the user's own home, otherwise (an installed program,
+// for root as for anyone) in the user's configuration folder.
 
 #include "inifile.h"
 
@@ -17,7 +18,7 @@ using namespace modcfg;
 
 namespace {
 
-enum class Folder { Writable, ReadOnly, Missing };
+enum class Folder { BuildTree, InHome, Installed, HomeIsRoot, ReadOnlyInHome, Missing };
 
 struct PathCase
 {
@@ -27,8 +28,11 @@ struct PathCase
 };
 
 constexpr PathCase PathCases[] = {
-    {"Writable", Folder::Writable, true},
-    {"ReadOnly", Folder::ReadOnly, false},
+    {"BuildTree", Folder::BuildTree, true},
+    {"InHome", Folder::InHome, true},
+    {"Installed", Folder::Installed, false},
+    {"HomeIsRoot", Folder::HomeIsRoot, false},
+    {"ReadOnlyInHome", Folder::ReadOnlyInHome, false},
     {"Missing", Folder::Missing, false},
 };
 
@@ -42,28 +46,71 @@ class SettingsFilePathTest : public testing::TestWithParam<PathCase>
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_home.isValid());
-        m_config = m_home.filePath(QStringLiteral("config"));
+        ASSERT_TRUE(m_root.isValid());
+        m_home = QFileInfo(m_root.path()).canonicalFilePath() + QStringLiteral("/home/tech");
+        ASSERT_TRUE(QDir().mkpath(m_home));
+        m_config = m_root.filePath(QStringLiteral("config"));
+        m_oldHome = qgetenv("HOME");
+        m_oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(m_home));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config));
     }
     void TearDown() override
     {
+        qputenv("HOME", m_oldHome);
+        if (m_oldConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", m_oldConfig);
         // QTemporaryDir must be able to remove what it holds.
-        ::chmod(QFile::encodeName(m_home.filePath(QStringLiteral("bin"))).constData(), 0700);
+        ::chmod(QFile::encodeName(m_home + QStringLiteral("/bin")).constData(), 0700);
     }
 
-    QTemporaryDir m_home;
+    QTemporaryDir m_root;
+    QString m_home;
     QString m_config;
+    QByteArray m_oldHome;
+    QByteArray m_oldConfig;
 };
 
-TEST_P(SettingsFilePathTest, FallsBackToTheConfigurationFolder)
+} // namespace
+
+TEST_P(SettingsFilePathTest, BesideTheProgramOnlyInItsBuildOrTheUsersHome)
 {
     const PathCase &c = GetParam();
-    const QString program = m_home.filePath(QStringLiteral("bin"));
+    QString program;
+    switch (c.folder) {
+    case Folder::BuildTree: {
+        const QString build = m_root.filePath(QStringLiteral("src/modcfg/build"));
+        program = build + QStringLiteral("/app/modcfg-cli");
+        ASSERT_TRUE(QDir().mkpath(program));
+        QFile cache(build + QStringLiteral("/CMakeCache.txt"));
+        ASSERT_TRUE(cache.open(QIODevice::WriteOnly));
+        break;
+    }
+    case Folder::InHome:
+        program = m_home + QStringLiteral("/tools/modcfg");
+        break;
+    case Folder::Installed:
+        // What `cmake --install` makes: a prefix outside the user's home,
+        // which root (and its owner) may write.
+        program = m_root.filePath(QStringLiteral("usr/local/bin"));
+        break;
+    case Folder::HomeIsRoot:
+        qputenv("HOME", "/");
+        program = m_root.filePath(QStringLiteral("usr/local/bin"));
+        break;
+    case Folder::ReadOnlyInHome:
+        program = m_home + QStringLiteral("/bin");
+        break;
+    case Folder::Missing:
+        program = m_home + QStringLiteral("/no/such/bin");
+        break;
+    }
     if (c.folder != Folder::Missing) {
         ASSERT_TRUE(QDir().mkpath(program));
     }
-    if (c.folder == Folder::ReadOnly) {
+    if (c.folder == Folder::ReadOnlyInHome) {
         ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0555), 0);
         if (::access(QFile::encodeName(program).constData(), W_OK) == 0)
             GTEST_SKIP() << "runs as root, where every folder takes files; run as a normal "
@@ -72,7 +119,7 @@ TEST_P(SettingsFilePathTest, FallsBackToTheConfigurationFolder)
 
     const QString path = SettingsFilePath(program);
     if (c.beside) {
-        EXPECT_EQ(path, program + QStringLiteral("/sniffer.ini"));
+        EXPECT_EQ(path, QFileInfo(program).canonicalFilePath() + QStringLiteral("/sniffer.ini"));
         return;
     }
     EXPECT_EQ(path, m_config + QStringLiteral("/modcfg/sniffer.ini"));
@@ -83,9 +130,28 @@ TEST_P(SettingsFilePathTest, FallsBackToTheConfigurationFolder)
     EXPECT_EQ(
         ReadIniString(QStringLiteral("STAT"), QStringLiteral("QTY"), QStringLiteral("0"), path),
         QStringLiteral("1"));
+    EXPECT_FALSE(QFileInfo::exists(program + QStringLiteral("/sniffer.ini")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, SettingsFilePathTest, testing::ValuesIn(PathCases),
                          [](const auto &info) { return std::string(info.param.label); });
 
-} // namespace
+TEST_F(SettingsFilePathTest, ConfigurationFolderMadeByRootBelongsToTheHomesOwner)
+{
+    // root with a technician's HOME (sudo that keeps it): the folders made
+    // for the settings stay the technician's.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the home to another user";
+    constexpr unsigned kTechnician = 65534;
+    ASSERT_EQ(::chown(QFile::encodeName(m_home).constData(), kTechnician, kTechnician), 0);
+    qunsetenv("XDG_CONFIG_HOME");
+    const QString path = SettingsFilePath(m_root.filePath(QStringLiteral("usr/bin")));
+    EXPECT_EQ(path, m_home + QStringLiteral("/.config/modcfg/sniffer.ini"));
+    for (const char *folder : {"/.config", "/.config/modcfg"}) {
+        struct stat info = {};
+        ASSERT_EQ(::stat(QFile::encodeName(m_home + QLatin1String(folder)).constData(), &info), 0)
+            << folder;
+        EXPECT_EQ(info.st_uid, kTechnician) << folder;
+        EXPECT_EQ(info.st_gid, kTechnician) << folder;
+    }
+}

@@ -1,0 +1,155 @@
+#include "settingsfile.h"
+
+#include "fileaccess.h"
+#include "settingslock.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace modcfg {
+
+SettingsFile::SettingsFile(const QString &path, std::chrono::milliseconds lockTimeout)
+    : m_path(path)
+    , m_lockTimeout(lockTimeout)
+{
+}
+
+SettingsStatus SettingsFile::resolve(Target &target) const
+{
+    if (m_path.isEmpty())
+        return SettingsStatus::failure(SettingsError::NoPath,
+                                       QStringLiteral("No settings file was given"));
+    QFileInfo info(m_path);
+    if (info.isDir())
+        return SettingsStatus::failure(
+            SettingsError::NotWritable,
+            QStringLiteral("The settings file %1 is a folder").arg(m_path));
+    // Every process must lock and replace the same file, however it was
+    // named: the real file behind links, in its real folder.
+    if (info.exists()) {
+        target.path = info.canonicalFilePath();
+    } else {
+        if (info.isSymLink())
+            info = QFileInfo(info.symLinkTarget());
+        const QFileInfo folder(info.absolutePath());
+        if (!folder.isDir())
+            return SettingsStatus::failure(
+                SettingsError::FolderMissing,
+                QStringLiteral("The folder %1 of the settings file %2 does not exist")
+                    .arg(info.absolutePath(), m_path));
+        target.path = folder.canonicalFilePath() + QLatin1Char('/') + info.fileName();
+    }
+    target.folder = QFileInfo(target.path).absolutePath();
+    target.exists = QFileInfo::exists(target.path);
+    return SettingsStatus::ok();
+}
+
+SettingsStatus SettingsFile::readBytes(const Target &target, QByteArray &data) const
+{
+    QFile file(target.path);
+    if (file.open(QIODevice::ReadOnly)) {
+        data = file.readAll();
+        if (file.error() == QFileDevice::NoError)
+            return SettingsStatus::ok();
+    }
+    // A file we cannot read we must not replace.
+    return SettingsStatus::failure(SettingsError::ReadFailed,
+                                   QStringLiteral("Cannot read the settings file %1: %2")
+                                       .arg(target.path, file.errorString()));
+}
+
+SettingsStatus SettingsFile::write(const Target &target, const QByteArray &data) const
+{
+    // Written to a temporary file beside the old one and renamed over it
+    // only when complete: a full disk or a crash leaves the old file whole.
+    QSaveFile file(target.path);
+    if (!file.open(QIODevice::WriteOnly))
+        return SettingsStatus::failure(SettingsError::NotWritable,
+                                       QStringLiteral("Cannot write the settings file %1: %2")
+                                           .arg(target.path, file.errorString()));
+    // The new file is a new inode: it takes over who owns the old one.
+    if (target.exists) {
+        if (const auto owner = fileaccess::ownershipOf(target.path))
+            (void)fileaccess::handOn(file, *owner, true);
+    } else if (fileaccess::isAdministrator()) {
+        if (const auto owner = fileaccess::ownershipOf(target.folder))
+            (void)fileaccess::handOn(file, *owner, false);
+    }
+    if (file.write(data) != data.size() || !file.commit())
+        return SettingsStatus::failure(SettingsError::WriteFailed,
+                                       QStringLiteral("Cannot write the settings file %1: %2")
+                                           .arg(target.path, file.errorString()));
+    return SettingsStatus::ok();
+}
+
+IniDocument SettingsFile::read() const
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return {};
+    return IniDocument::fromBytes(data);
+}
+
+SettingsStatus SettingsFile::update(const Change &change) const
+{
+    Target target;
+    if (SettingsStatus status = resolve(target); !status.isOk())
+        return status;
+    SettingsLock lock(target.path);
+    if (SettingsStatus status = lock.acquire(m_lockTimeout); !status.isOk())
+        return status;
+
+    // Read under the lock: what another process wrote before is kept.
+    target.exists = QFileInfo::exists(target.path);
+    QByteArray before;
+    if (target.exists) {
+        if (SettingsStatus status = readBytes(target, before); !status.isOk())
+            return status;
+    }
+    IniDocument document = IniDocument::fromBytes(before);
+    if (SettingsStatus status = change(document); !status.isOk())
+        return status;
+    const QByteArray after = document.toBytes();
+    if (target.exists ? after == before : after.isEmpty())
+        return SettingsStatus::ok();
+    return write(target, after);
+}
+
+SettingsStatus SettingsFile::checkWritable() const
+{
+    Target target;
+    if (SettingsStatus status = resolve(target); !status.isOk())
+        return status;
+    if (!fileaccess::isWritable(target.folder))
+        return SettingsStatus::failure(
+            SettingsError::NotWritable,
+            QStringLiteral("The folder %1 does not take new files, so the settings file %2 "
+                           "cannot be replaced")
+                .arg(target.folder, target.path));
+    if (target.exists) {
+        QByteArray data;
+        if (SettingsStatus status = readBytes(target, data); !status.isOk())
+            return status;
+        if (!fileaccess::isWritable(target.path))
+            return SettingsStatus::failure(
+                SettingsError::NotWritable,
+                QStringLiteral("The settings file %1 is read-only").arg(target.path));
+    }
+    SettingsLock lock(target.path);
+    if (SettingsStatus status = lock.acquire(m_lockTimeout); !status.isOk())
+        return status;
+    // The very step a change takes first; the temporary file goes again.
+    QSaveFile probe(target.path);
+    if (!probe.open(QIODevice::WriteOnly))
+        return SettingsStatus::failure(SettingsError::NotWritable,
+                                       QStringLiteral("Cannot write the settings file %1: %2")
+                                           .arg(target.path, probe.errorString()));
+    probe.cancelWriting();
+    return SettingsStatus::ok();
+}
+
+} // namespace modcfg
