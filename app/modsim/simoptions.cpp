@@ -26,7 +26,11 @@ const char *const kHelpIntro =
     "\n"
     "Standard output, one line per event: \"ready <mode> <port> <device>\",\n"
     "\"gone <port>\", \"command <text>\", \"image <bytes> <path>\", \"xmodem <event>\".\n"
-    "SIGINT or SIGTERM end it cleanly (the port is unregistered).";
+    "SIGINT or SIGTERM end it cleanly (the port is unregistered).\n"
+    "\n"
+    "A simulator holds both its port names, locked, until it ends: a second one\n"
+    "with a name in use refuses to start, and an entry whose simulator was\n"
+    "killed is never listed.";
 
 // Keeps hex digits, drops blanks and line ends; empty when anything else is
 // there or the digit count is odd.

@@ -10,31 +10,42 @@
 #include <QSet>
 #include <QStandardPaths>
 
-#include <cerrno>
-
-#include <signal.h>
+#include <fcntl.h>
 
 namespace modcfg {
 
 namespace {
 
-bool isProcessAlive(qint64 pid)
+// The process that holds a write lock on the open file, 0 when none does.
+// A simulator holds one on each of its entries for as long as it runs; the
+// lock goes with the process, however it ends.
+qint64 lockHolder(int fd)
 {
-    if (pid <= 0)
-        return false;
-    // EPERM: it exists but belongs to someone else.
-    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    if (fd < 0 || ::fcntl(fd, F_GETLK, &lock) != 0 || lock.l_type == F_UNLCK)
+        return 0;
+    return lock.l_pid;
 }
 
-QHash<QString, QString> readEntry(const QString &path, bool &readable)
+// The entry's key=value lines, empty when nobody holds its lock. holder is
+// the process holding it.
+QHash<QString, QString> readEntry(const QString &path, bool &readable, qint64 &holder)
 {
     QHash<QString, QString> values;
     QFile file(path);
     readable = file.open(QIODevice::ReadOnly);
-    if (!readable)
+    holder = readable ? lockHolder(file.handle()) : 0;
+    if (holder == 0)
         return values;
     // A port file is a few lines; anything larger is not one.
-    const QByteArray content = file.read(64 * 1024);
+    QByteArray content = file.read(64 * 1024);
+    // Only whole lines count: a file caught while it is written ends in a
+    // piece of a line (the pid= line comes last).
+    content.truncate(content.lastIndexOf('\n') + 1);
     for (const QByteArray &rawLine : content.split('\n')) {
         const QString line = QString::fromUtf8(rawLine).trimmed();
         const qsizetype eq = line.indexOf(u'=');
@@ -69,15 +80,18 @@ PortEnumeration SimulatorPortEnumerator::enumerate()
     QSet<int> used;
     for (const QString &fileName : files) {
         bool readable = false;
-        const QHash<QString, QString> entry = readEntry(dir.filePath(fileName), readable);
-        if (!readable)
-            continue; // removed while we looked
+        qint64 holder = 0;
+        const QHash<QString, QString> entry = readEntry(dir.filePath(fileName), readable, holder);
+        if (!readable || holder == 0)
+            continue; // removed while we looked, or left behind by a simulator that is gone
         const QString name = entry.value(QStringLiteral("name"));
         const QString device = entry.value(QStringLiteral("device"));
         const int number = IsUsablePortText(name) ? PortNumberFromName(name) : 0;
         if (number <= 0 || device.isEmpty() || used.contains(number))
             continue;
-        if (!isProcessAlive(entry.value(QStringLiteral("pid")).toLongLong()))
+        // The process numbers of dead simulators are reused: only the lock's
+        // holder itself counts as the entry's owner.
+        if (entry.value(QStringLiteral("pid")).toLongLong() != holder)
             continue;
         if (!QFileInfo::exists(device))
             continue;

@@ -6,12 +6,16 @@
 
 namespace modcfg {
 
-// Ports of running simulators (modsim). Each simulator leaves one file per
+// Ports of running simulators (modsim). Each simulator keeps one file per
 // port, <name>.port, in <runtime folder>/modcfg/ports, with lines name=,
-// pnp=, description=, device= and pid=. Entries are delivered sorted by file
-// name; an entry is passed over when its owner is no longer running, its
-// device is gone, or it is incomplete. A missing folder means no simulator.
-// Each port is entered in the PortTable under its own number.
+// pnp=, description=, device= and pid=, and holds a write lock (fcntl) on it
+// while it runs. Entries are delivered sorted by file name; an entry counts
+// only while the process its pid= names holds its lock, so a file left by a
+// simulator that was killed is never listed, even when its process number
+// has been given to another process. Entries whose device is gone or that
+// are incomplete (an empty file: the port is not up) are passed over too. A
+// missing folder means no simulator. Each port is entered in the PortTable
+// under its own number.
 class SimulatorPortEnumerator : public PortEnumerator
 {
 public:
