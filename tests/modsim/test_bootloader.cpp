@@ -274,6 +274,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "GETSN\r",
                     answer("GETSN", "SN-77"),
                     "GETSN"},
+        CommandCase{"rawConfiguration",
+                    {QStringLiteral("--raw-config"), QStringLiteral(" 0x0a 0B c\\t")},
+                    "GETAPPCFG\r",
+                    answer("GETAPPCFG", " 0x0a 0B c\t"),
+                    "GETAPPCFG"},
+        CommandCase{"rawEmptyConfiguration",
+                    {QStringLiteral("--raw-config"), QString()},
+                    "GETAPPCFG\r",
+                    answer("GETAPPCFG", ""),
+                    "GETAPPCFG"},
+        CommandCase{"setWithRawConfiguration",
+                    {QStringLiteral("--raw-config"), QStringLiteral("xyz")},
+                    "SETAPPCFG 0A0B0C0D0E\r",
+                    answer("SETAPPCFG 0A0B0C0D0E", "OK"),
+                    "SETAPPCFG 0A0B0C0D0E"},
         CommandCase{"trailing",
                     {QStringLiteral("--trailing"), QStringLiteral("xx\\r\\n")},
                     "GETVER\r",
@@ -295,6 +310,29 @@ TEST(ModsimFaults, SilentModuleSendsNothingAndVanishOnHangsUp)
     EXPECT_TRUE(sim.waitForLine(QStringLiteral("gone COM202")));
     EXPECT_TRUE(line.waitForHangUp());
     EXPECT_TRUE(QDir(sim.portsDir()).entryList(QDir::Files).isEmpty());
+}
+
+TEST(ModsimFaults, RawInfoFileIsServedByteForByte)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("raw.xml"));
+    const QByteArray bytes("\r\n \t<CFG>\xa0\x00\xff</CFG>\r\n\r\n ", 24);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    for (const bool raw : {true, false}) {
+        SimRunner sim;
+        ASSERT_TRUE(sim.start(
+            bootArgs({raw ? QStringLiteral("--raw-info") : QStringLiteral("--info"), path})));
+        PtyLine line;
+        ASSERT_TRUE(line.open(sim.firstReady().device, 300));
+        ASSERT_TRUE(line.write("GETINFOFILE\r"));
+        const QByteArray served = raw ? bytes : bytes.trimmed();
+        EXPECT_EQ(line.readUntil(answer("GETINFOFILE", served)), answer("GETINFOFILE", served))
+            << (raw ? "--raw-info" : "--info");
+    }
 }
 
 TEST(ModsimState, WrittenConfigurationSurvivesRestarts)
