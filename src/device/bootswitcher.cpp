@@ -34,6 +34,7 @@ void BootSwitcher::enterBoot()
 {
     const PortListEntry selected = m_ports.devListSelected();
     if (selected.text != NotFound) {
+        m_ports.followSelectedIntoBootList();
         setUpPort(selected.itemValue, QStringLiteral("300, N, 8, 1"));
         (void)m_port.open();
         // The module sees the 300-baud setting while the port is open.
@@ -47,6 +48,7 @@ void BootSwitcher::leaveBoot()
 {
     const PortListEntry selected = m_ports.bootListSelected();
     if (selected.text != NotFound) {
+        m_ports.followSelectedIntoDevList();
         setUpPort(selected.itemValue, QStringLiteral("115200, N, 8, 1"));
         (void)m_port.open();
         Wait(100);

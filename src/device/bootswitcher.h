@@ -23,11 +23,13 @@ public:
 
     // Opens the running list's selected port at 300 baud for 500 ms (the
     // module takes the line setting as its restart request), closes it and
-    // rescans. "Not Found" only rescans.
+    // rescans; the boot list selects the module once it shows up there.
+    // "Not Found" only rescans.
     void enterBoot();
     // Opens the boot list's selected port at 115200 baud, exchanges GETSN,
-    // writes "RUN" CR LF, shows what the module replied, closes and rescans.
-    // "Not Found" only rescans.
+    // writes "RUN" CR LF, shows what the module replied, closes and rescans;
+    // the running list selects the module once it shows up there. "Not
+    // Found" only rescans.
     void leaveBoot();
 
 private:
