@@ -96,7 +96,7 @@ QByteArray LineResponder::answer(const QString &line, Reply::Action *action)
             return r.text->toLatin1();
     }
     if (line == QLatin1String("GETAPPCFG"))
-        return m_state.configuration().toHex().toUpper();
+        return o.rawConfigAnswer ? *o.rawConfigAnswer : m_state.configuration().toHex().toUpper();
     if (line == QLatin1String("GETINFOFILE"))
         return m_state.infoDocument();
     if (line == QLatin1String("GETAPPINFO"))

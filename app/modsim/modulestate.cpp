@@ -45,6 +45,15 @@ bool ModuleState::load(QString *error)
         }
         m_infoDocument = file.readAll().trimmed();
     }
+    if (!m_options.rawInfoFile.isEmpty()) {
+        QFile raw(m_options.rawInfoFile);
+        if (!raw.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("Cannot read ") + m_options.rawInfoFile + QStringLiteral(": ") +
+                     raw.errorString();
+            return false;
+        }
+        m_infoDocument = raw.readAll();
+    }
     m_configuration = QByteArray::fromHex(m_options.configHex.toLatin1());
 
     if (!QDir().mkpath(m_options.stateDir)) {

@@ -24,7 +24,8 @@ public:
 
     const SimOptions &options() const { return m_options; }
     // The document as sent for GETINFOFILE (line ends as in the file,
-    // surrounding blanks and line ends removed).
+    // surrounding blanks and line ends removed; the --raw-info file's bytes
+    // untouched).
     const QByteArray &infoDocument() const { return m_infoDocument; }
     // The configuration, one byte per element.
     const QByteArray &configuration() const { return m_configuration; }

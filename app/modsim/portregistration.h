@@ -1,9 +1,15 @@
 #pragma once
 
-// The entry that makes a simulated port visible to the program's discovery:
-// one file <PortName>.port in <runtime dir>/modcfg/ports with the lines
-// name=, pnp=, description=, device= and pid=. The file is written
-// atomically and removed by unregister() or the destructor.
+// The entry that makes one simulated port visible to the program's
+// discovery: the file <PortName>.port in <runtime dir>/modcfg/ports with the
+// lines name=, pnp=, description=, device= and, last, pid=.
+//
+// A simulator claims the file of each of its port names for its whole life
+// and holds a write lock (fcntl) on it, so that discovery can tell a live
+// entry from one left behind by a simulator that was killed: an entry counts
+// only while the process named by its pid= line holds the lock. While the
+// port is not up the file is empty. A second simulator cannot claim a name
+// that a live one holds.
 
 #include <QString>
 
@@ -20,19 +26,27 @@ public:
     // The folder all simulators register in.
     static QString folder();
 
-    // Replaces any entry this object holds by one for portName.
-    [[nodiscard]] bool registerPort(const QString &portName, const QString &pnp,
-                                    const QString &description, const QString &device,
-                                    QString *error);
-    // Removes the entry, if there is one.
-    void unregister();
+    // Takes portName for this process: creates or reuses its file, locks it
+    // and empties it. False with a text when another live simulator holds the
+    // name or the file cannot be made. Gives up an earlier claim first.
+    [[nodiscard]] bool claim(const QString &portName, QString *error);
+    // Fills the claimed entry; discovery lists the port from now on.
+    [[nodiscard]] bool publish(const QString &pnp, const QString &description,
+                               const QString &device, QString *error);
+    // Empties the entry: discovery no longer lists the port. The claim stays.
+    void withdraw();
+    // Removes the file and gives up the name (also done by the destructor).
+    void release();
 
-    bool isRegistered() const { return !m_path.isEmpty(); }
+    bool isClaimed() const { return m_fd >= 0; }
+    bool isPublished() const { return m_published; }
     QString portName() const { return m_portName; }
 
 private:
+    int m_fd = -1;
     QString m_path;
     QString m_portName;
+    bool m_published = false;
 };
 
 } // namespace modsim

@@ -26,7 +26,11 @@ const char *const kHelpIntro =
     "\n"
     "Standard output, one line per event: \"ready <mode> <port> <device>\",\n"
     "\"gone <port>\", \"command <text>\", \"image <bytes> <path>\", \"xmodem <event>\".\n"
-    "SIGINT or SIGTERM end it cleanly (the port is unregistered).";
+    "SIGINT or SIGTERM end it cleanly (the port is unregistered).\n"
+    "\n"
+    "A simulator holds both its port names, locked, until it ends: a second one\n"
+    "with a name in use refuses to start, and an entry whose simulator was\n"
+    "killed is never listed.";
 
 // Keeps hex digits, drops blanks and line ends; empty when anything else is
 // there or the digit count is odd.
@@ -221,6 +225,17 @@ bool parseOptions(const QStringList &arguments, SimOptions &o, QString *error)
     const QCommandLineOption refuse(
         QStringLiteral("refuse-setappcfg"),
         QStringLiteral("Fault: refuse every SETAPPCFG with an error answer."));
+    const QCommandLineOption rawConfig(
+        QStringLiteral("raw-config"),
+        QStringLiteral("Fault: answer GETAPPCFG with this text exactly as given: blanks, 0x, "
+                       "odd digit counts and other characters are kept (\\r \\n \\t escapes "
+                       "allowed). SETAPPCFG still takes the length of the configuration."),
+        QStringLiteral("text"));
+    const QCommandLineOption rawInfo(
+        QStringLiteral("raw-info"),
+        QStringLiteral("Fault: answer GETINFOFILE with this file's bytes as they are, nothing "
+                       "trimmed. The configuration is found as without it."),
+        QStringLiteral("file"));
     const QCommandLineOption vanishAfter(
         QStringLiteral("vanish-after"),
         QStringLiteral("Fault: hang up and unregister the port this long after the start; the "
@@ -264,10 +279,11 @@ bool parseOptions(const QStringList &arguments, SimOptions &o, QString *error)
         QStringLiteral("file"));
 
     for (const QCommandLineOption *option :
-         {&info,         &config,       &appInfo,       &mode,        &appPort,       &bootPort,
-          &serial,       &restartDelay, &runDelay,      &state,       &silent,        &pieces,
-          &spread,       &trailing,     &refuse,        &vanishAfter, &vanishOn,      &xmNak,
-          &xmNeverStart, &xmNakFirst,   &xmCancelAfter, &xmNoEotAck,  &xmVanishAfter, &image})
+         {&info,          &config,       &appInfo,      &mode,       &appPort,       &bootPort,
+          &serial,        &restartDelay, &runDelay,     &state,      &silent,        &pieces,
+          &spread,        &trailing,     &refuse,       &rawConfig,  &rawInfo,       &vanishAfter,
+          &vanishOn,      &xmNak,        &xmNeverStart, &xmNakFirst, &xmCancelAfter, &xmNoEotAck,
+          &xmVanishAfter, &image})
         parser.addOption(*option);
 
     if (!parser.parse(arguments)) {
@@ -350,6 +366,15 @@ bool parseOptions(const QStringList &arguments, SimOptions &o, QString *error)
         o.trailing = unescape(parser.value(trailing));
     if (parser.isSet(vanishOn))
         o.vanishOn = parser.value(vanishOn);
+    if (parser.isSet(rawConfig))
+        o.rawConfigAnswer = unescape(parser.value(rawConfig));
+    if (parser.isSet(rawInfo)) {
+        o.rawInfoFile = QFileInfo(parser.value(rawInfo)).absoluteFilePath();
+        if (!QFileInfo(o.rawInfoFile).isReadable()) {
+            *error = QStringLiteral("Cannot read the --raw-info file ") + o.rawInfoFile;
+            return false;
+        }
+    }
     o.xmNak = parser.isSet(xmNak);
     o.xmNeverStart = parser.isSet(xmNeverStart);
     o.xmNoEotAck = parser.isSet(xmNoEotAck);

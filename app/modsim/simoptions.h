@@ -3,8 +3,11 @@
 // What the simulator was told on its command line. Every field has a
 // working default; parseOptions() explains each option in --help.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace modsim {
 
@@ -42,7 +45,9 @@ struct SimOptions
     int spreadMs = 0;
     QByteArray trailing;
     bool refuseSetAppCfg = false;
-    int vanishAfterMs = -1; // < 0: never
+    std::optional<QByteArray> rawConfigAnswer; // GETAPPCFG answered with exactly this
+    QString rawInfoFile;                       // GETINFOFILE answered with its bytes
+    int vanishAfterMs = -1;                    // < 0: never
     QString vanishOn;
 
     // The XMODEM receiver and its faults.

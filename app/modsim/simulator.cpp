@@ -45,6 +45,11 @@ Simulator::~Simulator()
 bool Simulator::start(QString *error)
 {
     const SimOptions &o = m_state.options();
+    if (!m_appRegistration.claim(o.appPort, error) ||
+        !m_bootRegistration.claim(o.bootPort, error)) {
+        m_appRegistration.release();
+        return false;
+    }
     if (!enter(o.mode == SimOptions::Mode::Boot ? Mode::Boot : Mode::App, error))
         return false;
     if (o.vanishAfterMs >= 0)
@@ -55,7 +60,12 @@ bool Simulator::start(QString *error)
 void Simulator::shutdown()
 {
     m_restartTimer.stop();
-    leave();
+    leave(true);
+}
+
+PortRegistration &Simulator::registration(Mode mode)
+{
+    return mode == Mode::Boot ? m_bootRegistration : m_appRegistration;
 }
 
 bool Simulator::enter(Mode mode, QString *error)
@@ -64,13 +74,14 @@ bool Simulator::enter(Mode mode, QString *error)
     if (!m_endpoint.open(error))
         return false;
     const bool app = mode == Mode::App;
-    const QString portName = app ? o.appPort : o.bootPort;
+    PortRegistration &entry = registration(mode);
+    const QString portName = entry.portName();
     const QString pnp = (app ? QStringLiteral("USB\\VID_C252&PID_1701\\")
                              : QStringLiteral("USB\\VID_0483&PID_5740\\")) +
                         o.serial;
     const QString description = app ? QStringLiteral("Simulated module (application)")
                                     : QStringLiteral("Simulated module (boot loader)");
-    if (!m_registration.registerPort(portName, pnp, description, m_endpoint.devicePath(), error)) {
+    if (!entry.publish(pnp, description, m_endpoint.devicePath(), error)) {
         m_endpoint.close();
         return false;
     }
@@ -81,20 +92,25 @@ bool Simulator::enter(Mode mode, QString *error)
     return true;
 }
 
-void Simulator::leave()
+void Simulator::leave(bool giveUpNames)
 {
     m_reportTimer.stop();
     m_report.clear();
     m_receiver.stop();
     m_writer.clear();
     (void)m_responder.takeRest();
-    const QString portName = m_registration.portName();
-    const bool wasRegistered = m_registration.isRegistered();
+    const bool wasRegistered = m_mode != Mode::None && registration(m_mode).isPublished();
+    const QString portName = wasRegistered ? registration(m_mode).portName() : QString();
     // Unregister first: a scan must never find an entry whose line is dead.
-    m_registration.unregister();
+    if (m_mode != Mode::None)
+        registration(m_mode).withdraw();
     m_endpoint.close();
     m_mode = Mode::None;
     m_leaving = false;
+    if (giveUpNames) {
+        m_appRegistration.release();
+        m_bootRegistration.release();
+    }
     if (wasRegistered)
         printLine(QStringLiteral("gone ") + portName);
 }
@@ -117,7 +133,8 @@ void Simulator::vanish()
         return;
     m_vanished = true;
     m_restartTimer.stop();
-    leave();
+    // Gone for good: the names are free for another simulator.
+    leave(true);
 }
 
 void Simulator::onBaudRate(int baud)

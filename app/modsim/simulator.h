@@ -4,7 +4,8 @@
 // 300-baud restart request, and its boot loader, which answers the command
 // line and receives firmware. Each mode has its own pseudo-terminal, port
 // name and USB identity; a restart hangs up one, waits, and registers the
-// other, as a real module drops off the bus and comes back.
+// other, as a real module drops off the bus and comes back. Both port names
+// are claimed at the start and held until the simulator ends.
 
 #include "lineresponder.h"
 #include "pacedwriter.h"
@@ -26,9 +27,11 @@ public:
     explicit Simulator(ModuleState &state, QObject *parent = nullptr);
     ~Simulator() override;
 
-    // Registers the module in its start mode; false with a text on failure.
+    // Claims both port names and registers the module in its start mode;
+    // false with a text on failure (a name held by another simulator).
     [[nodiscard]] bool start(QString *error);
-    // Unregisters and closes the line (also done by the destructor).
+    // Unregisters, closes the line and gives up both port names (also done
+    // by the destructor).
     void shutdown();
 
 signals:
@@ -38,8 +41,11 @@ signals:
 private:
     enum class Mode { None, App, Boot };
 
+    PortRegistration &registration(Mode mode);
+
     [[nodiscard]] bool enter(Mode mode, QString *error);
-    void leave();
+    // Hangs up and unregisters the port; giveUpNames: both port names too.
+    void leave(bool giveUpNames = false);
     void restartInto(Mode mode);
     void vanish();
     void onReceived(const QByteArray &bytes);
@@ -49,7 +55,8 @@ private:
     ModuleState &m_state;
     PtyEndpoint m_endpoint;
     PacedWriter m_writer;
-    PortRegistration m_registration;
+    PortRegistration m_appRegistration;
+    PortRegistration m_bootRegistration;
     LineResponder m_responder;
     XmodemReceiver m_receiver;
     Mode m_mode = Mode::None;

@@ -14,15 +14,22 @@ namespace modcfg {
 
 namespace {
 
-QHash<QString, QString> readEntry(const QString &path, bool &readable)
+// The entry's key=value lines, empty when nobody holds its lock. holder is
+// the process holding it.
+QHash<QString, QString> readEntry(const QString &path, bool &readable, qint64 &holder,
+                                  qint64 (*lockHolder)(int))
 {
     QHash<QString, QString> values;
     QFile file(path);
     readable = file.open(QIODevice::ReadOnly);
-    if (!readable)
+    holder = readable ? lockHolder(file.handle()) : 0;
+    if (holder == 0)
         return values;
     // A port file is a few lines; anything larger is not one.
-    const QByteArray content = file.read(64 * 1024);
+    QByteArray content = file.read(64 * 1024);
+    // Only whole lines count: a file caught while it is written ends in a
+    // piece of a line (the pid= line comes last).
+    content.truncate(content.lastIndexOf('\n') + 1);
     for (const QByteArray &rawLine : content.split('\n')) {
         const QString line = QString::fromUtf8(rawLine).trimmed();
         const qsizetype eq = line.indexOf(u'=');
@@ -58,15 +65,19 @@ PortEnumeration SimulatorPortEnumerator::enumerate()
     QSet<int> used;
     for (const QString &fileName : files) {
         bool readable = false;
-        const QHash<QString, QString> entry = readEntry(dir.filePath(fileName), readable);
-        if (!readable)
-            continue; // removed while we looked
+        qint64 holder = 0;
+        const QHash<QString, QString> entry = readEntry(dir.filePath(fileName), readable, holder,
+                                                        &SimulatorPortEnumerator::lockHolder);
+        if (!readable || holder == 0)
+            continue; // removed while we looked, or left behind by a simulator that is gone
         const QString name = entry.value(QStringLiteral("name"));
         const QString device = entry.value(QStringLiteral("device"));
         const int number = IsUsablePortText(name) ? PortNumberFromName(name) : 0;
         if (number <= 0 || device.isEmpty() || used.contains(number))
             continue;
-        if (!isProcessAlive(entry.value(QStringLiteral("pid")).toLongLong()))
+        // The process numbers of dead simulators are reused: only the lock's
+        // holder itself counts as the entry's owner.
+        if (entry.value(QStringLiteral("pid")).toLongLong() != holder)
             continue;
         if (!QFileInfo::exists(device))
             continue;

@@ -9,12 +9,16 @@ namespace modcfg {
 
 class PortTable;
 
-// Ports of running simulators (modsim). Each simulator leaves one file per
+// Ports of running simulators (modsim). Each simulator keeps one file per
 // port, <name>.port, in <runtime folder>/modcfg/ports, with lines name=,
-// pnp=, description=, device= and pid=. Entries are delivered sorted by file
-// name; an entry is passed over when its owner is no longer running, its
-// device is gone, or it is incomplete. A missing folder means no simulator.
-// Each port is entered in the port table under its own number.
+// pnp=, description=, device= and pid=, and holds a write lock (fcntl) on it
+// while it runs. Entries are delivered sorted by file name; an entry counts
+// only while the process its pid= names holds its lock, so a file left by a
+// simulator that was killed is never listed, even when its process number
+// has been given to another process. Entries whose device is gone or that
+// are incomplete (an empty file: the port is not up) are passed over too. A
+// missing folder means no simulator. Each port is entered in the port table
+// under its own number.
 class SimulatorPortEnumerator : public PortEnumerator
 {
 public:
@@ -28,8 +32,11 @@ public:
     PortEnumeration enumerate() override;
 
 private:
-    // Whether the process pid still runs (simulatorportenumerator_unix.cpp).
-    static bool isProcessAlive(qint64 pid);
+    // The process that holds a write lock on the open file handle, 0 when
+    // none does (simulatorportenumerator_unix.cpp). A simulator holds one on
+    // each of its entries for as long as it runs; the lock goes with the
+    // process, however it ends.
+    static qint64 lockHolder(int handle);
 
     PortTable &m_table;
     QString m_folder;

@@ -1,19 +1,21 @@
-// Whether a simulator's process still runs, asked of a Unix system.
+// Who holds a simulator's registration, asked of a Unix system.
 
 #include "simulatorportenumerator.h"
 
-#include <cerrno>
-
-#include <signal.h>
+#include <fcntl.h>
 
 namespace modcfg {
 
-bool SimulatorPortEnumerator::isProcessAlive(qint64 pid)
+qint64 SimulatorPortEnumerator::lockHolder(int handle)
 {
-    if (pid <= 0)
-        return false;
-    // EPERM: it exists but belongs to someone else.
-    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    if (handle < 0 || ::fcntl(handle, F_GETLK, &lock) != 0 || lock.l_type == F_UNLCK)
+        return 0;
+    return lock.l_pid;
 }
 
 } // namespace modcfg

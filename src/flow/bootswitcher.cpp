@@ -31,6 +31,7 @@ FlowResult BootSwitcher::enterBoot()
     FlowResult result{Outcome::NoPort, QString(), QString()};
     const PortListEntry selected = m_ports.devListSelected();
     if (selected.text != NotFound) {
+        m_ports.followSelectedIntoBootList();
         // Failures are ignored here: a port that is not set up does not open.
         (void)SetUpPort(m_port, selected.itemValue, QStringLiteral("300, N, 8, 1"));
         result = m_port.open() ? FlowResult{} : portFailure(Outcome::PortError);
@@ -47,6 +48,7 @@ FlowResult BootSwitcher::leaveBoot()
     FlowResult result{Outcome::NoPort, QString(), QString()};
     const PortListEntry selected = m_ports.bootListSelected();
     if (selected.text != NotFound) {
+        m_ports.followSelectedIntoDevList();
         (void)SetUpPort(m_port, selected.itemValue, QStringLiteral("115200, N, 8, 1"));
         result = m_port.open() ? FlowResult{} : portFailure(Outcome::PortError);
         Wait(100);

@@ -27,14 +27,16 @@ public:
 
     // Opens the running list's selected port at 300 baud for 500 ms (the
     // module takes the line setting as its restart request), closes it and
-    // rescans. "Not Found" only rescans (NoPort). A port that did not open
-    // gives PortError with the reason as detail.
+    // rescans; the boot list selects the module once it shows up there.
+    // "Not Found" only rescans (NoPort). A port that did not open gives
+    // PortError with the reason as detail.
     FlowResult enterBoot();
     // Opens the boot list's selected port at 115200 baud, exchanges GETSN,
     // writes "RUN" CR LF, shows what the module replied (the result's
-    // message), closes and rescans. "Not Found" only rescans (NoPort). A
-    // port that did not open gives PortError, one that failed on the way
-    // DeviceGone, each with the reason as detail.
+    // message), closes and rescans; the running list selects the module once
+    // it shows up there. "Not Found" only rescans (NoPort). A port that did
+    // not open gives PortError, one that failed on the way DeviceGone, each
+    // with the reason as detail.
     FlowResult leaveBoot();
 
 private:

@@ -6,6 +6,43 @@
 
 namespace modcfg {
 
+namespace {
+
+// Where a rescanned list puts its selection (see UpdatePortList).
+int restoredIndex(const QList<PortListEntry> &list, const QStringList &serials,
+                  const QString &followed, const QString &previousText,
+                  const QString &previousSerial)
+{
+    if (!followed.isEmpty()) {
+        if (const qsizetype i = serials.indexOf(followed); i >= 0)
+            return int(i);
+    }
+    int sameText = -1;
+    int sameModule = -1;
+    for (int i = 0; i < list.size(); ++i) {
+        const bool textMatches = list.at(i).text == previousText;
+        const bool moduleMatches = !previousSerial.isEmpty() && serials.at(i) == previousSerial;
+        if (textMatches && (moduleMatches || previousSerial.isEmpty()))
+            return i;
+        if (textMatches && sameText < 0)
+            sameText = i;
+        if (moduleMatches && sameModule < 0)
+            sameModule = i;
+    }
+    if (sameModule >= 0)
+        return sameModule;
+    return sameText >= 0 ? sameText : 0;
+}
+
+} // namespace
+
+QString UsbSerial(const QString &pnpIdentity)
+{
+    if (!pnpIdentity.startsWith(QLatin1String("USB\\"), Qt::CaseInsensitive))
+        return {};
+    return pnpIdentity.section(QLatin1Char('\\'), 2);
+}
+
 PortListModel::PortListModel(PortEnumerator &enumerator, Messages &messages, QObject *parent)
     : QObject(parent)
     , m_enumerator(enumerator)
@@ -25,12 +62,26 @@ PortListEntry PortListModel::bootListSelected() const
                                                                : PortListEntry{};
 }
 
+void PortListModel::setDevIndex(int index)
+{
+    m_devIndex = index;
+    m_devToolTip = m_devListDescr.value(index);
+}
+
+void PortListModel::setBootIndex(int index)
+{
+    m_bootIndex = index;
+    m_txtSelPort = m_bootList.at(index).text;
+    m_bootToolTip = m_bootListDescr.value(index);
+    m_selectEnabled = true;
+}
+
 void PortListModel::selectDevListEntry(int index)
 {
     if (index < 0 || index >= m_devList.size())
         return;
-    m_devIndex = index;
-    m_devToolTip = m_devListDescr.value(index);
+    m_followIntoDevList.clear(); // the technician's own choice
+    setDevIndex(index);
     emit changed();
 }
 
@@ -38,11 +89,19 @@ void PortListModel::selectBootListEntry(int index)
 {
     if (index < 0 || index >= m_bootList.size())
         return;
-    m_bootIndex = index;
-    m_txtSelPort = m_bootList.at(index).text;
-    m_bootToolTip = m_bootListDescr.value(index);
-    m_selectEnabled = true;
+    m_followIntoBootList.clear();
+    setBootIndex(index);
     emit changed();
+}
+
+void PortListModel::followSelectedIntoBootList()
+{
+    m_followIntoBootList = m_devListSerials.value(m_devIndex);
+}
+
+void PortListModel::followSelectedIntoDevList()
+{
+    m_followIntoDevList = m_bootListSerials.value(m_bootIndex);
 }
 
 void PortListModel::bootListTextChanged()
@@ -65,8 +124,12 @@ FlowResult PortListModel::UpdatePortList()
     m_bootListDescr.clear();
     const QString devRemembered = devListSelected().text;
     const QString bootRemembered = bootListSelected().text;
+    const QString devSerial = m_devListSerials.value(m_devIndex);
+    const QString bootSerial = m_bootListSerials.value(m_bootIndex);
     m_devList.clear();
     m_bootList.clear();
+    m_devListSerials.clear();
+    m_bootListSerials.clear();
     m_devIndex = -1;
     m_bootIndex = -1;
 
@@ -87,9 +150,11 @@ FlowResult PortListModel::UpdatePortList()
             if (port.PNPDeviceID.contains(RunningIdentity)) {
                 m_devList << entry;
                 m_devListDescr << port.Description;
+                m_devListSerials << UsbSerial(port.PNPDeviceID);
             } else if (port.PNPDeviceID.contains(BootIdentity)) {
                 m_bootList << entry;
                 m_bootListDescr << port.Description;
+                m_bootListSerials << UsbSerial(port.PNPDeviceID);
             }
         }
     }
@@ -97,26 +162,25 @@ FlowResult PortListModel::UpdatePortList()
     if (m_devList.isEmpty()) {
         m_devList << PortListEntry{NotFound, 0};
         m_devListDescr << QString();
+        m_devListSerials << QString();
     }
     if (m_bootList.isEmpty()) {
         m_bootList << PortListEntry{NotFound, 0};
         m_bootListDescr << QString();
+        m_bootListSerials << QString();
     }
 
-    selectDevListEntry(0);
-    selectBootListEntry(0);
-    for (int i = 0; i < m_devList.size(); ++i) {
-        if (m_devList.at(i).text == devRemembered) {
-            selectDevListEntry(i);
-            break;
-        }
-    }
-    for (int i = 0; i < m_bootList.size(); ++i) {
-        if (m_bootList.at(i).text == bootRemembered) {
-            selectBootListEntry(i);
-            break;
-        }
-    }
+    // A followed module that has shown up is followed no longer.
+    const int devIndex =
+        restoredIndex(m_devList, m_devListSerials, m_followIntoDevList, devRemembered, devSerial);
+    if (!m_followIntoDevList.isEmpty() && m_devListSerials.at(devIndex) == m_followIntoDevList)
+        m_followIntoDevList.clear();
+    const int bootIndex = restoredIndex(m_bootList, m_bootListSerials, m_followIntoBootList,
+                                        bootRemembered, bootSerial);
+    if (!m_followIntoBootList.isEmpty() && m_bootListSerials.at(bootIndex) == m_followIntoBootList)
+        m_followIntoBootList.clear();
+    setDevIndex(devIndex);
+    setBootIndex(bootIndex);
     m_txtSelPort = bootListSelected().text;
     m_selectEnabled = true;
     blocker.unblock();

@@ -32,6 +32,10 @@ inline const QString NotFound = QStringLiteral("Not Found");
 inline const QString RunningIdentity = QStringLiteral("VID_C252&PID_17");
 inline const QString BootIdentity = QStringLiteral("VID_0483&PID_5740");
 
+// The USB serial at the end of a PNP identity USB\VID_xxxx&PID_yyyy\serial:
+// the same under both identities of one module. Empty for other identities.
+QString UsbSerial(const QString &pnpIdentity);
+
 class PortListModel : public QObject
 {
     Q_OBJECT
@@ -39,11 +43,23 @@ public:
     // enumerator and messages must outlive the model.
     PortListModel(PortEnumerator &enumerator, Messages &messages, QObject *parent = nullptr);
 
-    // Rescans and refills both lists, restores the previous selections where
-    // the same port text is listed again, sets txtSelPort from the boot list
-    // and enables Select. A failure to enumerate is shown as a message and
-    // returned as NoPort with that message.
+    // Rescans and refills both lists, sets txtSelPort from the boot list and
+    // enables Select. A failure to enumerate is shown as a message and
+    // returned as NoPort with that message. Each list
+    // selects, in this order: the module being followed into it (below) when
+    // it has shown up; the previous selection when the same port with the
+    // same module (USB serial) is listed again; that module under another
+    // port name (it came back under a new number); the previous port text;
+    // else its first entry.
     FlowResult UpdatePortList();
+
+    // "Enter Boot" for the running list's selected module: the boot list
+    // selects that module once it shows up there, at this scan or a later
+    // one, unless the technician picks a boot list entry first.
+    void followSelectedIntoBootList();
+    // "Leave Boot": the same for the boot list's selected module and the
+    // running list.
+    void followSelectedIntoDevList();
 
     const QList<PortListEntry> &cmbUSBDevList() const { return m_devList; }
     const QList<PortListEntry> &cmbUSBBootList() const { return m_bootList; }
@@ -76,12 +92,19 @@ signals:
     void changed();
 
 private:
+    void setDevIndex(int index);
+    void setBootIndex(int index);
+
     PortEnumerator &m_enumerator;
     Messages &m_messages;
     QList<PortListEntry> m_devList;
     QList<PortListEntry> m_bootList;
     QStringList m_devListDescr;
     QStringList m_bootListDescr;
+    QStringList m_devListSerials; // index-aligned USB serials
+    QStringList m_bootListSerials;
+    QString m_followIntoDevList; // USB serial of a module being switched, or empty
+    QString m_followIntoBootList;
     int m_devIndex = -1;
     int m_bootIndex = -1;
     QString m_devToolTip;

@@ -19,6 +19,11 @@ constexpr int kMaxDecToHexCount = 32767;
 constexpr std::uint64_t kExponentFrom = 1000000000000000ULL; // 10^15
 constexpr int kSignificantDigits = 15;
 
+// LeadingNumber keeps its results within this magnitude, the largest double
+// below 2^63, so that every result converts to a 64-bit integer and a
+// number too large for that still fails every limit check.
+constexpr double kLeadingNumberLimit = 9223372036854774784.0;
+
 bool isHexDigit(QChar c)
 {
     const char16_t u = c.unicode();
@@ -181,15 +186,70 @@ QString exponentForm(const QString &digits)
     return out;
 }
 
-QString numberText(double value)
+// The leading decimal number of text: blanks (code 32) are skipped wherever
+// they stand before the end of the number, then an optional sign, digits and
+// an optional fraction after one point. There is no exponent: "1e3" is 1.
+// Reading stops at the first other character (a tab or line break, a second
+// sign or point, a letter); nothing readable gives 0. A number beyond the
+// range of a double stands as the largest double of its sign.
+double readLeadingNumber(const QString &text)
 {
-    return QString::number(value, 'g', kSignificantDigits);
-}
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    const auto skipBlanks = [&] {
+        while (i < n && text[i] == QLatin1Char(' '))
+            ++i;
+    };
 
-bool isLeadingBlank(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == ' ' || u == '\t' || u == '\r' || u == '\n';
+    skipBlanks();
+    bool negative = false;
+    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    QByteArray whole;
+    QByteArray fraction;
+    bool point = false;
+    for (;;) {
+        skipBlanks();
+        if (i >= n)
+            break;
+        const QChar c = text[i];
+        if (isDecDigit(c)) {
+            // Leading zeros of the whole part say nothing; dropping them
+            // keeps the digit count a measure of the magnitude.
+            if (point)
+                fraction.append(static_cast<char>(c.unicode()));
+            else if (!whole.isEmpty() || c != QLatin1Char('0'))
+                whole.append(static_cast<char>(c.unicode()));
+            ++i;
+        } else if (c == QLatin1Char('.') && !point) {
+            point = true;
+            ++i;
+        } else {
+            break;
+        }
+    }
+
+    // More whole digits than the largest double has (309) cannot be held.
+    constexpr qsizetype kMaxWholeDigits = DBL_MAX_10_EXP + 1;
+    double value = 0.0;
+    if (whole.size() > kMaxWholeDigits) {
+        value = DBL_MAX;
+    } else if (!whole.isEmpty() || !fraction.isEmpty()) {
+        QByteArray number = whole.isEmpty() ? QByteArray("0") : whole;
+        if (!fraction.isEmpty())
+            number += '.' + fraction;
+        bool ok = false;
+        value = number.toDouble(&ok);
+        // Not held: 309 whole digits above the largest double, or a fraction
+        // alone too small for a double.
+        if (!ok || !std::isfinite(value))
+            value = whole.isEmpty() ? 0.0 : DBL_MAX;
+    }
+    if (value == 0.0)
+        return 0.0; // no negative zero
+    return negative ? -value : value;
 }
 
 } // namespace
@@ -232,7 +292,7 @@ QByteArray HexToStr(const QString &text)
 
 QString DecToHex(const QString &dec, int count, int order)
 {
-    return decToHexValue(LeadingNumber(dec), count, order);
+    return decToHexValue(readLeadingNumber(dec), count, order);
 }
 
 QString HexToDec(const QString &hex, qint32 count, int order)
@@ -277,7 +337,9 @@ QString HexToDec(const QString &hex, qint32 count, int order)
 
 QString LongToHex(double value)
 {
-    return DecToHex(numberText(value), 4, 1);
+    // The number itself, not a text of it: a text in exponent form would be
+    // read back as its mantissa.
+    return decToHexValue(value, 4, 1);
 }
 
 double HexToLong(const QString &hex)
@@ -287,7 +349,7 @@ double HexToLong(const QString &hex)
 
 QByteArray LongToBytes(double value)
 {
-    return HexToStr(DecToHex(numberText(value), 4, 0));
+    return HexToStr(decToHexValue(value, 4, 0));
 }
 
 double BytesToLong(const QByteArray &bytes)
@@ -413,68 +475,7 @@ void NotBytes(QByteArray &x)
 
 double LeadingNumber(const QString &text)
 {
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n && isLeadingBlank(text[i]))
-        ++i;
-
-    bool negative = false;
-    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
-        negative = text[i] == QLatin1Char('-');
-        ++i;
-    }
-    QByteArray whole;
-    while (i < n && isDecDigit(text[i]))
-        whole.append(static_cast<char>(text[i++].unicode()));
-    QByteArray fraction;
-    if (i < n && text[i] == QLatin1Char('.')) {
-        ++i;
-        while (i < n && isDecDigit(text[i]))
-            fraction.append(static_cast<char>(text[i++].unicode()));
-    }
-    if (whole.isEmpty() && fraction.isEmpty())
-        return 0.0;
-
-    // An exponent counts only with at least one digit ("12e" reads as 12).
-    QByteArray exponent;
-    if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
-        qsizetype j = i + 1;
-        QByteArray candidate = "e";
-        if (j < n && (text[j] == QLatin1Char('+') || text[j] == QLatin1Char('-')))
-            candidate.append(static_cast<char>(text[j++].unicode()));
-        const qsizetype expStart = j;
-        while (j < n && isDecDigit(text[j]))
-            candidate.append(static_cast<char>(text[j++].unicode()));
-        if (j > expStart)
-            exponent = candidate;
-    }
-
-    QByteArray number = whole.isEmpty() ? QByteArray("0") : whole;
-    if (!fraction.isEmpty())
-        number += '.' + fraction;
-    number += exponent;
-    bool ok = false;
-    double value = number.toDouble(&ok);
-    if (!ok || !std::isfinite(value)) {
-        // Beyond the range of a double. A number too large stands as the
-        // largest double, so limit checks still see it as too large; one
-        // too small to hold is zero. The decimal magnitude tells them apart.
-        const QByteArray digits = whole + fraction;
-        const auto nonZero =
-            std::find_if(digits.begin(), digits.end(), [](char c) { return c != '0'; });
-        if (nonZero == digits.end()) {
-            value = 0.0;
-        } else {
-            const qsizetype firstNonZero = nonZero - digits.begin();
-            bool expOk = false;
-            qint64 exp = exponent.isEmpty() ? 0 : exponent.mid(1).toLongLong(&expOk);
-            if (!exponent.isEmpty() && !expOk) // more exponent digits than 64 bits
-                exp = exponent.at(1) == '-' ? -(qint64(1) << 62) : (qint64(1) << 62);
-            const qint64 magnitude = static_cast<qint64>(whole.size()) - firstNonZero + exp;
-            value = magnitude > 0 ? DBL_MAX : 0.0;
-        }
-    }
-    return negative ? -value : value;
+    return std::clamp(readLeadingNumber(text), -kLeadingNumberLimit, kLeadingNumberLimit);
 }
 
 } // namespace modcfg

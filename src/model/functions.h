@@ -28,8 +28,9 @@ QString StrToHexSpaced(const QByteArray &bytes);
 QByteArray HexToStr(QString &text);
 QByteArray HexToStr(const QString &text);
 
-// The leading number of dec (blanks skipped, sign and fraction allowed) as
-// exactly 2 * count hex digits; order != 0: most significant byte first.
+// The leading number of dec, read as LeadingNumber reads it but without its
+// limit (a number beyond a double is the largest double), as exactly
+// 2 * count hex digits of its low bytes; order != 0: most significant first.
 // Counts above 32767 are taken as 32767; counts of 0 or less give empty text.
 QString DecToHex(const QString &dec, int count, int order);
 // The first count bytes of hex (blanks removed, optional leading 0X, padded
@@ -67,11 +68,15 @@ void AndBytes(QByteArray &x, const QByteArray &y);
 void OrBytes(QByteArray &x, const QByteArray &y);
 void NotBytes(QByteArray &x);
 
-// The leading decimal number of text: leading blanks skipped, an optional
-// sign, digits with an optional fraction and exponent; nothing readable
-// gives 0, a number beyond the range of a double the largest double of its
-// sign. Used wherever a text is read "as its leading number" (port
-// numbers after "COM", lengths in editor boxes, counters in the settings).
+// The leading decimal number of text, read by the one rule that every
+// "leading number" of the program follows (DecToHex, port numbers after
+// "COM", lengths in editor boxes, counters in the settings): blanks (code 32)
+// are skipped wherever they stand before the number ends, then an optional
+// sign, digits and an optional fraction after a point; no exponent ("1e3"
+// is 1). Reading stops at the first other character: a tab, CR or LF, a
+// second sign or point, a letter. Nothing readable gives 0.
+// The result is finite and at most 2^63 - 1024 in magnitude (larger numbers
+// are limited to that), so it always converts to a 64-bit integer.
 double LeadingNumber(const QString &text);
 
 } // namespace modcfg

@@ -9,17 +9,19 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <optional>
 
 namespace modcfg {
 
 namespace {
 
-// A module has no use for entities beyond the predefined ones. An entity that
-// expands past this many characters makes the document not well-formed: this
-// stops nested ("billion laughs") expansions at once, and a reference of a few
-// characters can never stand for more than a few dozen.
-constexpr int EntityExpansionLimit = 64;
+// Internal entities and attribute defaults of the document type stand for
+// text the document does not hold itself. Each of the two may add at most
+// this many characters to a document in all: a document with a few entities
+// loads, while nested ("billion laughs") and repeated ("quadratic blow-up")
+// expansions fail at once.
+constexpr qint64 ExpansionBudget = 64 * 1024;
 
 // Upper bound for the characters of generated default masks, as a multiple of
 // the document's own size: each distinct option width needs its own mask, and
@@ -38,6 +40,68 @@ bool IsUpperHex(QStringView text)
             return false;
     }
     return !text.isEmpty();
+}
+
+bool IsNameStart(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_' || u == ':' || u >= 0x80;
+}
+
+bool IsNameChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return IsNameStart(c) || (u >= '0' && u <= '9') || u == '-' || u == '.';
+}
+
+// The number of places in text that may be a reference to a declared
+// entity: "&name;" and "%name;", the five predefined entities and character
+// references left out (they stand for one character). References inside
+// comments or entity values are counted too; counting too many only makes
+// each reference's share smaller.
+qint64 CountEntityReferences(const QString &text)
+{
+    static const QLatin1String predefined[] = {QLatin1String("amp"), QLatin1String("lt"),
+                                               QLatin1String("gt"), QLatin1String("quot"),
+                                               QLatin1String("apos")};
+    qint64 count = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if ((c != QLatin1Char('&') && c != QLatin1Char('%')) || i + 1 >= n ||
+            !IsNameStart(text[i + 1]))
+            continue;
+        qsizetype end = i + 1;
+        while (end < n && IsNameChar(text[end]))
+            ++end;
+        if (end >= n || text[end] != QLatin1Char(';'))
+            continue;
+        const QStringView name = QStringView(text).mid(i + 1, end - i - 1);
+        if (c == QLatin1Char('&') && std::any_of(std::begin(predefined), std::end(predefined),
+                                                 [name](QLatin1String p) { return name == p; }))
+            continue;
+        ++count;
+        i = end;
+    }
+    return count;
+}
+
+// XML white space (blank, tab, CR, LF) around a label is the document's
+// layout, not part of the label. Every other character is kept, also those
+// that Unicode counts as space (a no-break space, NEL U+0085).
+QString TrimXmlWhiteSpace(const QString &text)
+{
+    const auto isXmlSpace = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == ' ' || u == '\t' || u == '\r' || u == '\n';
+    };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isXmlSpace(text[begin]))
+        ++begin;
+    while (end > begin && isXmlSpace(text[end - 1]))
+        --end;
+    return begin == 0 && end == text.size() ? text : text.mid(begin, end - begin);
 }
 
 // Cleaned hex of an attribute. Texts that are clean already (the usual case)
@@ -184,7 +248,14 @@ bool ParseOptionDefinitions(DeviceInfo &info, QString *parserReason)
     // then skipped).
     QXmlStreamReader reader(info.InfoFile);
     reader.setNamespaceProcessing(false);
-    reader.setEntityExpansionLimit(EntityExpansionLimit);
+    // The reader limits what a single reference adds beyond its own text
+    // (nested references included); each reference gets an equal share of
+    // the budget, so that all of them together stay within it.
+    const qint64 references = std::max<qint64>(CountEntityReferences(info.InfoFile), 1);
+    reader.setEntityExpansionLimit(int(std::max<qint64>(ExpansionBudget / references, 1)));
+    // A default of the document type is copied into every element without
+    // the attribute: what those copies add is counted against the budget.
+    qint64 defaultsBudget = ExpansionBudget;
 
     // Every predefined configuration must carry Length bytes as hex text
     // inside this document, so a longer configuration can never be accepted;
@@ -227,6 +298,15 @@ bool ParseOptionDefinitions(DeviceInfo &info, QString *parserReason)
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
+            for (const QXmlStreamAttribute &a : reader.attributes()) {
+                if (a.isDefault())
+                    defaultsBudget -= a.value().size();
+            }
+            if (defaultsBudget < 0) {
+                reader.raiseError(QStringLiteral("Attribute defaults expand to more characters "
+                                                 "than the entity expansion limit."));
+                break;
+            }
             const QStringView name = reader.name();
             const In parent = stack.isEmpty() ? In::Other : stack.last();
             In kind = In::Other;
@@ -341,8 +421,7 @@ bool ParseOptionDefinitions(DeviceInfo &info, QString *parserReason)
                     item.RV = *zeros;
                 }
                 item.V = sharedValue(optionIsInt ? Last8(item.V) : item.V);
-                // White space around the label is not part of it.
-                item.Name = sharedName(text.trimmed());
+                item.Name = sharedName(TrimXmlWhiteSpace(text));
                 ++option->ItemCount;
             } else if (kind == In::C) {
                 pending.last().text = text;

@@ -10,6 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace modcfg;
@@ -82,6 +88,59 @@ TEST(PortTable, NeverTwoDevicesOnOneNumber)
     }
 }
 
+// Another process that holds write locks on files, as a running simulator
+// holds them on its entries (a process never conflicts with its own locks,
+// so the test cannot hold them itself).
+class LockHolder
+{
+public:
+    explicit LockHolder(const QStringList &paths)
+    {
+        std::vector<std::string> files;
+        for (const QString &path : paths)
+            files.push_back(QFile::encodeName(path).toStdString());
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            // Only async-signal-safe calls in the child of a threaded process.
+            ::close(ready[0]);
+            for (const std::string &file : files) {
+                const int fd = ::open(file.c_str(), O_RDWR | O_CREAT, 0600);
+                struct flock lock = {};
+                lock.l_type = F_WRLCK;
+                lock.l_whence = SEEK_SET;
+                if (fd < 0 || ::fcntl(fd, F_SETLKW, &lock) != 0)
+                    ::_exit(1);
+            }
+            (void)!::write(ready[1], "x", 1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char c = 0;
+        m_locked = m_pid > 0 && ::read(ready[0], &c, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~LockHolder()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    LockHolder(const LockHolder &) = delete;
+    LockHolder &operator=(const LockHolder &) = delete;
+
+    bool isLocked() const { return m_locked; }
+    qint64 pid() const { return m_pid; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_locked = false;
+};
+
 // Registry files as the simulator leaves them.
 class SimulatorRegistry : public testing::Test
 {
@@ -96,9 +155,10 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         return path;
     }
+    QString path(const QString &file) const { return dir.filePath(file); }
     void writeEntry(const QString &file, const QByteArray &content)
     {
-        QFile f(dir.filePath(file));
+        QFile f(path(file));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(content);
     }
@@ -111,19 +171,36 @@ protected:
             .arg(pid)
             .toUtf8();
     }
+    QStringList listed()
+    {
+        PortTable table;
+        SimulatorPortEnumerator enumerator(table, dir.path());
+        const PortEnumeration result = enumerator.enumerate();
+        EXPECT_TRUE(result.ok);
+        QStringList names;
+        for (const PortRecord &record : result.records)
+            names << record.DeviceID;
+        return names;
+    }
 };
 
 TEST_F(SimulatorRegistry, ListsLiveEntriesSortedByFileName)
 {
-    const qint64 self = ::getpid();
     const QString a = device("a"), b = device("b");
-    writeEntry("COM702.port", entry("COM702", a, self));
-    writeEntry("COM701.port", entry("COM701", b, self, "USB\\VID_C252&PID_1701\\SIM0001"));
-    writeEntry("COM703.port", entry("COM703", devices.filePath("gone"), self)); // no device
-    writeEntry("COM704.port", entry("COM704", a, 0x7ffffff0));                  // dead owner
+    const QStringList files = {"COM701.port", "COM702.port",     "COM703.port",
+                               "COM705.port", "COM706.port.tmp", "COM707.port"};
+    QStringList paths;
+    for (const QString &file : files)
+        paths << path(file);
+    const LockHolder simulator(paths);
+    ASSERT_TRUE(simulator.isLocked());
+    const qint64 owner = simulator.pid();
+    writeEntry("COM702.port", entry("COM702", a, owner));
+    writeEntry("COM701.port", entry("COM701", b, owner, "USB\\VID_C252&PID_1701\\SIM0001"));
+    writeEntry("COM703.port", entry("COM703", devices.filePath("gone"), owner)); // no device
     writeEntry("COM705.port", "garbage without keys\n\x01\x02");
-    writeEntry("COM706.port.tmp", entry("COM706", a, self)); // not yet renamed
-    writeEntry("COM707.port", entry("COM702", b, self));     // number taken in this walk
+    writeEntry("COM706.port.tmp", entry("COM706", a, owner)); // not an entry
+    writeEntry("COM707.port", entry("COM702", b, owner));     // number taken in this walk
 
     PortTable table;
     SimulatorPortEnumerator enumerator(table, dir.path());
@@ -137,6 +214,29 @@ TEST_F(SimulatorRegistry, ListsLiveEntriesSortedByFileName)
     EXPECT_EQ(result.records[1].DeviceID, QStringLiteral("COM702"));
     EXPECT_EQ(table.path(702), a);
     EXPECT_EQ(table.path(701), b);
+}
+
+// An entry counts only while the process it names holds its lock: process
+// numbers of killed simulators are given to other processes.
+TEST_F(SimulatorRegistry, EntriesWithoutTheirSimulatorsLockAreNotListed)
+{
+    const QString a = device("a");
+    const LockHolder simulator({path("COM711.port"), path("COM712.port"), path("COM713.port"),
+                                path("COM714.port"), path("COM715.port")});
+    ASSERT_TRUE(simulator.isLocked());
+    const qint64 owner = simulator.pid();
+
+    writeEntry("COM710.port", entry("COM710", a, ::getpid())); // a live process, no lock
+    writeEntry("COM716.port", entry("COM716", a, 1));          // likewise
+    writeEntry("COM711.port", entry("COM711", a, ::getpid())); // locked by another process
+    writeEntry("COM712.port", QByteArray());                   // claimed, the port not up
+    QByteArray half = entry("COM713", a, owner);
+    half.chop(1); // caught while written: the pid= line not ended yet
+    writeEntry("COM713.port", half);
+    writeEntry("COM714.port", entry("COM714", a, owner).left(40)); // cut in a line
+    writeEntry("COM715.port", entry("COM715", a, owner));          // the one live entry
+
+    EXPECT_EQ(listed().join(u' ').toStdString(), "COM715");
 }
 
 TEST_F(SimulatorRegistry, MissingFolderMeansNoSimulator)

@@ -14,6 +14,7 @@
 #include "predefinedconfigurations.h"
 #include "qtprint.h"
 #include "readout.h"
+#include "scanningportchooser.h"
 #include "scriptedvalueeditors.h"
 #include "systemserialport.h"
 #include "wait.h"
@@ -32,35 +33,6 @@
 
 namespace modcfg {
 namespace {
-
-// The port selection without its window: scans until the module shows up in
-// the boot list (it may still be registering) and hands back txtSelPort.
-class ScanningPortChooser : public PortChooser
-{
-public:
-    ScanningPortChooser(PortTable &table, Messages &messages)
-        : m_enumerator(CombinedPortEnumerator::makeDefault(table))
-        , m_model(*m_enumerator, messages)
-    {
-    }
-    QString choosePort() override
-    {
-        QElapsedTimer timer;
-        timer.start();
-        for (;;) {
-            (void)m_model.UpdatePortList();
-            if (IsUsableBoot(m_model.txtSelPort()) || timer.elapsed() > 15000)
-                return m_model.txtSelPort();
-            Wait(100);
-        }
-    }
-
-private:
-    static bool IsUsableBoot(const QString &text) { return text.startsWith(QLatin1String("COM")); }
-
-    std::unique_ptr<CombinedPortEnumerator> m_enumerator;
-    PortListModel m_model;
-};
 
 QString SampleConfiguration()
 {

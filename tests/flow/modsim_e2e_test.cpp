@@ -86,6 +86,33 @@ TEST_F(ModsimEndToEnd, DiscoveryListsTheModuleWithItsDevice)
     EXPECT_EQ(model.txtSelPort(), NotFound);
 }
 
+// A second simulator with the same port names refuses to start and leaves
+// the first one listed as it was.
+TEST_F(ModsimEndToEnd, SecondSimulatorWithTheSameNamesLeavesTheFirstListed)
+{
+    startSim(
+        {"--mode", "boot", "--app-port", "COM215", "--boot-port", "COM216", "--serial", "FIRST"});
+    ASSERT_TRUE(scanUntilListed("COM216", true));
+
+    ModsimProcess second;
+    EXPECT_FALSE(second.start(
+        {"--mode", "boot", "--app-port", "COM215", "--boot-port", "COM216", "--serial", "SECOND"}));
+    EXPECT_TRUE(second.errorText().contains(QStringLiteral("exit code 1")))
+        << second.errorText().toStdString();
+
+    model.UpdatePortList();
+    const PortEnumeration found = enumerator->enumerate();
+    QStringList listed;
+    for (const PortRecord &record : found.records) {
+        if (record.PNPDeviceID.contains(QLatin1String("_5740"))) // boot loaders only
+            listed << record.DeviceID + u' ' + record.PNPDeviceID;
+    }
+    EXPECT_EQ(listed.join(u'|').toStdString(), "COM216 USB\\VID_0483&PID_5740\\FIRST");
+    EXPECT_EQ(model.txtSelPort().toStdString(), "COM216");
+    EXPECT_TRUE(model.bootListToolTip().endsWith(sim.firstReady().device))
+        << model.bootListToolTip().toStdString();
+}
+
 TEST_F(ModsimEndToEnd, ReadoutCommandsAreAnswered)
 {
     const QByteArray config = [] {

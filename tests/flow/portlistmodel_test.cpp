@@ -29,6 +29,16 @@ PortRecord boot(const QString &name)
             QStringLiteral("loader %1 on /dev/pts/2").arg(name)};
 }
 
+// A module by its USB serial, under either identity.
+PortRecord module(const QString &name, const QString &serial, bool inBoot)
+{
+    return {name,
+            (inBoot ? QStringLiteral("USB\\VID_0483&PID_5740\\")
+                    : QStringLiteral("USB\\VID_C252&PID_1701\\")) +
+                serial,
+            QStringLiteral("%1 on /dev/pts/9").arg(serial)};
+}
+
 QStringList texts(const QList<PortListEntry> &list)
 {
     QStringList result;
@@ -226,6 +236,90 @@ TEST_F(PortListSelection, SelectionRules)
     EXPECT_EQ(model.bootListIndex(), 1);
     EXPECT_EQ(model.devListIndex(), 1);
     EXPECT_GE(changed.count(), 5);
+}
+
+TEST(PortListModel, UsbSerialIsTheEndOfTheIdentity)
+{
+    EXPECT_EQ(UsbSerial(QStringLiteral("USB\\VID_0483&PID_5740\\SIM0001")),
+              QStringLiteral("SIM0001"));
+    EXPECT_EQ(UsbSerial(QStringLiteral("usb\\VID_C252&PID_1701\\A\\B")), QStringLiteral("A\\B"));
+    EXPECT_EQ(UsbSerial(QStringLiteral("USB\\VID_C252&PID_1701\\")), QString());
+    EXPECT_EQ(UsbSerial(QStringLiteral("USB\\VID_C252&PID_1701")), QString());
+    EXPECT_EQ(UsbSerial(QStringLiteral("SERIAL\\ttyS0")), QString());
+}
+
+// "Enter Boot" on module A while module B's boot loader is selected: the
+// boot list selects A once it shows up, then leaves the choice to the
+// technician again.
+TEST_F(PortListSelection, SwitchedModuleIsSelectedWhenItShowsUp)
+{
+    enumerator.next.records = {module("COM201", "A", false), module("COM210", "B", true)};
+    model.UpdatePortList();
+    ASSERT_EQ(model.txtSelPort(), QStringLiteral("COM210"));
+    model.followSelectedIntoBootList();
+
+    // Still restarting: the previous selection stays.
+    enumerator.next.records = {module("COM210", "B", true)};
+    model.UpdatePortList();
+    EXPECT_EQ(model.txtSelPort(), QStringLiteral("COM210"));
+
+    enumerator.next.records = {module("COM202", "A", true), module("COM210", "B", true)};
+    model.UpdatePortList();
+    EXPECT_EQ(model.bootListSelected().text, QStringLiteral("COM202"));
+    EXPECT_EQ(model.txtSelPort(), QStringLiteral("COM202"));
+    EXPECT_EQ(model.bootListToolTip(), QStringLiteral("A on /dev/pts/9"));
+
+    // Followed once: the technician's pick holds from now on.
+    model.selectBootListEntry(1);
+    model.UpdatePortList();
+    EXPECT_EQ(model.txtSelPort(), QStringLiteral("COM210"));
+}
+
+TEST_F(PortListSelection, PickBeforeTheSwitchedModuleShowsUpEndsTheFollowing)
+{
+    enumerator.next.records = {module("COM201", "A", false), module("COM210", "B", true)};
+    model.UpdatePortList();
+    model.followSelectedIntoBootList();
+    model.selectBootListEntry(0);
+    enumerator.next.records = {module("COM202", "A", true), module("COM210", "B", true)};
+    model.UpdatePortList();
+    EXPECT_EQ(model.txtSelPort(), QStringLiteral("COM210"));
+}
+
+// "Leave Boot": the running list follows the module the same way.
+TEST_F(PortListSelection, ModuleLeavingBootIsSelectedInTheRunningList)
+{
+    enumerator.next.records = {module("COM201", "C", false), module("COM202", "A", true)};
+    model.UpdatePortList();
+    ASSERT_EQ(model.devListSelected().text, QStringLiteral("COM201"));
+    model.followSelectedIntoDevList();
+    enumerator.next.records = {module("COM201", "C", false), module("COM205", "A", false)};
+    model.UpdatePortList();
+    EXPECT_EQ(model.devListSelected().text, QStringLiteral("COM205"));
+    EXPECT_EQ(model.devListToolTip(), QStringLiteral("A on /dev/pts/9"));
+    EXPECT_EQ(model.txtSelPort(), NotFound);
+}
+
+// A module that comes back under another number stays selected; a port name
+// that another module took over is not taken for it.
+TEST_F(PortListSelection, SelectionFollowsTheModuleNotThePortName)
+{
+    enumerator.next.records = {module("COM203", "A", true), module("COM205", "B", true)};
+    model.UpdatePortList();
+    model.selectBootListEntry(1);
+
+    enumerator.next.records = {module("COM203", "A", true), module("COM208", "B", true)};
+    model.UpdatePortList();
+    EXPECT_EQ(model.txtSelPort(), QStringLiteral("COM208"));
+
+    enumerator.next.records = {module("COM208", "C", true), module("COM209", "B", true)};
+    model.UpdatePortList();
+    EXPECT_EQ(model.txtSelPort(), QStringLiteral("COM209"));
+
+    // The module gone: the port name is all there is to go by.
+    enumerator.next.records = {module("COM203", "A", true), module("COM209", "D", true)};
+    model.UpdatePortList();
+    EXPECT_EQ(model.txtSelPort(), QStringLiteral("COM209"));
 }
 
 TEST_F(PortListSelection, EnumerationFailureShowsThreeLines)

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cfloat>
+#include <cmath>
 #include <ostream>
 
 using namespace modcfg;
@@ -143,21 +144,28 @@ TEST_P(DecToHexTest, Table)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DecToHexTest,
-    testing::Values(DecToHexCase{"258", 2, 1, "0102"}, DecToHexCase{"258", 2, 0, "0201"},
-                    DecToHexCase{"258", 3, 7, "000102"}, // any non-zero order is big-endian
-                    DecToHexCase{"65536", 2, 1, "0000"}, DecToHexCase{"65537", 2, 0, "0100"},
-                    DecToHexCase{"5", 0, 1, ""}, DecToHexCase{"5", -3, 1, ""},
-                    DecToHexCase{"4294967295", 4, 1, "FFFFFFFF"},
-                    DecToHexCase{"4294967297", 4, 0, "01000000"},
-                    DecToHexCase{"1e20", 8, 1, "6BC75E2D63100000"}, // low 8 bytes of 10^20
-                    DecToHexCase{"-5", 4, 1, "000000FB"}, DecToHexCase{"-300", 2, 1, "FFD4"},
-                    DecToHexCase{"-300", 2, 0, "D4FF"}, DecToHexCase{"-1", 1, 1, "FF"},
-                    DecToHexCase{"-65536", 4, 1, "00FF0000"}, // only bytes with a quotient
-                    DecToHexCase{"-0.5", 2, 1, "0000"}, DecToHexCase{"2.9", 1, 1, "02"},
-                    DecToHexCase{" 12abc", 1, 1, "0C"}, DecToHexCase{"1e3", 2, 1, "03E8"},
-                    DecToHexCase{"", 2, 1, "0000"}, DecToHexCase{"abc", 1, 1, "00"},
-                    DecToHexCase{"1e999", 4, 1, "00000000"}, // beyond a double: no crash
-                    DecToHexCase{"-1e999", 4, 0, "00000000"}));
+    testing::Values(
+        DecToHexCase{"258", 2, 1, "0102"}, DecToHexCase{"258", 2, 0, "0201"},
+        DecToHexCase{"258", 3, 7, "000102"}, // any non-zero order is big-endian
+        DecToHexCase{"65536", 2, 1, "0000"}, DecToHexCase{"65537", 2, 0, "0100"},
+        DecToHexCase{"5", 0, 1, ""}, DecToHexCase{"5", -3, 1, ""},
+        DecToHexCase{"4294967295", 4, 1, "FFFFFFFF"}, DecToHexCase{"4294967297", 4, 0, "01000000"},
+        DecToHexCase{"100000000000000000000", 8, 1, "6BC75E2D63100000"}, // low 8 bytes of 10^20
+        DecToHexCase{"-5", 4, 1, "000000FB"}, DecToHexCase{"-300", 2, 1, "FFD4"},
+        DecToHexCase{"-300", 2, 0, "D4FF"}, DecToHexCase{"-1", 1, 1, "FF"},
+        DecToHexCase{"-65536", 4, 1, "00FF0000"}, // only bytes with a quotient
+        DecToHexCase{"-0.5", 2, 1, "0000"}, DecToHexCase{"2.9", 1, 1, "02"},
+        DecToHexCase{" 12abc", 1, 1, "0C"}, DecToHexCase{"", 2, 1, "0000"},
+        DecToHexCase{"abc", 1, 1, "00"},
+        // The leading number: blanks go wherever they stand, nothing else
+        // is skipped, and there is no exponent.
+        DecToHexCase{"1 2", 2, 1, "000C"}, DecToHexCase{" - 3 0 0 ", 2, 1, "FFD4"},
+        DecToHexCase{"2 . 9", 1, 1, "02"}, DecToHexCase{"1e3", 2, 1, "0001"},
+        DecToHexCase{"1E+2", 1, 1, "01"}, DecToHexCase{"\t5", 1, 1, "00"},
+        DecToHexCase{"\r5", 1, 1, "00"}, DecToHexCase{"\n5", 1, 1, "00"},
+        DecToHexCase{"5\t3", 1, 1, "05"}, DecToHexCase{"+-5", 1, 1, "00"},
+        DecToHexCase{"5-3", 1, 1, "05"}, DecToHexCase{"70.e9223372036854775807", 1, 1, "46"},
+        DecToHexCase{"1e999", 4, 1, "00000001"}));
 
 TEST(DecToHex, CountsBeyondTheRangeOfPowersOfADouble)
 {
@@ -170,7 +178,8 @@ TEST(DecToHex, CountsBeyondTheRangeOfPowersOfADouble)
                   QStringLiteral("FE") + QString(2 * count - 2, QLatin1Char('0')))
             << count;
     }
-    EXPECT_EQ(DecToHex(QString(400, QLatin1Char('9')), 3, 1).size(), 6);
+    // Beyond a double: the largest double, whose low bytes are zero.
+    EXPECT_EQ(DecToHex(QString(400, QLatin1Char('9')), 3, 1), QStringLiteral("000000"));
 }
 
 // ---- HexToDec ----------------------------------------------------------------------
@@ -268,6 +277,7 @@ TEST(LongHelpers, Table)
         {4294967295.0, "FFFFFFFF", bytes("\xff\xff\xff\xff", 4)},
         {4294967296.0 + 2, "00000002", bytes("\x02\0\0\0", 4)}, // low 4 bytes kept
         {2.75, "00000002", bytes("\x02\0\0\0", 4)},
+        {1e16, "6FC10000", bytes("\0\0\xc1\x6f", 4)}, // no text in exponent form between
     };
     for (const auto &c : cases) {
         EXPECT_EQ(LongToHex(c.value), QString::fromLatin1(c.hex)) << c.value;
@@ -446,6 +456,9 @@ TEST(ByteLogic, RightAlignedAndKeepsCodeZero)
 
 TEST(LeadingNumber, Table)
 {
+    // The largest double below 2^63: results stay within it, so that they
+    // always convert to a 64-bit integer (a record counter, a port number).
+    constexpr double Limit = 9223372036854774784.0;
     struct Case
     {
         const char *text;
@@ -459,26 +472,50 @@ TEST(LeadingNumber, Table)
         {"abc", 0},
         {".5", 0.5},
         {"-.5", -0.5},
-        {"1e3", 1000},
-        {"1E+2x", 100},
-        {"12e", 12},
-        {"12e+", 12},
-        {"2.5e-1", 0.25},
         {"-", 0},
-        {"\t 5", 5},
+        {".", 0},
         {"1.2.3", 1.2},
-        {"5 6", 5},
         {"0x10", 0},
         {"007", 7},
         {"3.", 3},
+        {"-0", 0},
         {"COM7", 0},
-        {"1e999", DBL_MAX},
-        {"-1e999", -DBL_MAX},
-        {"1e-999", 0},
-        {"0e99999", 0},
         {"4294967296", 4294967296.0},
+        // Blanks are skipped wherever they stand; tabs and line breaks stop.
+        {"5 6", 56},
+        {" 1 2 . 5 ", 12.5},
+        {"- 5", -5},
+        {"\t 5", 0},
+        {" \t5", 0},
+        {"\r\n5", 0},
+        {"5\t6", 5},
+        {"5\r\n6", 5},
+        {"\xa0"
+         "5",
+         0}, // a no-break space is no blank
+        {"+-5", 0},
+        {"5-3", 5},
+        // No exponent.
+        {"1e3", 1},
+        {"1E+2x", 1},
+        {"2.5e-1", 2.5},
+        {"1e999", 1},
+        {"1e19", 1},
+        {"70.e9223372036854775807", 70},
+        {"70.e-9223372036854775808", 70},
+        // Beyond 2^63: limited.
+        {"9223372036854774784", Limit},
+        {"9223372036854775807", Limit},
+        {"-99999999999999999999", -Limit},
     };
     for (const auto &c : cases)
         EXPECT_EQ(LeadingNumber(QString::fromLatin1(c.text)), c.value) << '"' << c.text << '"';
-    EXPECT_EQ(LeadingNumber(QString(100000, QLatin1Char('9'))), DBL_MAX);
+    EXPECT_EQ(LeadingNumber(QString(100000, QLatin1Char('9'))), Limit);
+    EXPECT_EQ(LeadingNumber(QLatin1Char('-') + QString(400, QLatin1Char('9'))), -Limit);
+    EXPECT_EQ(
+        LeadingNumber(QStringLiteral("0.") + QString(400, QLatin1Char('0')) + QLatin1Char('1')), 0);
+    // A record counter read through it and rounded converts without overflow.
+    EXPECT_EQ(static_cast<qint64>(std::round(LeadingNumber(QStringLiteral("1e400000")) + 1)), 2);
+    EXPECT_EQ(static_cast<qint64>(std::round(LeadingNumber(QString(30, QLatin1Char('9'))) + 1)),
+              qint64(Limit));
 }

@@ -193,6 +193,42 @@ constexpr ItemCase ItemCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Table, Items, ::testing::ValuesIn(ItemCases));
 
+// Labels lose XML white space (blank, tab, CR, LF) at both ends, nothing else.
+struct LabelCase
+{
+    const char16_t *text; // the L element's text
+    const char16_t *name;
+};
+
+void PrintTo(const LabelCase &c, std::ostream *os)
+{
+    *os << '"' << QString::fromUtf16(c.text).toStdString() << '"';
+}
+
+class Labels : public ::testing::TestWithParam<LabelCase>
+{
+};
+
+TEST_P(Labels, TrimOnlyXmlWhiteSpace)
+{
+    const auto &c = GetParam();
+    const auto p = Parse(
+        Doc(QStringLiteral("<O N=\"x\"><L V=\"1\">%1</L></O>").arg(QString::fromUtf16(c.text))));
+    ASSERT_TRUE(p.ok) << p.reason.toStdString();
+    EXPECT_EQ(p.info.Options.Items[0].Items[0].Name, QString::fromUtf16(c.name));
+}
+
+constexpr LabelCase LabelCases[] = {
+    {u" \t\r\nOn \n", u"On"},
+    {u"  a  b  ", u"a  b"},
+    {u"\u00a0On\u00a0", u"\u00a0On\u00a0"}, // no-break space
+    {u"\u0085On\u0085", u"\u0085On\u0085"}, // NEL
+    {u" \u2003On\u3000 ", u"\u2003On\u3000"},
+    {u"&#160;On&#x85;", u"\u00a0On\u0085"},
+    {u" \t ", u""},
+};
+INSTANTIATE_TEST_SUITE_P(Table, Labels, ::testing::ValuesIn(LabelCases));
+
 // ---- stop conditions -----------------------------------------------------------
 
 TEST(OptionDefinitions, ItemWithoutHexValueStopsTheParse)
@@ -392,16 +428,84 @@ TEST(HostileDocuments, BillionLaughsFailsAtOnce)
     EXPECT_TRUE(p.info.Options.Items.isEmpty());
 }
 
-TEST(HostileDocuments, ManyReferencesToALargeEntityFail)
+// Entities may add 64 Ki characters to a document in all (what a reference
+// stands for beyond its own text, here the 3 characters of "&a;"); each
+// reference gets an equal share.
+struct EntityCase
 {
-    // Each reference would stand for 1000 characters: refused, not expanded.
-    const QString document =
-        QStringLiteral("<!DOCTYPE CFG [<!ENTITY a \"%1\">]><CFG><OPTS L=\"5\"><O N=\"%2\"/></OPTS>"
-                       "<PDF><C>0102030405</C></PDF></CFG>")
-            .arg(QString(1000, QLatin1Char('x')), QStringLiteral("&a;").repeated(100000));
-    const auto p = Parse(document);
+    const char *what;
+    int length;     // characters of the one entity
+    int references; // how often the item label uses it
+    bool loads;
+};
+
+void PrintTo(const EntityCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class EntityBudget : public ::testing::TestWithParam<EntityCase>
+{
+};
+
+TEST_P(EntityBudget, OrdinaryEntitiesLoadAndBlowUpsFailAtOnce)
+{
+    const auto &c = GetParam();
+    const auto p =
+        Parse(QStringLiteral("<!DOCTYPE CFG [<!ENTITY a \"%1\">]><CFG><OPTS L=\"5\"><O N=\"o\">"
+                             "<L V=\"1\">%2</L></O></OPTS><PDF><C>0102030405</C></PDF></CFG>")
+                  .arg(QString(c.length, QLatin1Char('x')),
+                       QStringLiteral("&a;").repeated(c.references)));
+    EXPECT_EQ(p.ok, c.loads) << p.reason.toStdString();
+    if (c.loads) {
+        ASSERT_EQ(p.info.Options.Items.size(), 1);
+        EXPECT_EQ(p.info.Options.Items[0].Items[0].Name.size(), qsizetype(c.length) * c.references);
+    } else {
+        EXPECT_TRUE(p.reason.contains(QLatin1String("expansion limit"))) << p.reason.toStdString();
+        EXPECT_TRUE(p.reason.contains(QLatin1String("line"))) << p.reason.toStdString();
+        EXPECT_TRUE(p.info.Options.Items.isEmpty());
+    }
+}
+
+constexpr EntityCase EntityCases[] = {
+    {"one entity of 100 characters used once", 100, 1, true},
+    {"the whole budget in one reference", 65536 + 3, 1, true},
+    {"one character over the budget", 65536 + 4, 1, false},
+    {"65 references of 1000 characters", 1000, 65, true},
+    {"66 references of 1000 characters", 1000, 66, false},
+    {"quadratic blow-up", 1000, 100000, false},
+};
+INSTANTIATE_TEST_SUITE_P(Table, EntityBudget, ::testing::ValuesIn(EntityCases));
+
+TEST(HostileDocuments, RepeatedParameterEntitiesFail)
+{
+    // Each %p; stands for a comment of 1000 characters inside the document type.
+    const auto p =
+        Parse(QStringLiteral("<!DOCTYPE CFG [<!ENTITY %% p \"<!-- %1 -->\">%2]><CFG><OPTS L=\"5\"/>"
+                             "<PDF><C>0102030405</C></PDF></CFG>")
+                  .replace(QLatin1String("%%"), QLatin1String("%"))
+                  .arg(QString(1000, QLatin1Char('x')), QStringLiteral("%p;").repeated(100000)));
     EXPECT_FALSE(p.ok);
-    EXPECT_FALSE(p.reason.isEmpty());
+    EXPECT_TRUE(p.reason.contains(QLatin1String("expansion limit"))) << p.reason.toStdString();
+}
+
+TEST(HostileDocuments, AttributeDefaultsCopiedIntoEveryElementFail)
+{
+    // A default of 1000 characters for N, copied into 1000 options.
+    const QString dtd = QStringLiteral("<!DOCTYPE CFG [<!ATTLIST O N CDATA \"%1\">]>")
+                            .arg(QString(1000, QLatin1Char('n')));
+    const QString few = QStringLiteral("<O/>").repeated(10);
+    const QString many = QStringLiteral("<O/>").repeated(1000);
+    const QString rest = QStringLiteral("</OPTS><PDF><C>0102030405</C></PDF></CFG>");
+
+    const auto small = Parse(dtd + QStringLiteral("<CFG><OPTS L=\"5\">") + few + rest);
+    ASSERT_TRUE(small.ok) << small.reason.toStdString();
+    EXPECT_EQ(small.info.Options.Items[9].N.size(), 1000);
+
+    const auto p = Parse(dtd + QStringLiteral("<CFG><OPTS L=\"5\">") + many + rest);
+    EXPECT_FALSE(p.ok);
+    EXPECT_TRUE(p.reason.contains(QLatin1String("expansion limit"))) << p.reason.toStdString();
+    EXPECT_TRUE(p.info.Options.Items.isEmpty());
 }
 
 TEST(HostileDocuments, SmallInternalEntitiesStillWork)

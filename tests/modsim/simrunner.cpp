@@ -7,7 +7,8 @@
 #include <csignal>
 
 SimRunner::SimRunner()
-    : m_stateDir(m_state.path())
+    : m_runtimeDir(m_runtime.path())
+    , m_stateDir(m_state.path())
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
 }
@@ -20,7 +21,7 @@ SimRunner::~SimRunner()
 bool SimRunner::start(const QStringList &arguments)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtimeDir);
     m_process.setProcessEnvironment(env);
     m_buffer.clear();
     m_process.start(QStringLiteral(MODSIM_PATH),
@@ -47,6 +48,12 @@ int SimRunner::stop()
     // Keep what it printed on the way out for later waitForLine calls.
     m_buffer.append(m_process.readAllStandardOutput());
     return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+}
+
+void SimRunner::kill()
+{
+    m_process.kill();
+    m_process.waitForFinished(5000);
 }
 
 std::optional<QString> SimRunner::waitForLine(const QString &prefix, int timeoutMs)

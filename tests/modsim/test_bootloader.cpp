@@ -5,10 +5,16 @@
 #include "simrunner.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +29,20 @@ const QStringList kIdentity = {
 QStringList bootArgs(const QStringList &more = {})
 {
     return kIdentity + QStringList{QStringLiteral("--mode"), QStringLiteral("boot")} + more;
+}
+
+// The process holding a write lock on a registration file, 0 for none.
+qint64 lockHolder(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return 0;
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const bool asked = ::fcntl(fd, F_GETLK, &lock) == 0;
+    ::close(fd);
+    return asked && lock.l_type != F_UNLCK ? lock.l_pid : 0;
 }
 
 // What the boot loader puts on the line for one command.
@@ -51,6 +71,78 @@ TEST(ModsimRegistration, EntryDescribesThePortAndGoesOnTerm)
     EXPECT_EQ(sim.stop(), 0);
     EXPECT_TRUE(sim.waitForLine(QStringLiteral("gone COM201"), 1000));
     EXPECT_TRUE(QDir(sim.portsDir()).entryList(QDir::Files).isEmpty());
+}
+
+TEST(ModsimRegistration, BothNamesAreLockedForTheSimulatorsLife)
+{
+    SimRunner sim;
+    ASSERT_TRUE(sim.start({QStringLiteral("--restart-delay"), QStringLiteral("100")}));
+    const QString app = sim.portsDir() + QStringLiteral("/COM201.port");
+    const QString boot = sim.portsDir() + QStringLiteral("/COM202.port");
+    EXPECT_EQ(lockHolder(app), sim.pid());
+    EXPECT_EQ(lockHolder(boot), sim.pid());
+    EXPECT_TRUE(sim.registration(QStringLiteral("COM202")).isEmpty()); // not up
+
+    PtyLine line;
+    ASSERT_TRUE(line.open(sim.firstReady().device, 300));
+    ASSERT_TRUE(sim.waitForReady());
+    EXPECT_EQ(lockHolder(app), sim.pid());
+    EXPECT_EQ(lockHolder(boot), sim.pid());
+    EXPECT_TRUE(sim.registration(QStringLiteral("COM201")).isEmpty());
+    EXPECT_EQ(sim.registration(QStringLiteral("COM202")).value(QStringLiteral("pid")),
+              QString::number(sim.pid()));
+}
+
+TEST(ModsimRegistration, ASecondSimulatorWithANameInUseRefusesToStart)
+{
+    SimRunner first;
+    ASSERT_TRUE(first.start({}));
+    const QMap<QString, QString> before = first.registration(QStringLiteral("COM201"));
+
+    // The same names, and only the boot loader's name in common.
+    for (const QStringList &names :
+         {QStringList{}, QStringList{QStringLiteral("--app-port"), QStringLiteral("COM301"),
+                                     QStringLiteral("--boot-port"), QStringLiteral("COM202")}}) {
+        QTemporaryDir state;
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), first.runtimeDir());
+        second.setProcessEnvironment(env);
+        second.start(QStringLiteral(MODSIM_PATH),
+                     names + QStringList{QStringLiteral("--state"), state.path()});
+        ASSERT_TRUE(second.waitForFinished(10000));
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_NE(second.exitCode(), 0);
+        const QString error = QString::fromLocal8Bit(second.readAllStandardError());
+        const QString port = names.isEmpty() ? QStringLiteral("COM201") : QStringLiteral("COM202");
+        EXPECT_TRUE(error.contains(port + QStringLiteral(" is in use by another modsim (pid ") +
+                                   QString::number(first.pid()) + u')'))
+            << error.toStdString();
+        EXPECT_FALSE(second.readAllStandardOutput().contains("ready"));
+    }
+    EXPECT_EQ(first.registration(QStringLiteral("COM201")), before);
+    EXPECT_EQ(lockHolder(first.portsDir() + QStringLiteral("/COM201.port")), first.pid());
+    EXPECT_FALSE(QFileInfo::exists(first.portsDir() + QStringLiteral("/COM301.port")));
+}
+
+TEST(ModsimRegistration, EntryOfAKilledSimulatorIsTakenOver)
+{
+    SimRunner killed;
+    ASSERT_TRUE(killed.start({}));
+    const qint64 killedPid = killed.pid();
+    killed.kill();
+    const QString app = killed.portsDir() + QStringLiteral("/COM201.port");
+    // The entry stays behind with nobody holding it.
+    EXPECT_EQ(killed.registration(QStringLiteral("COM201")).value(QStringLiteral("pid")),
+              QString::number(killedPid));
+    EXPECT_EQ(lockHolder(app), 0);
+
+    SimRunner next;
+    next.setRuntimeDir(killed.runtimeDir());
+    ASSERT_TRUE(next.start({}));
+    EXPECT_EQ(next.registration(QStringLiteral("COM201")).value(QStringLiteral("pid")),
+              QString::number(next.pid()));
+    EXPECT_EQ(lockHolder(app), next.pid());
 }
 
 TEST(ModsimRestart, ThreeHundredBaudEntersBootLoaderAndRunLeavesIt)
@@ -182,6 +274,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "GETSN\r",
                     answer("GETSN", "SN-77"),
                     "GETSN"},
+        CommandCase{"rawConfiguration",
+                    {QStringLiteral("--raw-config"), QStringLiteral(" 0x0a 0B c\\t")},
+                    "GETAPPCFG\r",
+                    answer("GETAPPCFG", " 0x0a 0B c\t"),
+                    "GETAPPCFG"},
+        CommandCase{"rawEmptyConfiguration",
+                    {QStringLiteral("--raw-config"), QString()},
+                    "GETAPPCFG\r",
+                    answer("GETAPPCFG", ""),
+                    "GETAPPCFG"},
+        CommandCase{"setWithRawConfiguration",
+                    {QStringLiteral("--raw-config"), QStringLiteral("xyz")},
+                    "SETAPPCFG 0A0B0C0D0E\r",
+                    answer("SETAPPCFG 0A0B0C0D0E", "OK"),
+                    "SETAPPCFG 0A0B0C0D0E"},
         CommandCase{"trailing",
                     {QStringLiteral("--trailing"), QStringLiteral("xx\\r\\n")},
                     "GETVER\r",
@@ -203,6 +310,29 @@ TEST(ModsimFaults, SilentModuleSendsNothingAndVanishOnHangsUp)
     EXPECT_TRUE(sim.waitForLine(QStringLiteral("gone COM202")));
     EXPECT_TRUE(line.waitForHangUp());
     EXPECT_TRUE(QDir(sim.portsDir()).entryList(QDir::Files).isEmpty());
+}
+
+TEST(ModsimFaults, RawInfoFileIsServedByteForByte)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("raw.xml"));
+    const QByteArray bytes("\r\n \t<CFG>\xa0\x00\xff</CFG>\r\n\r\n ", 24);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    for (const bool raw : {true, false}) {
+        SimRunner sim;
+        ASSERT_TRUE(sim.start(
+            bootArgs({raw ? QStringLiteral("--raw-info") : QStringLiteral("--info"), path})));
+        PtyLine line;
+        ASSERT_TRUE(line.open(sim.firstReady().device, 300));
+        ASSERT_TRUE(line.write("GETINFOFILE\r"));
+        const QByteArray served = raw ? bytes : bytes.trimmed();
+        EXPECT_EQ(line.readUntil(answer("GETINFOFILE", served)), answer("GETINFOFILE", served))
+            << (raw ? "--raw-info" : "--info");
+    }
 }
 
 TEST(ModsimState, WrittenConfigurationSurvivesRestarts)
