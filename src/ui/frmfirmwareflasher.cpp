@@ -1,5 +1,6 @@
 #include "frmfirmwareflasher.h"
 
+#include "dialogframe.h"
 #include "firmwareupdate.h"
 #include "frmfilectrl.h"
 #include "statusbarline.h"
@@ -22,6 +23,7 @@ frmFirmwareFlasher::frmFirmwareFlasher(SerialPort &devicePort, PortChooser &choo
     setObjectName(QStringLiteral("frmFirmwareFlasher"));
     setWindowTitle(QStringLiteral("Firmware flasher"));
     setModal(true);
+    useDialogFrame(this);
     buildControls();
 
     m_update = std::make_unique<FirmwareUpdate>(devicePort, chooser, messages, *m_statusBar);
