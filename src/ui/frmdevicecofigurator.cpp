@@ -11,19 +11,50 @@
 #include "moduleconfigframe.h"
 #include "moduleinfoframe.h"
 #include "optionspanel.h"
+#include "optiontreewidget.h"
 #include "qtmessages.h"
 #include "statusbarline.h"
 #include "systemserialport.h"
 #include "widgetoptiontree.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace modcfg {
+
+namespace {
+
+// Gives the label columns of the groups one width, so that their boxes line
+// up one under the other.
+void alignLabelColumns(std::initializer_list<QWidget *> groups)
+{
+    QList<QWidget *> labels;
+    int width = 0;
+    for (QWidget *group : groups) {
+        auto *form = qobject_cast<QFormLayout *>(group->layout());
+        for (int row = 0; form && row < form->rowCount(); ++row) {
+            QLayoutItem *item = form->itemAt(row, QFormLayout::LabelRole);
+            if (item && item->widget()) {
+                labels << item->widget();
+                width = std::max(width, item->widget()->sizeHint().width());
+            }
+        }
+    }
+    for (QWidget *label : labels)
+        label->setMinimumWidth(width);
+}
+
+} // namespace
 
 frmDeviceCofigurator::frmDeviceCofigurator(QWidget *parent)
     : frmDeviceCofigurator(std::make_unique<SystemSerialPort>(), nullptr, parent)
@@ -113,13 +144,40 @@ void frmDeviceCofigurator::buildWindow()
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     setCentralWidget(central);
+    alignLabelColumns({m_moduleInfo, m_firmwareInfo});
+
+    // Tab goes from "Read info" to the tree, the predefined configurations
+    // and the other buttons; the display-only boxes come last.
+    QWidget *const order[] = {
+        m_cmdRdDevInfo,
+        m_options->tvOptions(),
+        m_moduleConfig->cmbConfigList(),
+        m_moduleConfig->cmdSelPredefCfg(),
+        m_cmdWriteConfig,
+        m_cmdFWUpdate,
+        m_moduleInfo->txtSN(),
+        m_moduleInfo->txtPDate(),
+        m_moduleInfo->txtPVer(),
+        m_moduleInfo->txtPName(),
+        m_moduleInfo->txtVIN(),
+        m_firmwareInfo->txtFWName(),
+        m_firmwareInfo->txtFWVer(),
+        m_firmwareInfo->txtHWVer(),
+        m_firmwareInfo->txtAppInfo(),
+        m_moduleConfig->txtConfigInfo(),
+        m_moduleConfig->txtAppConfig(),
+        m_options->txtCfgEdited(),
+    };
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     m_mnuTools = menuBar()->addMenu(QStringLiteral("Tools"));
     m_mnuTools->setObjectName(QStringLiteral("mnuTools"));
-    // The entry is there for the technicians who know it; choosing it does
-    // nothing.
+    // The entry is there for the technicians who know it; as choosing it
+    // does nothing, it is shown disabled.
     m_mnuEditor = m_mnuTools->addAction(QStringLiteral("Data Base Viewer/Editor"));
     m_mnuEditor->setObjectName(QStringLiteral("mnuEditor"));
+    m_mnuEditor->setEnabled(false);
 
     m_statusBar = new StatusBarLine(this);
     setStatusBar(m_statusBar);
