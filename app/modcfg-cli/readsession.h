@@ -25,7 +25,7 @@ struct ReadSession
         , configuration(tree, messages, guard)
         , predefined(configuration, guard)
         , readout(port, chooser, messages, status, configuration, guard)
-        , treeEditor(configuration, editors, guard)
+        , treeEditor(configuration, editors, status, guard)
         , write(port, chooser, messages, status, configuration, guard)
     {
     }

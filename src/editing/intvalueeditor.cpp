@@ -21,6 +21,25 @@ void IntValueEditor::setTitle(const QString &title)
     emit changed();
 }
 
+void IntValueEditor::setOptionName(const QString &name)
+{
+    m_optionName = name;
+    emit changed();
+}
+
+void IntValueEditor::setUnit(const QString &unit)
+{
+    m_unit = unit;
+    emit changed();
+}
+
+QString IntValueEditor::limitsText() const
+{
+    return QStringLiteral("%1 to %2%3 (%4)")
+        .arg(m_txtMin, m_txtMax, m_unit,
+             m_mode == Mode::Hex ? QStringLiteral("hex") : QStringLiteral("decimal"));
+}
+
 void IntValueEditor::setTxtMin(const QString &text)
 {
     m_txtMin = text;

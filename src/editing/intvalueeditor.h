@@ -26,12 +26,26 @@ public:
     QString title() const { return m_title; }
     void setTitle(const QString &title);
 
+    // The option being edited and its unit, shown inside the dialog (a
+    // window frame may cut the title). Empty until a caller sets them. The
+    // unit is the option's unit text as defined, a leading blank included
+    // (" %").
+    QString optionName() const { return m_optionName; }
+    void setOptionName(const QString &name);
+    QString unit() const { return m_unit; }
+    void setUnit(const QString &unit);
+
     QString txtMin() const { return m_txtMin; }
     void setTxtMin(const QString &text);
     QString txtMax() const { return m_txtMax; }
     void setTxtMax(const QString &text);
     QString txtOptValue() const { return m_txtOptValue; }
     void setTxtOptValue(const QString &text);
+
+    // The limits as the technician reads them, in the current mode:
+    // "0000001E to 00000E10 s (hex)", "30 to 3600 s (decimal)". Follows
+    // txtMin, txtMax, the unit and the mode.
+    QString limitsText() const;
 
     // Hex at first.
     Mode mode() const { return m_mode; }
@@ -60,6 +74,8 @@ signals:
 
 private:
     QString m_title;
+    QString m_optionName;
+    QString m_unit;
     QString m_txtMin;
     QString m_txtMax;
     QString m_txtOptValue;

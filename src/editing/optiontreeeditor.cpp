@@ -6,6 +6,7 @@
 #include "moduleconfiguration.h"
 #include "optioncodec.h"
 #include "optionkeys.h"
+#include "statusline.h"
 #include "valueeditors.h"
 
 #include <utility>
@@ -29,15 +30,17 @@ struct OptionTreeEditor::OptionContext
     int optionIndex = -1;
     CfgOption option;
     bool locked = false;
-    QString preset; // empty for an option that is not locked
+    QString preset;     // empty for an option that is not locked
+    QString predefName; // the predefined configuration the option sits under
 };
 
 OptionTreeEditor::OptionTreeEditor(ModuleConfiguration &configuration, ValueEditors &editors,
-                                   FlowGuard &guard, QObject *parent)
+                                   StatusLine &status, FlowGuard &guard, QObject *parent)
     : QObject(parent)
     , m_configuration(configuration)
     , m_tree(configuration.tree())
     , m_editors(editors)
+    , m_status(status)
     , m_guard(guard)
 {
 }
@@ -45,6 +48,15 @@ OptionTreeEditor::OptionTreeEditor(ModuleConfiguration &configuration, ValueEdit
 bool OptionTreeEditor::stopping() const
 {
     return m_guard.isStopRequested();
+}
+
+void OptionTreeEditor::tellLocked(const OptionContext &context)
+{
+    // A check box that springs back, or an editor that does not open, would
+    // leave the technician guessing.
+    m_status.setText(context.option.N +
+                     QStringLiteral(": locked by the predefined configuration ") +
+                     context.predefName);
 }
 
 bool OptionTreeEditor::optionContext(OptionTree::Node configNode, const QString &key,
@@ -66,6 +78,7 @@ bool OptionTreeEditor::optionContext(OptionTree::Node configNode, const QString 
     context.option = info.Options.Items.at(context.optionIndex);
     context.locked = TestBit(predef.D, context.optionIndex, 1);
     context.preset = context.locked ? ReadOptionValue(predef.Data, context.option) : QString();
+    context.predefName = predef.N;
     return true;
 }
 
@@ -99,9 +112,12 @@ void OptionTreeEditor::mouseReleased()
         if (!optionContext(m_tree.parent(s), key, context))
             return;
         const QString tag = m_tree.tag(s);
-        if (m_tree.childCount(s) == 0 && context.option.T == QLatin1String("INT") &&
-            !context.locked)
-            integerEdit(s, context.option, tag);
+        if (m_tree.childCount(s) == 0 && context.option.T == QLatin1String("INT")) {
+            if (context.locked)
+                tellLocked(context);
+            else
+                integerEdit(s, context.option, tag);
+        }
         m_tree.clearSelection();
         return;
     }
@@ -121,6 +137,7 @@ void OptionTreeEditor::mouseReleased()
         if (!context.preset.isEmpty() && context.preset != value) {
             m_tree.setChecked(s, false);
             m_tree.clearSelection();
+            tellLocked(context);
             return;
         }
         OptionTree::Node child = m_tree.firstChild(optionNode);
@@ -145,8 +162,10 @@ void OptionTreeEditor::mouseReleased()
             value = HexOr(HexAnd(std::as_const(value), HexNot(item.SM)), item.SV);
         else
             value = HexOr(HexAnd(std::as_const(value), HexNot(item.RM)), item.RV);
-        if (!context.preset.isEmpty() && context.preset != value)
+        if (!context.preset.isEmpty() && context.preset != value) {
             value = context.preset;
+            tellLocked(context);
+        }
 
         const QString display = WriteOptionValue(m_configuration.editedCfg(), option, value);
         m_tree.setText(optionNode, option.N + QLatin1Char(':') + display);
@@ -195,10 +214,11 @@ void OptionTreeEditor::doubleClicked()
     if (!optionContext(m_tree.parent(s), key, context))
         return;
     const QString tag = m_tree.tag(s);
-    if (m_tree.childCount(s) == 0 && !context.locked) {
+    if (m_tree.childCount(s) == 0 && context.locked) {
+        tellLocked(context);
+    } else if (m_tree.childCount(s) == 0) {
         const QString &type = context.option.T;
         if (type == QLatin1String("INT")) {
-            m_intEditor.setTitle(context.option.N);
             integerEdit(s, context.option, tag);
         } else if (type == QLatin1String("BIN")) {
             binaryEdit(s, context.option, tag);
@@ -213,6 +233,10 @@ void OptionTreeEditor::integerEdit(OptionTree::Node node, const CfgOption &optio
                                    const QString &tag)
 {
     FlowGuard::Scope flow(m_guard);
+    // The editor shows the option it edits, whichever way it was opened.
+    m_intEditor.setTitle(option.N);
+    m_intEditor.setOptionName(option.N);
+    m_intEditor.setUnit(option.U);
     m_intEditor.selectMode(int(IntValueEditor::Mode::Hex));
     m_intEditor.setTxtMax(option.M);
     m_intEditor.setTxtMin(option.m);

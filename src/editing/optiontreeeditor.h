@@ -17,6 +17,7 @@ namespace modcfg {
 
 class FlowGuard;
 class ModuleConfiguration;
+class StatusLine;
 class ValueEditors;
 struct CfgOption;
 
@@ -26,9 +27,10 @@ class OptionTreeEditor : public QObject
 public:
     // The references are borrowed and must outlive the object. The tree is
     // configuration's. Tree events are ignored while a flow runs; an open
-    // value editor is a flow of its own.
-    OptionTreeEditor(ModuleConfiguration &configuration, ValueEditors &editors, FlowGuard &guard,
-                     QObject *parent = nullptr);
+    // value editor is a flow of its own. A change refused because its option
+    // is locked says so on status.
+    OptionTreeEditor(ModuleConfiguration &configuration, ValueEditors &editors, StatusLine &status,
+                     FlowGuard &guard, QObject *parent = nullptr);
 
     // The tree's pending-check flag: set by a check toggle, cleared by the
     // next mouse release or double-click.
@@ -57,10 +59,12 @@ private:
     qsizetype fillLength(qsizetype length) const;
     void applyValue(const QString &value, OptionTree::Node optionNode, const CfgOption &option);
     bool stopping() const;
+    void tellLocked(const OptionContext &context);
 
     ModuleConfiguration &m_configuration;
     OptionTree &m_tree;
     ValueEditors &m_editors;
+    StatusLine &m_status;
     FlowGuard &m_guard;
     IntValueEditor m_intEditor;
     BinValueEditor m_binEditor;

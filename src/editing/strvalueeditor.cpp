@@ -16,6 +16,33 @@ bool IsOneByteText(const QString &text)
     return true;
 }
 
+// The Unicode block "Control Pictures" holds one symbol per C0 control code
+// and one for DEL.
+constexpr char16_t ControlPictures = 0x2400;
+constexpr char16_t DeletePicture = 0x2421;
+
+QChar ShownChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x20)
+        return QChar(char16_t(ControlPictures + u));
+    if (u == 0x7F)
+        return QChar(DeletePicture);
+    return c;
+}
+
+QChar TypedChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= ControlPictures && u < ControlPictures + 0x20)
+        return QChar(char16_t(u - ControlPictures));
+    if (u == DeletePicture)
+        return QChar(char16_t(0x7F));
+    if (u == QChar::LineSeparator || u == QChar::ParagraphSeparator)
+        return QChar(char16_t(0x0A));
+    return c;
+}
+
 } // namespace
 
 StrValueEditor::StrValueEditor(QObject *parent)
@@ -40,6 +67,22 @@ void StrValueEditor::setTxtValue(const QString &text)
 {
     m_txtValue = text;
     emit changed();
+}
+
+QString StrValueEditor::boxText() const
+{
+    QString shown = m_txtValue;
+    for (QChar &c : shown)
+        c = ShownChar(c);
+    return shown;
+}
+
+void StrValueEditor::setBoxText(const QString &text)
+{
+    QString typed = text;
+    for (QChar &c : typed)
+        c = TypedChar(c);
+    setTxtValue(typed);
 }
 
 void StrValueEditor::setResultText(const QString &text)

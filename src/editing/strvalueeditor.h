@@ -32,6 +32,17 @@ public:
     QString txtValue() const { return m_txtValue; }
     void setTxtValue(const QString &text);
 
+    // The value box as a text box on the screen shows it. A text box turns a
+    // carriage return into a line break and hides the other control
+    // characters, so the codes 0..31 and 127 appear as their visible symbols
+    // (U+2400..U+241F, U+2421): a byte typed in hex comes back as that byte.
+    QString boxText() const;
+    // What the technician's text box holds, handed in after every change:
+    // the symbols above stand for their control characters again, and a line
+    // break, however the box reports it ("\n", U+2028, U+2029), is LF.
+    // Everything else is taken as it stands, as by setTxtValue().
+    void setBoxText(const QString &text);
+
     // Hex at first.
     Mode mode() const { return m_mode; }
     // Selects mode button index: 0 Hex, 1 ASCII; other indexes are ignored.

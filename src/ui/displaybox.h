@@ -29,10 +29,15 @@ inline QPlainTextEdit *makeDisplayText(const QString &name, QWidget *parent)
     return box;
 }
 
+// A display-only box shows the beginning of a text too long for it (setting
+// a text puts the cursor, and with it the visible part, at its end).
 inline void syncText(QLineEdit *box, const QString &text)
 {
-    if (box->text() != text)
+    if (box->text() != text) {
         box->setText(text);
+        if (box->isReadOnly())
+            box->setCursorPosition(0);
+    }
 }
 
 // Multi-line boxes report every change, code or not; the blocker keeps the

@@ -1,6 +1,7 @@
 #include "frmbinvaledit.h"
 
 #include "binvalueeditor.h"
+#include "dialogframe.h"
 #include "displaybox.h"
 
 #include <QDialogButtonBox>
@@ -22,6 +23,7 @@ frmBinValEdit::frmBinValEdit(BinValueEditor &editor, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmBinValEdit"));
     setModal(true);
+    useDialogFrame(this);
     m_txtLen->setObjectName(QStringLiteral("txtLen"));
     m_txtValue->setObjectName(QStringLiteral("txtValue"));
     m_cmdOK->setObjectName(QStringLiteral("cmdOK"));
@@ -29,6 +31,9 @@ frmBinValEdit::frmBinValEdit(BinValueEditor &editor, QWidget *parent)
     m_txtLen->setEnabled(false);
     m_txtValue->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_txtValue->setTabChangesFocus(true);
+    // Enter is OK here as in the integer editor; a line break has no place
+    // in a value (a string takes one in Hex mode).
+    pressOnEnter(m_txtValue, m_cmdOK);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Length (Bytes)"), m_txtLen);
@@ -36,11 +41,15 @@ frmBinValEdit::frmBinValEdit(BinValueEditor &editor, QWidget *parent)
     auto *buttons = new QDialogButtonBox(this);
     buttons->addButton(m_cmdOK, QDialogButtonBox::AcceptRole);
     buttons->addButton(m_cmdCancel, QDialogButtonBox::RejectRole);
+    m_cmdOK->setDefault(true);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(m_txtValue, 1);
     layout->addWidget(buttons);
+    // A fixed size: the value box scrolls, and the window manager offers no
+    // maximize.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(m_txtValue, &QPlainTextEdit::textChanged, this,
             [this] { m_editor->setTxtValue(m_txtValue->toPlainText()); });

@@ -2,7 +2,7 @@
 
 // The binary editor dialog: a view over a BinValueEditor (required length,
 // hex value box, result text). Hidden after a valid OK or a Cancel; closing
-// the frame is Cancel.
+// the frame is Cancel. Enter is OK, also in the value box; Escape is Cancel.
 
 #include <QDialog>
 

@@ -24,14 +24,44 @@
 #include "widgetoptiontree.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace modcfg {
+
+namespace {
+
+// Gives the label columns of the groups one width, so that their boxes line
+// up one under the other.
+void alignLabelColumns(std::initializer_list<QWidget *> groups)
+{
+    QList<QWidget *> labels;
+    int width = 0;
+    for (QWidget *group : groups) {
+        auto *form = qobject_cast<QFormLayout *>(group->layout());
+        for (int row = 0; form && row < form->rowCount(); ++row) {
+            QLayoutItem *item = form->itemAt(row, QFormLayout::LabelRole);
+            if (item && item->widget()) {
+                labels << item->widget();
+                width = std::max(width, item->widget()->sizeHint().width());
+            }
+        }
+    }
+    for (QWidget *label : labels)
+        label->setMinimumWidth(width);
+}
+
+} // namespace
 
 frmDeviceCofigurator::frmDeviceCofigurator(PortTable &table, QWidget *parent)
     : frmDeviceCofigurator(table, nullptr, nullptr, parent)
@@ -67,7 +97,8 @@ frmDeviceCofigurator::frmDeviceCofigurator(PortTable &table, std::unique_ptr<Ser
     m_predefined = std::make_unique<PredefinedConfigurations>(*m_configuration, *m_guard);
     m_readout = std::make_unique<Readout>(*m_devicePort, ports, *m_messageBoxes, *m_statusBar,
                                           *m_configuration, *m_guard);
-    m_treeEditor = std::make_unique<OptionTreeEditor>(*m_configuration, *m_editors, *m_guard);
+    m_treeEditor =
+        std::make_unique<OptionTreeEditor>(*m_configuration, *m_editors, *m_statusBar, *m_guard);
     m_write = std::make_unique<ConfigWrite>(*m_devicePort, ports, *m_messageBoxes, *m_statusBar,
                                             *m_configuration, *m_guard);
     m_moduleConfig->bind(*m_predefined);
@@ -172,13 +203,40 @@ void frmDeviceCofigurator::buildWindow()
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     setCentralWidget(central);
+    alignLabelColumns({m_moduleInfo, m_firmwareInfo});
+
+    // Tab goes from "Read info" to the tree, the predefined configurations
+    // and the other buttons; the display-only boxes come last.
+    QWidget *const order[] = {
+        m_cmdRdDevInfo,
+        m_options->tvOptions(),
+        m_moduleConfig->cmbConfigList(),
+        m_moduleConfig->cmdSelPredefCfg(),
+        m_cmdWriteConfig,
+        m_cmdFWUpdate,
+        m_moduleInfo->txtSN(),
+        m_moduleInfo->txtPDate(),
+        m_moduleInfo->txtPVer(),
+        m_moduleInfo->txtPName(),
+        m_moduleInfo->txtVIN(),
+        m_firmwareInfo->txtFWName(),
+        m_firmwareInfo->txtFWVer(),
+        m_firmwareInfo->txtHWVer(),
+        m_firmwareInfo->txtAppInfo(),
+        m_moduleConfig->txtConfigInfo(),
+        m_moduleConfig->txtAppConfig(),
+        m_options->txtCfgEdited(),
+    };
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     m_mnuTools = menuBar()->addMenu(QStringLiteral("Tools"));
     m_mnuTools->setObjectName(QStringLiteral("mnuTools"));
-    // The entry is there for the technicians who know it; choosing it does
-    // nothing.
+    // The entry is there for the technicians who know it; as choosing it
+    // does nothing, it is shown disabled.
     m_mnuEditor = m_mnuTools->addAction(QStringLiteral("Data Base Viewer/Editor"));
     m_mnuEditor->setObjectName(QStringLiteral("mnuEditor"));
+    m_mnuEditor->setEnabled(false);
     // The trace of every exchange with a module in this session, for whoever
     // looks into a misbehaving module.
     m_mnuSaveTrace = m_mnuTools->addAction(QStringLiteral("Save trace..."));

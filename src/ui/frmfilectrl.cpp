@@ -1,5 +1,6 @@
 #include "frmfilectrl.h"
 
+#include "dialogframe.h"
 #include "inifile.h"
 
 #include <QComboBox>
@@ -64,6 +65,7 @@ frmFileCtrl::frmFileCtrl(const QString &mode, QWidget *parent)
     setObjectName(QStringLiteral("frmFileCtrl"));
     setWindowTitle(QStringLiteral("File"));
     setModal(true);
+    useDialogFrame(this);
     buildControls();
 
     // Loading: every location at the root, nothing chosen.

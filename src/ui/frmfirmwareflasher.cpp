@@ -1,5 +1,6 @@
 #include "frmfirmwareflasher.h"
 
+#include "dialogframe.h"
 #include "firmwareupdate.h"
 #include "flowguard.h"
 #include "frmfilectrl.h"
@@ -24,6 +25,7 @@ frmFirmwareFlasher::frmFirmwareFlasher(SerialPort &devicePort, PortChooser &choo
     setObjectName(QStringLiteral("frmFirmwareFlasher"));
     setWindowTitle(QStringLiteral("Firmware flasher"));
     setModal(true);
+    useDialogFrame(this);
     buildControls();
 
     m_update =

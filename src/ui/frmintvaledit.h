@@ -1,15 +1,18 @@
 #pragma once
 
 // The integer editor dialog: a view over an IntValueEditor. It shows the
-// editor's title, limits, value and mode, hands typed text and the mode
-// buttons to it and hides itself after a valid OK or a Cancel (closing the
-// frame is Cancel). exec() returns when it is hidden.
+// editor's title, the option's name and unit, the limits, the value and the
+// mode, hands typed text and the mode buttons to it and hides itself after a
+// valid OK or a Cancel (closing the frame is Cancel; Enter is OK, Escape is
+// Cancel). exec() returns when it is hidden. Every opening selects the value,
+// so that typing replaces it. The dialog takes the size its contents need.
 
 #include <QDialog>
 
 #include "qtmessages.h"
 
 class QButtonGroup;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -31,6 +34,11 @@ public:
     QLineEdit *txtMin() const { return m_txtMin; }
     QLineEdit *txtMax() const { return m_txtMax; }
     QLineEdit *txtOptValue() const { return m_txtOptValue; }
+    // The option's name above the boxes, its unit beside the value and the
+    // limits in the current mode; name and unit are hidden while empty.
+    QLabel *lblOptionName() const { return m_lblOptionName; }
+    QLabel *lblUnit() const { return m_lblUnit; }
+    QLabel *lblLimits() const { return m_lblLimits; }
     // optDecHex: index 0 "Hex", index 1 "Dec".
     QRadioButton *optDecHex(int index) const;
     QPushButton *cmdOK() const { return m_cmdOK; }
@@ -39,8 +47,12 @@ public:
 public slots:
     void reject() override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void refresh();
+    void fitSize();
     void okClicked();
 
     IntValueEditor *m_editor = nullptr;
@@ -49,6 +61,9 @@ private:
     QLineEdit *m_txtMin;
     QLineEdit *m_txtMax;
     QLineEdit *m_txtOptValue;
+    QLabel *m_lblOptionName;
+    QLabel *m_lblUnit;
+    QLabel *m_lblLimits;
     QButtonGroup *m_optDecHex;
     QPushButton *m_cmdOK;
     QPushButton *m_cmdCancel;

@@ -2,6 +2,7 @@
 
 #include "bootswitcher.h"
 #include "combinedportenumerator.h"
+#include "dialogframe.h"
 #include "displaybox.h"
 #include "portlistmodel.h"
 #include "qtmessages.h"
@@ -55,6 +56,7 @@ frmPortControl::frmPortControl(std::unique_ptr<PortEnumerator> enumerator,
     setObjectName(QStringLiteral("frmPortControl"));
     setWindowTitle(QStringLiteral("USB Device selection"));
     setModal(true);
+    useDialogFrame(this);
     buildControls();
 
     m_model = std::make_unique<PortListModel>(*m_enumerator, *m_messages);

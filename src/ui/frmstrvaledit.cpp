@@ -1,5 +1,6 @@
 #include "frmstrvaledit.h"
 
+#include "dialogframe.h"
 #include "displaybox.h"
 #include "strvalueeditor.h"
 
@@ -12,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace modcfg {
@@ -27,6 +30,7 @@ frmStrValEdit::frmStrValEdit(StrValueEditor &editor, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmStrValEdit"));
     setModal(true);
+    useDialogFrame(this);
     m_txtLen->setObjectName(QStringLiteral("txtLen"));
     m_txtValue->setObjectName(QStringLiteral("txtValue"));
     m_cmdOK->setObjectName(QStringLiteral("cmdOK"));
@@ -34,6 +38,9 @@ frmStrValEdit::frmStrValEdit(StrValueEditor &editor, QWidget *parent)
     m_txtLen->setEnabled(false);
     m_txtValue->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_txtValue->setTabChangesFocus(true);
+    // Enter is OK here as in the integer editor; a line break has no place
+    // in a value (a string takes one in Hex mode).
+    pressOnEnter(m_txtValue, m_cmdOK);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Length (Bytes)"), m_txtLen);
@@ -52,15 +59,21 @@ frmStrValEdit::frmStrValEdit(StrValueEditor &editor, QWidget *parent)
     auto *buttons = new QDialogButtonBox(this);
     buttons->addButton(m_cmdOK, QDialogButtonBox::AcceptRole);
     buttons->addButton(m_cmdCancel, QDialogButtonBox::RejectRole);
+    m_cmdOK->setDefault(true);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(m_txtValue, 1);
     layout->addWidget(modes);
     layout->addWidget(buttons);
+    // A fixed size: the value box scrolls, and the window manager offers no
+    // maximize.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
+    // The raw text keeps a no-break space (the plain text turns it into a
+    // blank); the editor maps the box's symbols and line breaks back.
     connect(m_txtValue, &QPlainTextEdit::textChanged, this,
-            [this] { m_editor->setTxtValue(m_txtValue->toPlainText()); });
+            [this] { m_editor->setBoxText(m_txtValue->document()->toRawText()); });
     connect(m_optHexASCII, &QButtonGroup::idClicked, this, [this](int id) {
         m_editor->selectMode(id);
         refresh();
@@ -88,7 +101,13 @@ void frmStrValEdit::refresh()
 {
     setWindowTitle(m_editor->title());
     syncText(m_txtLen, m_editor->txtLen());
-    syncText(m_txtValue, m_editor->txtValue());
+    // Compared with the raw text, which holds the symbols and a no-break
+    // space as they were given, so that typing never resets the box.
+    const QString shown = m_editor->boxText();
+    if (m_txtValue->document()->toRawText() != shown) {
+        const QSignalBlocker blocker(m_txtValue);
+        m_txtValue->setPlainText(shown);
+    }
     if (QAbstractButton *button = m_optHexASCII->button(int(m_editor->mode())))
         button->setChecked(true);
 }

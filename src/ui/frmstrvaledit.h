@@ -1,8 +1,10 @@
 #pragma once
 
 // The string editor dialog: a view over a StrValueEditor (required length,
-// value box as text or hex, the Hex/ASCII mode buttons, result text). Hidden
-// after a valid OK or a Cancel; closing the frame is Cancel.
+// value box as text or hex, the Hex/ASCII mode buttons, result text). The
+// value box shows control characters as visible symbols (see
+// StrValueEditor::boxText()). Hidden after a valid OK or a Cancel; closing
+// the frame is Cancel. Enter is OK, also in the value box; Escape is Cancel.
 
 #include <QDialog>
 

@@ -26,9 +26,11 @@ ModuleConfigFrame::ModuleConfigFrame(QWidget *parent)
     setObjectName(QStringLiteral("fraModuleConfig"));
     m_cmbConfigList->setObjectName(QStringLiteral("cmbConfigList"));
     // The list's text line can be typed into; what is typed never becomes
-    // an entry.
+    // an entry and never chooses one: without completion, typed text leaves
+    // no entry chosen (index -1), so that Select then does nothing.
     m_cmbConfigList->setEditable(true);
     m_cmbConfigList->setInsertPolicy(QComboBox::NoInsert);
+    m_cmbConfigList->setCompleter(nullptr);
     m_cmbConfigList->setEnabled(false);
     m_cmbConfigList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_cmdSelPredefCfg->setObjectName(QStringLiteral("cmdSelPredefCfg"));

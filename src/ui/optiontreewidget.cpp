@@ -44,6 +44,18 @@ void OptionTreeWidget::mouseDoubleClickEvent(QMouseEvent *event)
 
 void OptionTreeWidget::keyPressEvent(QKeyEvent *event)
 {
+    // Enter and F2 open the current node's editor as a double-click does. A
+    // double-click's first press selects the node; so does the key, also
+    // when the last edit has cleared the selection.
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2) {
+        if (currentIndex().isValid()) {
+            selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
+            emit treeDoubleClicked();
+            event->accept();
+            return;
+        }
+    }
     QPointer<QTreeWidget> self(this);
     const QPersistentModelIndex index(currentIndex());
     const QVariant before = index.data(Qt::CheckStateRole);

@@ -22,7 +22,8 @@ signals:
     void checkToggled(QTreeWidgetItem *item);
     // A mouse button was released over the tree.
     void mouseReleased();
-    // The tree was double-clicked (after the view's own expand/collapse).
+    // The tree was double-clicked (after the view's own expand/collapse), or
+    // Enter or F2 was pressed on the current node (which is selected first).
     void treeDoubleClicked();
 
 protected:

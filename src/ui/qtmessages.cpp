@@ -1,5 +1,7 @@
 #include "qtmessages.h"
 
+#include "dialogframe.h"
+
 #include <QMessageBox>
 
 namespace modcfg {
@@ -11,6 +13,7 @@ int runBox(QWidget *parent, const QString &text, QMessageBox::StandardButtons bu
     QMessageBox box(QMessageBox::NoIcon, AppTitle, text, buttons, parent);
     box.setTextFormat(Qt::PlainText);
     box.setObjectName(QStringLiteral("MessageBox"));
+    useDialogFrame(&box);
     return box.exec();
 }
 

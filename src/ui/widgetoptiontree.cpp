@@ -32,6 +32,22 @@ QColor colourValue(OptionTree::Colour colour, const QPalette &palette)
     return Qt::black;
 }
 
+// What a colour tells the technician, as the legend under the tree does.
+QString colourToolTip(OptionTree::Colour colour)
+{
+    switch (colour) {
+    case OptionTree::Colour::Red:
+        return QStringLiteral("Locked by the predefined configuration");
+    case OptionTree::Colour::Grey:
+        return QStringLiteral("Locked by the predefined configuration: cannot be chosen");
+    case OptionTree::Colour::Blue:
+        return QStringLiteral("Value of the predefined configuration");
+    case OptionTree::Colour::Black:
+        break;
+    }
+    return QString();
+}
+
 } // namespace
 
 WidgetOptionTree::WidgetOptionTree(OptionTreeWidget *view, QObject *parent)
@@ -191,6 +207,7 @@ void WidgetOptionTree::setForeColour(Node node, Colour colour)
     if (QTreeWidgetItem *i = item(node)) {
         i->setData(0, ColourRole, int(colour));
         i->setForeground(0, colourValue(colour, m_view->palette()));
+        i->setToolTip(0, colourToolTip(colour));
     }
 }
 

@@ -57,7 +57,7 @@ protected:
     ModuleConfiguration configuration{tree, messages, guard};
     PredefinedConfigurations predefined{configuration, guard};
     Readout readout{port, chooser, messages, status, configuration, guard};
-    OptionTreeEditor treeEditor{configuration, editors, guard};
+    OptionTreeEditor treeEditor{configuration, editors, status, guard};
     ConfigWrite write{port, chooser, messages, status, configuration, guard};
 
     // Each test its own ports and serial number, so that no written

@@ -72,7 +72,7 @@ struct Harness
     ModuleConfiguration configuration{tree, messages, guard};
     PredefinedConfigurations predefined{configuration, guard};
     Readout readout{port, chooser, messages, status, configuration, guard};
-    OptionTreeEditor treeEditor{configuration, editors, guard};
+    OptionTreeEditor treeEditor{configuration, editors, status, guard};
     ConfigWrite write{port, chooser, messages, status, configuration, guard};
 
     // Reads a module with the given document and configuration.

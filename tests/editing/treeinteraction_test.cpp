@@ -202,7 +202,7 @@ constexpr TreeCase TreeCases[] = {
      "zz",
      nullptr,
      "0000001E",
-     "Value edit",
+     "Delay",
      "01000000"
      "00"
      "80"
@@ -401,6 +401,81 @@ TEST_P(TreeInteraction, EditsTheConfigurationAsTheNodeAllows)
 INSTANTIATE_TEST_SUITE_P(Table, TreeInteraction, testing::ValuesIn(TreeCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A change refused because the option is locked says so on the status line,
+// whichever way it was tried; an allowed one says nothing of the kind.
+struct LockCase
+{
+    const char *name;
+    Action action;
+    const char *key;
+    const char *status; // nullptr: no word of a lock
+};
+
+constexpr LockCase LockCases[] = {
+    {"ListItemSpringsBack", Action::Toggle, MODE_ON,
+     "Mode: locked by the predefined configuration Locked"},
+    {"ListPresetIsTaken", Action::Toggle, MODE_AUTO, nullptr},
+    {"BitFieldKeepsItsPreset", Action::Toggle, LOW,
+     "Flags: locked by the predefined configuration Locked"},
+    {"IntLeafToggle", Action::Toggle, DELAY,
+     "Delay: locked by the predefined configuration Locked"},
+    {"IntLeafDoubleClick", Action::DoubleClick, DELAY,
+     "Delay: locked by the predefined configuration Locked"},
+    {"StrLeafDoubleClick", Action::DoubleClick, NAME,
+     "Name: locked by the predefined configuration Locked"},
+};
+
+class LockedOption : public testing::TestWithParam<LockCase>
+{
+};
+
+TEST_P(LockedOption, SaysWhyNothingChanged)
+{
+    const LockCase &c = GetParam();
+    Harness h;
+    // The "Locked" configuration locks every option here.
+    QString document = TestInfoFile;
+    document.replace(QStringLiteral("D=\"03\""), QStringLiteral("D=\"1F\""));
+    h.read(document, LockedCfg);
+    h.status.setText(QString());
+    const OptionTree::Node s = h.tree.find(QString::fromLatin1(c.key));
+    ASSERT_NE(s, OptionTree::NoNode);
+    if (c.action == Action::Toggle) {
+        h.tree.setChecked(s, !h.tree.isChecked(s));
+        h.treeEditor.checkToggled(s);
+        h.treeEditor.mouseReleased();
+    } else {
+        h.tree.setSelected(s);
+        h.treeEditor.doubleClicked();
+    }
+    EXPECT_TRUE(h.editors.openings().isEmpty());
+    if (c.status)
+        EXPECT_EQ(h.status.text(), QString::fromLatin1(c.status));
+    else
+        EXPECT_FALSE(h.status.text().contains(QStringLiteral("locked")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LockedOption, testing::ValuesIn(LockCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The integer editor names the option it edits, its unit and its limits,
+// whether it was opened by a double-click or by a check box.
+TEST(TreeInteractionSequence, IntegerEditorShowsTheOptionItEdits)
+{
+    Harness h;
+    h.read(TestInfoFile, OpenCfg);
+    const OptionTree::Node delay = h.tree.find(QStringLiteral(DELAY));
+    h.tree.setChecked(delay, true);
+    h.treeEditor.checkToggled(delay);
+    h.treeEditor.mouseReleased();
+    ASSERT_EQ(h.editors.openings().size(), 1);
+    EXPECT_EQ(h.editors.openings()[0].title, QStringLiteral("Delay"));
+    IntValueEditor &editor = h.treeEditor.intEditor();
+    EXPECT_EQ(editor.optionName(), QStringLiteral("Delay"));
+    EXPECT_EQ(editor.unit(), QStringLiteral(" s"));
+    EXPECT_FALSE(editor.limitsText().isEmpty());
+}
+
 TEST(TreeInteractionSequence, BitFieldItemCheckedThenUncheckedRestoresTheValue)
 {
     Harness h;
@@ -464,7 +539,7 @@ TEST(TreeInteractionSequence, StopWhileAnEditorIsOpenWritesNothing)
 {
     Harness h;
     StopWhileOpen editors(h.guard, h.messages);
-    OptionTreeEditor treeEditor(h.configuration, editors, h.guard);
+    OptionTreeEditor treeEditor(h.configuration, editors, h.status, h.guard);
     h.read(TestInfoFile, OpenCfg);
 
     QSignalSpy idle(&h.guard, &FlowGuard::idle);

@@ -1,4 +1,5 @@
 #include "binvalueeditor.h"
+#include "functions.h"
 #include "intvalueeditor.h"
 #include "qtprint.h"
 #include "recordingmessages.h"
@@ -93,6 +94,24 @@ TEST(IntEditor, ModeSwitchConvertsAllThreeBoxesOnceEachWay)
     EXPECT_EQ(editor.txtOptValue(), QStringLiteral("000000FF"));
     editor.selectMode(2); // no such button
     EXPECT_EQ(editor.mode(), IntValueEditor::Mode::Hex);
+}
+
+TEST(IntEditor, NamesTheOptionItsUnitAndItsLimitsInTheCurrentMode)
+{
+    IntValueEditor editor;
+    EXPECT_EQ(editor.optionName(), QString());
+    EXPECT_EQ(editor.unit(), QString());
+    editor.setOptionName(QStringLiteral("Sleep delay"));
+    editor.setUnit(QStringLiteral(" s"));
+    editor.setTxtMin(QStringLiteral("0000001E"));
+    editor.setTxtMax(QStringLiteral("00000E10"));
+    EXPECT_EQ(editor.optionName(), QStringLiteral("Sleep delay"));
+    EXPECT_EQ(editor.limitsText(), QStringLiteral("0000001E to 00000E10 s (hex)"));
+    editor.selectMode(1);
+    EXPECT_EQ(editor.limitsText(), QStringLiteral("30 to 3600 s (decimal)"));
+    // A unit holding a percent sign is shown as it stands.
+    editor.setUnit(QStringLiteral(" %1"));
+    EXPECT_EQ(editor.limitsText(), QStringLiteral("30 to 3600 %1 (decimal)"));
 }
 
 // ------------------------------------------------------------ binary editor
@@ -217,6 +236,61 @@ TEST(StrEditor, ModeSwitchTurnsCharactersIntoHexAndBack)
     editor.selectMode(1);
     EXPECT_EQ(editor.txtValue(), QString());
 }
+
+// The value box on the screen. A text box turns a carriage return into a
+// line break and a no-break space into a blank, and shows no control
+// character at all; the editor shows them as symbols and reads the symbols
+// (and the box's line breaks) back, so that a byte typed in hex comes back
+// as that byte.
+struct StrBoxCase
+{
+    const char *name;
+    StrValueEditor::Mode mode; // the mode the box is shown and typed in
+    const char *startHex;      // the characters the editor is opened on
+    const char *shown;         // UTF-8: the box as opened in that mode
+    const char *typed;         // UTF-8: what the text box then reports
+    const char *resultHex;     // the characters after OK
+};
+
+constexpr StrBoxCase StrBoxCases[] = {
+    {"CarriageReturnStays", StrValueEditor::Mode::Ascii, "410D42", "A\u240DB", "A\u240DB",
+     "410D42"},
+    {"LineFeedStays", StrValueEditor::Mode::Ascii, "410A42", "A\u240AB", "A\u240AB", "410A42"},
+    {"OtherControls", StrValueEditor::Mode::Ascii, "00091B7F", "\u2400\u2409\u241B\u2421",
+     "\u2400\u2409\u241B\u2421", "00091B7F"},
+    {"NoBreakSpace", StrValueEditor::Mode::Ascii, "41A042", "A\u00A0B", "A\u00A0B", "41A042"},
+    {"BoxLineBreakIsLineFeed", StrValueEditor::Mode::Ascii, "414243", "ABC", "A\u2029C", "410A43"},
+    {"HexTypedCarriageReturn", StrValueEditor::Mode::Hex, "414243", "414243", "41 0D 42", "410D42"},
+    {"HexBoxLineBreaksSeparate", StrValueEditor::Mode::Hex, "414243", "414243",
+     "41\u20290D\u202842", "410D42"},
+};
+
+class StrBoxTest : public testing::TestWithParam<StrBoxCase>
+{
+};
+
+TEST_P(StrBoxTest, EveryByteComesBackAsTyped)
+{
+    const StrBoxCase &c = GetParam();
+    const QString start = QString::fromLatin1(HexToStr(QString::fromLatin1(c.startHex)));
+    StrValueEditor editor;
+    // As the tree opens it: ASCII, then the technician picks the mode.
+    editor.selectMode(int(StrValueEditor::Mode::Ascii));
+    editor.setTxtLen(QString::number(start.size()));
+    editor.setTxtValue(start);
+    editor.setResultText(start);
+    editor.selectMode(int(c.mode));
+    EXPECT_EQ(editor.boxText(), QString::fromUtf8(c.shown));
+
+    RecordingMessages messages;
+    editor.setBoxText(QString::fromUtf8(c.typed));
+    EXPECT_TRUE(editor.ok(messages));
+    EXPECT_EQ(StrToHex(editor.resultText().toLatin1()), QString::fromLatin1(c.resultHex));
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StrBoxTest, testing::ValuesIn(StrBoxCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------ scripted editors
 

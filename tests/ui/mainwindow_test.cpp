@@ -20,6 +20,9 @@
 #include "tracelog.h"
 #include "widgetoptiontree.h"
 
+#include "firmwareinfoframe.h"
+#include "moduleinfoframe.h"
+
 #include "modalanswer.h"
 
 #include <QAction>
@@ -139,6 +142,26 @@ protected:
             .center();
     }
 
+    // An unchecked item of an unlocked list option (its option expanded),
+    // whose click changes the configuration.
+    OptionTree::Node uncheckedListItem()
+    {
+        WidgetOptionTree &tree = window->optionTree();
+        const OptionTree::Node root = tree.node(window->options()->tvOptions()->topLevelItem(0));
+        for (OptionTree::Node o = tree.firstChild(root); o != OptionTree::NoNode;
+             o = tree.nextSibling(o)) {
+            if (tree.foreColour(o) != OptionTree::Colour::Black || tree.childCount(o) < 2)
+                continue;
+            for (OptionTree::Node v = tree.firstChild(o); v != OptionTree::NoNode;
+                 v = tree.nextSibling(v))
+                if (!tree.isChecked(v)) {
+                    tree.setExpanded(o, true);
+                    return v;
+                }
+        }
+        return OptionTree::NoNode;
+    }
+
     ModsimProcess sim;
     PortTable table;
     SystemSerialPort *devicePort = nullptr;
@@ -183,9 +206,30 @@ TEST_F(MainWindowTest, StartStateAndUnloadOrder)
     EXPECT_EQ(w.mnuEditor()->text(), QStringLiteral("Data Base Viewer/Editor"));
     EXPECT_EQ(w.statusLine()->objectName(), QStringLiteral("StatusBar"));
     EXPECT_EQ(w.options()->tvOptions()->topLevelItemCount(), 0);
-    // The menu entry does nothing.
+    // The menu entry does nothing, and is shown disabled.
+    EXPECT_FALSE(w.mnuEditor()->isEnabled());
     w.mnuEditor()->trigger();
     EXPECT_TRUE(w.options()->txtCfgEdited()->toPlainText().isEmpty());
+    EXPECT_TRUE(w.options()->lblColourLegend()->text().contains(
+        QStringLiteral("locked by the predefined configuration")));
+
+    // The boxes of "Module info" and "Firmware info" line up.
+    for (const auto &[upper, lower] :
+         {std::pair<QWidget *, QWidget *>{w.moduleInfo()->txtSN(), w.firmwareInfo()->txtFWName()},
+          {w.moduleInfo()->txtVIN(), w.firmwareInfo()->txtAppInfo()}}) {
+        EXPECT_EQ(upper->mapTo(&w, QPoint(0, 0)).x(), lower->mapTo(&w, QPoint(0, 0)).x());
+        EXPECT_EQ(upper->width(), lower->width());
+    }
+
+    // Tab goes from "Read info" to the tree; the display boxes come after
+    // the (here still disabled) list and buttons.
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.cmdRdDevInfo()->setFocus();
+    QTest::keyClick(w.cmdRdDevInfo(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w.options()->tvOptions());
+    QTest::keyClick(w.options()->tvOptions(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w.moduleInfo()->txtSN());
 
     // Load created the port window, hidden; the editors wait for first use.
     ASSERT_NE(w.portControl(), nullptr);
@@ -257,21 +301,9 @@ TEST_F(MainWindowTest, ReadoutFillsTheWindowAndTheTreeEdits)
 
     // A click on an unchecked item of an unlocked list option checks it and
     // changes the write box.
-    OptionTree::Node target = OptionTree::NoNode;
-    for (OptionTree::Node o = tree.firstChild(root);
-         o != OptionTree::NoNode && target == OptionTree::NoNode; o = tree.nextSibling(o)) {
-        if (tree.foreColour(o) != OptionTree::Colour::Black || tree.childCount(o) < 2)
-            continue;
-        for (OptionTree::Node v = tree.firstChild(o); v != OptionTree::NoNode;
-             v = tree.nextSibling(v))
-            if (!tree.isChecked(v)) {
-                target = v;
-                break;
-            }
-    }
+    const OptionTree::Node target = uncheckedListItem();
     ASSERT_NE(target, OptionTree::NoNode) << "no unlocked list option in the sample module";
     const QString key = tree.key(target);
-    tree.setExpanded(tree.parent(target), true);
     const QString before = window->options()->txtCfgEdited()->toPlainText();
     QTest::mouseClick(window->options()->tvOptions()->viewport(), Qt::LeftButton, {},
                       checkBoxOf(target));
@@ -390,7 +422,13 @@ TEST_F(MainWindowTest, SavedTraceHoldsTheExchanges)
     EXPECT_EQ(window->statusLine()->text(), QStringLiteral("Trace saved in ") + path);
 }
 
-TEST_F(MainWindowTest, DoubleClickOnIntegerOptionOpensTheEditorDialog)
+enum class Gesture { DoubleClick, Enter, F2 };
+
+class GestureTest : public MainWindowTest, public testing::WithParamInterface<Gesture>
+{
+};
+
+TEST_P(GestureTest, OpensTheIntegerEditorOnALeafOption)
 {
     startSim({QStringLiteral("--mode"), QStringLiteral("boot")});
     createWindow();
@@ -413,13 +451,15 @@ TEST_F(MainWindowTest, DoubleClickOnIntegerOptionOpensTheEditorDialog)
     ASSERT_NE(target, OptionTree::NoNode) << "no unlocked leaf INT option in the sample module";
     const QString key = tree.key(target);
 
-    QString title, min, max;
+    QString title, min, max, value, selected;
     test::answerNextModal([&](QWidget *w) {
         auto *dialog = qobject_cast<frmIntValEdit *>(w);
         ASSERT_NE(dialog, nullptr);
         title = dialog->windowTitle();
         min = dialog->txtMin()->text();
         max = dialog->txtMax()->text();
+        value = dialog->txtOptValue()->text();
+        selected = dialog->txtOptValue()->selectedText();
         dialog->txtOptValue()->selectAll();
         QTest::keyClick(dialog->txtOptValue(), Qt::Key_Delete);
         QTest::keyClicks(dialog->txtOptValue(), min); // the lowest value is always allowed
@@ -430,16 +470,78 @@ TEST_F(MainWindowTest, DoubleClickOnIntegerOptionOpensTheEditorDialog)
     view->scrollToItem(item);
     const QRect r = view->visualItemRect(item);
     const int idlesBefore = idles;
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(r.right() - 4, r.center().y()));
+    switch (GetParam()) {
+    case Gesture::DoubleClick:
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
+                           QPoint(r.right() - 4, r.center().y()));
+        break;
+    case Gesture::Enter:
+    case Gesture::F2:
+        view->setCurrentItem(item);
+        QTest::keyClick(view, GetParam() == Gesture::Enter ? Qt::Key_Return : Qt::Key_F2);
+        break;
+    }
     EXPECT_TRUE(QTest::qWaitFor([&] { return idles > idlesBefore; }, FlowTimeoutMs));
     EXPECT_EQ(title, name);
     EXPECT_FALSE(min.isEmpty());
+    // The editor's first opening selects the value, so that typing replaces it.
+    EXPECT_FALSE(value.isEmpty());
+    EXPECT_EQ(selected, value);
     ASSERT_NE(window->valueEditors().intDialog(), nullptr);
     EXPECT_FALSE(window->valueEditors().intDialog()->isVisible());
     const OptionTree::Node after = tree.find(key);
     EXPECT_TRUE(tree.text(after).startsWith(name + QLatin1Char(':')))
         << tree.text(after).toStdString();
     EXPECT_EQ(tree.tag(after), CleanHex(min).rightJustified(8, QLatin1Char('0')));
+}
+
+INSTANTIATE_TEST_SUITE_P(Gestures, GestureTest,
+                         testing::Values(Gesture::DoubleClick, Gesture::Enter, Gesture::F2),
+                         [](const auto &info) {
+                             switch (info.param) {
+                             case Gesture::DoubleClick:
+                                 return std::string("DoubleClick");
+                             case Gesture::Enter:
+                                 return std::string("Enter");
+                             case Gesture::F2:
+                                 break;
+                             }
+                             return std::string("F2");
+                         });
+
+TEST_F(MainWindowTest, TypedTextInThePredefinedListChoosesNothing)
+{
+    startSim({QStringLiteral("--mode"), QStringLiteral("boot")});
+    createWindow();
+    readInfo(sim.firstReady().portName);
+    // An edit in the tree that choosing a predefined configuration would undo.
+    const OptionTree::Node target = uncheckedListItem();
+    ASSERT_NE(target, OptionTree::NoNode) << "no unlocked list option in the sample module";
+    const QString read = window->options()->txtCfgEdited()->toPlainText();
+    QTest::mouseClick(window->options()->tvOptions()->viewport(), Qt::LeftButton, {},
+                      checkBoxOf(target));
+    const QString edited = window->options()->txtCfgEdited()->toPlainText();
+    ASSERT_NE(edited, read);
+
+    // The beginning of an entry, and an entry's name in other case, then
+    // Tab: neither is completed into an entry, and Select does nothing.
+    QComboBox *list = window->moduleConfig()->cmbConfigList();
+    // Typed as the technician types: into the focused text line of the
+    // active window (completion works only there).
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    for (const char *typed : {"Ci", "readed config"}) {
+        SCOPED_TRACE(typed);
+        list->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), list);
+        list->lineEdit()->selectAll();
+        QTest::keyClick(list, Qt::Key_Delete);
+        QTest::keyClicks(list, QString::fromLatin1(typed));
+        QTest::keyClick(list, Qt::Key_Tab);
+        EXPECT_EQ(list->currentText(), QString::fromLatin1(typed));
+        window->moduleConfig()->cmdSelPredefCfg()->click();
+        EXPECT_EQ(window->options()->txtCfgEdited()->toPlainText(), edited);
+    }
 }
 
 TEST_F(MainWindowTest, CancelInThePortWindowChangesNothing)

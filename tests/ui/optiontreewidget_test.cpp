@@ -180,6 +180,45 @@ TEST_F(WidgetOptionTreeTest, ClickOnCheckBoxIsToggleThenRelease)
     EXPECT_TRUE(tree.isChecked(values[2]));
 }
 
+TEST_F(WidgetOptionTreeTest, EnterAndF2OnTheCurrentNodeAreADoubleClick)
+{
+    showView();
+    build();
+    view.setCurrentItem(tree.item(opt0));
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_F2}) {
+        SCOPED_TRACE(int(key));
+        // The editor's flow clears the selection; the key selects the
+        // current node again, as the press of a double-click does.
+        tree.clearSelection();
+        events.clear();
+        QTest::keyClick(&view, key);
+        EXPECT_EQ(events, QStringList{"double"});
+        EXPECT_EQ(tree.selected(), opt0);
+    }
+    // Without a current node the keys do nothing.
+    view.setCurrentItem(nullptr);
+    events.clear();
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_TRUE(events.isEmpty());
+}
+
+TEST_F(WidgetOptionTreeTest, ColoursTellTheirMeaningAsTooltips)
+{
+    build();
+    tree.setForeColour(opt0, OptionTree::Colour::Red);
+    tree.setForeColour(values[0], OptionTree::Colour::Grey);
+    tree.setForeColour(values[1], OptionTree::Colour::Blue);
+    tree.setForeColour(values[2], OptionTree::Colour::Red);
+    tree.setForeColour(values[2], OptionTree::Colour::Black);
+    EXPECT_EQ(tree.item(opt0)->toolTip(0),
+              QStringLiteral("Locked by the predefined configuration"));
+    EXPECT_EQ(tree.item(values[0])->toolTip(0),
+              QStringLiteral("Locked by the predefined configuration: cannot be chosen"));
+    EXPECT_EQ(tree.item(values[1])->toolTip(0),
+              QStringLiteral("Value of the predefined configuration"));
+    EXPECT_EQ(tree.item(values[2])->toolTip(0), QString());
+}
+
 TEST_F(WidgetOptionTreeTest, DoubleClickAndRebuildFromHandler)
 {
     showView();

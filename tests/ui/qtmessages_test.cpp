@@ -38,9 +38,11 @@ TEST_P(QtMessagesTest, CaptionNoIconPlainTextAndButtons)
     QMessageBox::Icon icon = QMessageBox::Warning;
     Qt::TextFormat format = Qt::RichText;
     QList<QMessageBox::StandardButton> buttons;
+    Qt::WindowFlags flags;
     test::answerNextModal([&](QWidget *w) {
         auto *box = qobject_cast<QMessageBox *>(w);
         ASSERT_NE(box, nullptr);
+        flags = box->windowFlags();
         title = box->windowTitle();
         shownText = box->text();
         icon = box->icon();
@@ -57,6 +59,10 @@ TEST_P(QtMessagesTest, CaptionNoIconPlainTextAndButtons)
         messages.show(text);
 
     EXPECT_EQ(title, QStringLiteral("modcfg"));
+    // A dialog's frame that asks for no minimize and no maximize.
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+    EXPECT_TRUE(flags.testFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint));
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(shownText, text);
     EXPECT_EQ(icon, QMessageBox::NoIcon);
     EXPECT_EQ(format, Qt::PlainText);

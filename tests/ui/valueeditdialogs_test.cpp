@@ -8,6 +8,7 @@
 
 #include "modalanswer.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -17,6 +18,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace modcfg {
 namespace {
@@ -81,6 +85,14 @@ TEST(ValueEditDialogs, StartStates)
         ASSERT_TRUE(ok && cancel);
         EXPECT_EQ(ok->text(), QStringLiteral("OK"));
         EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+        EXPECT_TRUE(ok->isDefault());
+        // A dialog's frame: caption and close button, and the window asks
+        // for nothing else (no minimize, no maximize).
+        const Qt::WindowFlags flags = d->windowFlags();
+        EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+        EXPECT_TRUE(flags.testFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                    Qt::WindowCloseButtonHint));
+        EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     }
     EXPECT_FALSE(intDialog.txtMin()->isEnabled());
     EXPECT_FALSE(intDialog.txtMax()->isEnabled());
@@ -201,6 +213,212 @@ TEST(ValueEditDialogs, BinaryAndStringDialogsHandBackTheirResult)
     });
     EXPECT_EQ(messages, QStringList{QStringLiteral("Wrong value entered")});
     EXPECT_EQ(str.resultText(), QStringLiteral("xyz"));
+}
+
+TEST(ValueEditDialogs, IntegerDialogNamesTheOptionAndFitsItsContents)
+{
+    IntValueEditor editor;
+    frmIntValEdit dialog(editor);
+    EXPECT_FALSE(dialog.lblOptionName()->isVisibleTo(&dialog)); // nothing to name yet
+    const QString name = QStringLiteral("Low-voltage cut-off delay after ignition off");
+    editor.setTitle(name);
+    editor.setOptionName(name);
+    editor.setUnit(QStringLiteral(" mV"));
+    editor.selectMode(0);
+    editor.setTxtMax(QStringLiteral("00002EE0"));
+    editor.setTxtMin(QStringLiteral("00002710"));
+    editor.setTxtOptValue(QStringLiteral("00002CEC"));
+    editor.setResultText(editor.txtOptValue());
+
+    QString limitsInDec;
+    QWidget *cut = nullptr;
+    int nameRoom = 0;
+    runModal(dialog, [&] {
+        // Every visible part lies inside the dialog, and the name is shown
+        // whole on its line.
+        for (QWidget *w : dialog.findChildren<QWidget *>()) {
+            if (w->isVisible() && w->isWindow() == false &&
+                !dialog.rect().contains(QRect(w->mapTo(&dialog, QPoint(0, 0)), w->size())))
+                cut = w;
+        }
+        nameRoom = dialog.lblOptionName()->contentsRect().width();
+        dialog.optDecHex(1)->click();
+        limitsInDec = dialog.lblLimits()->text();
+        dialog.cmdCancel()->click();
+    });
+    EXPECT_EQ(cut, nullptr) << (cut ? cut->objectName().toStdString() : std::string());
+    EXPECT_TRUE(dialog.lblOptionName()->isVisibleTo(&dialog));
+    EXPECT_EQ(dialog.lblOptionName()->text(), name);
+    EXPECT_GE(nameRoom, dialog.lblOptionName()->fontMetrics().horizontalAdvance(name));
+    EXPECT_EQ(dialog.lblUnit()->text(), QStringLiteral("mV"));
+    EXPECT_EQ(limitsInDec, QStringLiteral("10000 to 12000 mV (decimal)"));
+    EXPECT_EQ(dialog.lblLimits()->text(), limitsInDec);
+    // Wider than the designed 200 pixels, for the caption as well.
+    EXPECT_GT(dialog.width(), 200);
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+}
+
+TEST(ValueEditDialogs, IntegerDialogSelectsTheValueOnEveryOpening)
+{
+    IntValueEditor editor;
+    frmIntValEdit dialog(editor);
+    editor.setTxtMin(QStringLiteral("00000000"));
+    editor.setTxtMax(QStringLiteral("000000FF"));
+    for (const char *typed : {"5", "7"}) {
+        SCOPED_TRACE(typed);
+        editor.setTxtOptValue(QStringLiteral("00000010"));
+        editor.setResultText(editor.txtOptValue());
+        QString selected;
+        bool focused = false;
+        const QStringList messages = runModal(dialog, [&] {
+            selected = dialog.txtOptValue()->selectedText();
+            focused = dialog.txtOptValue()->hasFocus();
+            // Typing without selecting first replaces the value.
+            QTest::keyClicks(dialog.txtOptValue(), QString::fromLatin1(typed));
+            dialog.cmdOK()->click();
+        });
+        EXPECT_EQ(selected, QStringLiteral("00000010"));
+        EXPECT_TRUE(focused);
+        EXPECT_TRUE(messages.isEmpty());
+        EXPECT_EQ(editor.resultText(), QString::fromLatin1(typed));
+    }
+}
+
+// Which dialog, and the valid value typed into it before the key.
+struct KeyCase
+{
+    const char *name;
+    char dialog; // 'I', 'B', 'S'
+    Qt::Key key;
+    const char *typed;
+    const char *result; // the result text afterwards
+};
+
+constexpr KeyCase keyCases[] = {
+    {"IntEnter", 'I', Qt::Key_Return, "2A", "2A"},
+    {"IntEscape", 'I', Qt::Key_Escape, "2A", "00000001"},
+    {"BinEnter", 'B', Qt::Key_Return, "0A1B", "0A 1B"},
+    {"BinKeypadEnter", 'B', Qt::Key_Enter, "0A1B", "0A 1B"},
+    {"BinEscape", 'B', Qt::Key_Escape, "0A1B", "00 00"},
+    // Twelve characters and Enter are twelve characters, no line feed.
+    {"StrEnter", 'S', Qt::Key_Return, "BUS-TCU-0042", "BUS-TCU-0042"},
+    {"StrEscape", 'S', Qt::Key_Escape, "BUS-TCU-0042", "000000000000"},
+};
+
+class KeyTest : public testing::TestWithParam<KeyCase>
+{
+};
+
+TEST_P(KeyTest, EnterIsOkAndEscapeIsCancelInTheValueBox)
+{
+    const KeyCase &c = GetParam();
+    IntValueEditor intEditor;
+    BinValueEditor binEditor;
+    StrValueEditor strEditor;
+    std::unique_ptr<QDialog> dialog;
+    QWidget *box = nullptr;
+    std::function<QString()> result;
+    if (c.dialog == 'I') {
+        auto *d = new frmIntValEdit(intEditor);
+        intEditor.setTxtMin(QStringLiteral("00000000"));
+        intEditor.setTxtMax(QStringLiteral("000000FF"));
+        intEditor.setTxtOptValue(QStringLiteral("00000001"));
+        intEditor.setResultText(intEditor.txtOptValue());
+        box = d->txtOptValue();
+        result = [&] { return intEditor.resultText(); };
+        dialog.reset(d);
+    } else if (c.dialog == 'B') {
+        auto *d = new frmBinValEdit(binEditor);
+        binEditor.setTxtLen(QStringLiteral("2"));
+        binEditor.setTxtValue(QStringLiteral("00 00"));
+        binEditor.setResultText(binEditor.txtValue());
+        box = d->txtValue();
+        result = [&] { return binEditor.resultText(); };
+        dialog.reset(d);
+    } else {
+        auto *d = new frmStrValEdit(strEditor);
+        strEditor.setTxtLen(QStringLiteral("12"));
+        strEditor.selectMode(1);
+        strEditor.setTxtValue(QStringLiteral("000000000000"));
+        strEditor.setResultText(strEditor.txtValue());
+        box = d->txtValue();
+        result = [&] { return strEditor.resultText(); };
+        dialog.reset(d);
+    }
+
+    bool closedByKey = false;
+    const QStringList messages = runModal(*dialog, [&] {
+        type(box, QString::fromLatin1(c.typed));
+        QTest::keyClick(box, c.key);
+        closedByKey = !dialog->isVisible();
+        if (!closedByKey)
+            dialog->reject();
+    });
+    EXPECT_TRUE(closedByKey);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(result(), QString::fromLatin1(c.result));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyTest, testing::ValuesIn(keyCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ValueEditDialogs, StringDialogHandsBackEveryByteTypedInHex)
+{
+    // Each byte value between two letters: typed in Hex mode, OK; then the
+    // dialog opened again as the tree opens it (ASCII mode, on the result),
+    // a character typed and deleted, OK. The byte must come back both times.
+    StrValueEditor editor;
+    frmStrValEdit dialog(editor);
+    editor.setTxtLen(QStringLiteral("3"));
+    QStringList messages;
+    QTimer answer; // a refusal would show a message box; note it and go on
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            messages << box->text();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    answer.start();
+    QStringList wrong;
+    for (int b = 0; b < 256; ++b) {
+        const QString expected = QString::fromLatin1(QByteArray("A") + char(b) + 'B');
+        editor.selectMode(1);
+        editor.setTxtValue(QStringLiteral("000"));
+        editor.setResultText(editor.txtValue());
+        dialog.show();
+        dialog.optHexASCII(0)->click();
+        type(dialog.txtValue(), QStringLiteral("41 %1 42").arg(b, 2, 16, QLatin1Char('0')));
+        dialog.cmdOK()->click();
+        const QString typedInHex = editor.resultText();
+
+        editor.selectMode(1);
+        editor.setTxtValue(typedInHex);
+        editor.setResultText(typedInHex);
+        dialog.show();
+        QTest::keyClick(dialog.txtValue(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(dialog.txtValue(), Qt::Key_X);
+        QTest::keyClick(dialog.txtValue(), Qt::Key_Backspace);
+        dialog.cmdOK()->click();
+        if (typedInHex != expected || editor.resultText() != expected || dialog.isVisible())
+            wrong << QString::number(b, 16);
+        dialog.hide();
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(' ').toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
+}
+
+TEST(ValueEditDialogs, MinimizedDialogIsShownAgain)
+{
+    StrValueEditor editor;
+    frmStrValEdit dialog(editor);
+    bool restored = false;
+    runModal(dialog, [&] {
+        dialog.setWindowState(dialog.windowState() | Qt::WindowMinimized);
+        restored = QTest::qWaitFor([&] { return !dialog.isMinimized(); }, 5000);
+        dialog.cmdCancel()->click();
+    });
+    EXPECT_TRUE(restored);
 }
 
 TEST(ValueEditDialogs, FrameCloseIsCancel)
