@@ -2,13 +2,10 @@
 
 #include <QStringList>
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 namespace modcfg {
 
 Console::Console(std::FILE *stream)
-    : Console(stream, ::isatty(::fileno(stream)) == 1)
+    : Console(stream, isTerminalStream(stream))
 {
 }
 
@@ -20,10 +17,8 @@ Console::Console(std::FILE *stream, bool terminal)
 
 int Console::width() const
 {
-    winsize size{};
-    if (::ioctl(::fileno(m_stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 10)
-        return size.ws_col;
-    return 80;
+    const int columns = terminalColumns(m_stream);
+    return columns > 10 ? columns : 80;
 }
 
 void Console::writeLines(const QString &text)

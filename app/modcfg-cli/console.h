@@ -31,6 +31,10 @@ public:
 
 private:
     int width() const;
+    // The platform's side (console_unix.cpp): whether stream is a terminal,
+    // and its width in columns (0 when unknown).
+    static bool isTerminalStream(std::FILE *stream);
+    static int terminalColumns(std::FILE *stream);
 
     std::FILE *m_stream;
     bool m_terminal;

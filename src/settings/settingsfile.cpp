@@ -2,6 +2,7 @@
 
 #include "fileaccess.h"
 #include "settingslock.h"
+#include "settingslog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -96,6 +97,16 @@ IniDocument SettingsFile::read() const
 
 SettingsStatus SettingsFile::update(const Change &change) const
 {
+    const SettingsStatus status = changeUnderLock(change);
+    if (status.isOk())
+        qCDebug(lcSettings).noquote() << "changed" << m_path;
+    else
+        qCDebug(lcSettings).noquote() << "change of" << m_path << "failed:" << status.text;
+    return status;
+}
+
+SettingsStatus SettingsFile::changeUnderLock(const Change &change) const
+{
     Target target;
     if (SettingsStatus status = resolve(target); !status.isOk())
         return status;
@@ -120,6 +131,16 @@ SettingsStatus SettingsFile::update(const Change &change) const
 }
 
 SettingsStatus SettingsFile::checkWritable() const
+{
+    const SettingsStatus status = probeWritable();
+    qCDebug(lcSettings).noquote() << m_path
+                                  << (status.isOk()
+                                          ? QStringLiteral("can be written")
+                                          : QStringLiteral("cannot be written: ") + status.text);
+    return status;
+}
+
+SettingsStatus SettingsFile::probeWritable() const
 {
     Target target;
     if (SettingsStatus status = resolve(target); !status.isOk())

@@ -55,6 +55,8 @@ private:
         QString folder;
         bool exists = false;
     };
+    SettingsStatus changeUnderLock(const Change &change) const;
+    SettingsStatus probeWritable() const;
     SettingsStatus resolve(Target &target) const;
     SettingsStatus readBytes(const Target &target, QByteArray &data) const;
     SettingsStatus write(const Target &target, const QByteArray &data) const;

@@ -1,0 +1,7 @@
+#include "settingslog.h"
+
+namespace modcfg {
+
+Q_LOGGING_CATEGORY(lcSettings, "modcfg.settings", QtWarningMsg)
+
+} // namespace modcfg
