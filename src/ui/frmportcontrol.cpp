@@ -107,6 +107,13 @@ void frmPortControl::buildControls()
     m_cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     m_statusBar = new StatusBarLine(this);
+    // Enter is "Select", Escape is "Cancel": a key pressed by habit must never
+    // restart a module ("Enter Boot") or start its application ("Leave
+    // Boot").
+    for (QPushButton *button :
+         {m_cmdSwitchToBoot, m_cmdSwitchToDev, m_cmdSelect, m_cmdScan, m_cmdCancel})
+        button->setAutoDefault(false);
+    m_cmdSelect->setDefault(true);
     for (QComboBox *list : {m_cmbUSBDevList, m_cmbUSBBootList})
         list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 

@@ -5,6 +5,9 @@
 // "Scan", "Select" and "Cancel". A view over PortListModel; the switching
 // sequences run in BootSwitcher on the window's own serial port.
 //
+// Enter presses "Select" and Escape "Cancel"; no other button is pressed by
+// a key without its focus and the space bar.
+//
 // Created once (its creation runs the first scan) and only hidden
 // afterwards. choosePort() rescans, shows it modally and returns txtSelPort:
 // the chosen boot-mode port after Select, the empty text after Cancel or a
