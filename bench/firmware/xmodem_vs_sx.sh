@@ -1,43 +1,58 @@
 #!/usr/bin/env bash
 # Throughput of the program's XMODEM sender against lrzsz's sx -k, both
-# sending the same 1 MiB random file to lrzsz's rx -c over the same kind of
-# link: a socat pseudo-terminal pair, rx joined to the far end by a second
-# socat (so that rx's own terminal flushes cannot eat its last ACK).
-# Each sender runs 3 times, alternating; the best time of each counts.
-# Usage: xmodem_vs_sx.sh BUILD_DIR [MIB]
-# MIB (default 1) sets the file size. About 1.5 s of every run is the same
-# for both senders (rx's start, and the second of silence rx waits for after
-# EOT before it answers), so larger files show the per-block difference.
+# sending the same random file to lrzsz's rx -c over the same kind of link,
+# rx joined to the far end by a second socat (so that rx's own terminal
+# flushes cannot eat its last ACK).
+#
+# First over a clean line (a socat pseudo-terminal pair): each sender runs 3
+# times, alternating; the best time of each counts. Then over a bad line
+# (tests/support's noisy_relay: bit flips, lost bytes and 200 ms stalls,
+# both directions) at the same seeds for both senders: the time of every
+# run, and the ratio of the total times.
+#
+# Usage: xmodem_vs_sx.sh BUILD_DIR [MIB] [NOISY_KIB]
+# MIB (default 1) sets the file size on the clean line, NOISY_KIB (default
+# 512) on the bad one. About 1.5 s of every run is the same for both senders
+# (rx's start, and the second of silence rx waits for after EOT before it
+# answers), so larger files show the per-block difference.
 set -euo pipefail
 
-build=${1:?usage: xmodem_vs_sx.sh BUILD_DIR [MIB]}
+build=${1:?usage: xmodem_vs_sx.sh BUILD_DIR [MIB] [NOISY_KIB]}
 mib=${2:-1}
+noisy_kib=${3:-512}
 ours=$build/bench/firmware/xmodem_send
+relay=$build/tests/support/noisy_relay
 for tool in socat rx sx; do
     command -v "$tool" >/dev/null || { echo "xmodem_vs_sx: needs $tool (apt-get install socat lrzsz)"; exit 1; }
 done
 [ -x "$ours" ] || { echo "xmodem_vs_sx: $ours is missing (build the target xmodem_send)"; exit 1; }
+[ -x "$relay" ] || { echo "xmodem_vs_sx: $relay is missing (build the target noisy_relay)"; exit 1; }
 
 work=$(mktemp -d /tmp/xmodem-bench.XXXXXX)
-socat_pid=""
+line_pid=""
 sender_pid=""
 cleanup() {
     [ -n "$sender_pid" ] && kill "$sender_pid" 2>/dev/null || true
-    [ -n "$socat_pid" ] && kill "$socat_pid" 2>/dev/null || true
+    [ -n "$line_pid" ] && kill "$line_pid" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-size=$((mib * 1024 * 1024))
-head -c "$size" /dev/urandom >"$work/image.bin"
-
-# One transfer; prints its time in seconds, from the receiver's start to the
-# end of both sides.
+# One transfer of $work/image.bin ($2 bytes) by $1 over a clean line, or
+# over the bad line when a seed and the noise of both directions follow
+# ("FLIP,DROP,STALL" each, as noisy_relay takes them). Prints its time in
+# seconds, from the receiver's start to the end of both sides, or "failed"
+# when the receiver did not get the file whole.
 run_once() {
-    local who=$1
-    rm -f "$work/a" "$work/b" "$work/received.bin"
-    socat pty,raw,echo=0,link="$work/a" pty,raw,echo=0,link="$work/b" 2>/dev/null &
-    socat_pid=$!
+    local who=$1 size=$2 seed=${3:-} to_rx=${4:-} to_sender=${5:-}
+    rm -f "$work/a" "$work/b" "$work/received.bin" "$work/relay.out"
+    if [ -z "$seed" ]; then
+        socat pty,raw,echo=0,link="$work/a" pty,raw,echo=0,link="$work/b" 2>/dev/null &
+    else
+        "$relay" --seed "$seed" --link-a "$work/a" --link-b "$work/b" \
+            --to-b "$to_rx" --to-a "$to_sender" >"$work/relay.out" &
+    fi
+    line_pid=$!
     for _ in $(seq 100); do
         [ -e "$work/a" ] && [ -e "$work/b" ] && break
         sleep 0.05
@@ -52,30 +67,42 @@ run_once() {
     sender_pid=$!
     # The sender listens before the receiver asks for the first block.
     sleep 0.3
-    local start end
+    local start end ok=1
     start=$(date +%s.%N)
-    (cd "$work" && timeout $((120 + 30 * mib)) socat FILE:"$work/b",raw,echo=0 EXEC:"rx -c -q received.bin" 2>/dev/null)
-    wait "$sender_pid"
+    (cd "$work" && timeout $((120 + 30 * mib + noisy_kib / 4)) \
+        socat FILE:"$work/b",raw,echo=0 EXEC:"rx -c -q received.bin" 2>/dev/null) || ok=0
+    wait "$sender_pid" || ok=0
     end=$(date +%s.%N)
     sender_pid=""
-    kill "$socat_pid" 2>/dev/null || true
-    wait "$socat_pid" 2>/dev/null || true
-    socat_pid=""
-    if ! cmp -s -n "$size" "$work/received.bin" "$work/image.bin"; then
-        echo "xmodem_vs_sx: $who: received file differs" >&2
+    kill "$line_pid" 2>/dev/null || true
+    wait "$line_pid" 2>/dev/null || true
+    line_pid=""
+    cmp -s -n "$size" "$work/received.bin" "$work/image.bin" || ok=0
+    if [ "$ok" = 1 ]; then
+        awk -v s="$start" -v e="$end" 'BEGIN { printf "%.6f", e - s }'
+    elif [ -z "$seed" ]; then
+        echo "xmodem_vs_sx: $who: the transfer over the clean line failed" >&2
         exit 1
+    else
+        echo failed
     fi
-    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.6f", e - s }'
 }
 
+# A time as printed, or "failed".
+seconds() {
+    [ "$1" = failed ] && echo failed || awk -v t="$1" 'BEGIN { printf "%.3f s", t }'
+}
+
+size=$((mib * 1024 * 1024))
+head -c "$size" /dev/urandom >"$work/image.bin"
 best_ours=""
 best_sx=""
 for round in 1 2 3; do
-    t=$(run_once ours)
+    t=$(run_once ours "$size")
     best_ours=$(awk -v a="$t" -v b="$best_ours" 'BEGIN { print (b == "" || a < b) ? a : b }')
-    u=$(run_once sx)
+    u=$(run_once sx "$size")
     best_sx=$(awk -v a="$u" -v b="$best_sx" 'BEGIN { print (b == "" || a < b) ? a : b }')
-    printf 'round %d: ours %.3f s, sx -k %.3f s\n' "$round" "$t" "$u"
+    printf 'clean line, round %d: ours %.3f s, sx -k %.3f s\n' "$round" "$t" "$u"
 done
 
 ours_kib=$(awk -v t="$best_ours" -v n="$size" 'BEGIN { print n / 1024 / t }')
@@ -84,3 +111,41 @@ ratio=$(awk -v a="$ours_kib" -v b="$sx_kib" 'BEGIN { print a / b }')
 printf 'xmodem_send (ours): %.1f KiB/s (best of 3: %.3f s for %d MiB)\n' "$ours_kib" "$best_ours" "$mib"
 printf 'sx -k (lrzsz):      %.1f KiB/s (best of 3: %.3f s for %d MiB)\n' "$sx_kib" "$best_sx" "$mib"
 printf 'ratio ours/sx: %.3f (target >= 1.0)\n' "$ratio"
+
+# The bad line: chances per byte toward rx, then toward the sender (a few
+# hundred answers go that way, so their chances are higher).
+size=$((noisy_kib * 1024))
+head -c "$size" /dev/urandom >"$work/image.bin"
+profiles=(
+    "flips 2e-5,0,0 2e-3,0,0"
+    "flips+drops+stalls 1e-5,1e-5,1e-5 1e-3,1e-3,1e-3"
+)
+for profile in "${profiles[@]}"; do
+    read -r name to_rx to_sender <<<"$profile"
+    total_ours=0
+    total_sx=0
+    done_ours=0
+    done_sx=0
+    runs=0
+    for seed in 1 2 3; do
+        runs=$((runs + 1))
+        t=$(run_once ours "$size" "$seed" "$to_rx" "$to_sender")
+        u=$(run_once sx "$size" "$seed" "$to_rx" "$to_sender")
+        printf 'bad line (%s), seed %d, %d KiB: ours %s, sx -k %s\n' "$name" "$seed" "$noisy_kib" \
+            "$(seconds "$t")" "$(seconds "$u")"
+        if [ "$t" != failed ]; then
+            done_ours=$((done_ours + 1))
+            total_ours=$(awk -v a="$total_ours" -v b="$t" 'BEGIN { print a + b }')
+        fi
+        if [ "$u" != failed ]; then
+            done_sx=$((done_sx + 1))
+            total_sx=$(awk -v a="$total_sx" -v b="$u" 'BEGIN { print a + b }')
+        fi
+    done
+    printf 'bad line (%s): delivered ours %d/%d, sx -k %d/%d\n' "$name" "$done_ours" "$runs" "$done_sx" "$runs"
+    if [ "$done_ours" = "$runs" ] && [ "$done_sx" = "$runs" ]; then
+        printf 'bad line (%s): time ratio ours/sx: %.3f (%.3f s against %.3f s; target <= 1.0)\n' \
+            "$name" "$(awk -v a="$total_ours" -v b="$total_sx" 'BEGIN { print a / b }')" \
+            "$total_ours" "$total_sx"
+    fi
+done

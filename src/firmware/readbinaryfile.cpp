@@ -1,9 +1,9 @@
 #include "readbinaryfile.h"
 
+#include "xmodem.h"
+
 #include <QFile>
 #include <QFileInfo>
-
-#include <limits>
 
 namespace modcfg {
 
@@ -17,8 +17,9 @@ qint32 ReadBinaryFile(const QString &path, QByteArray &buffer)
     if (!file.open(QIODevice::ReadOnly))
         return 0;
     const qint64 size = file.size();
-    // A firmware image that does not fit the 32-bit count is not read at all.
-    if (size <= 0 || size > std::numeric_limits<qint32>::max())
+    // An image longer than the sender can count is not read at all: it
+    // could not be sent whole.
+    if (size <= 0 || size > Xmodem::MaxLength)
         return 0;
     buffer.resize(qsizetype(size));
     qint64 done = 0;

@@ -115,6 +115,46 @@ int Xmodem::readByte(int timeoutMs)
     }
 }
 
+int Xmodem::dropPending(qsizetype *dropped)
+{
+    if (!fillBuffer())
+        return PortFailed;
+    const QByteArrayView pending = QByteArrayView(m_buffer).sliced(m_bufferPos);
+    if (dropped)
+        *dropped = 0;
+    if (pending.contains(QByteArrayView("\x18\x18", 2)))
+        return CancelSeen;
+    // A CAN at the end stays: with the byte after it, it may be a cancel.
+    const qsizetype keep = pending.endsWith(char(CAN)) ? 1 : 0;
+    if (dropped)
+        *dropped = pending.size() - keep;
+    m_buffer = m_buffer.right(keep);
+    m_bufferPos = 0;
+    return Quiet;
+}
+
+int Xmodem::settle()
+{
+    const qint64 start = m_clock();
+    qint64 lastByte = start;
+    for (;;) {
+        qsizetype dropped = 0;
+        const int pending = dropPending(&dropped);
+        if (pending != Quiet)
+            return pending;
+        if (m_stopRequested)
+            return Stopped;
+        const qint64 now = m_clock();
+        if (dropped > 0)
+            lastByte = now;
+        const qint64 quietLeft = SettleQuietMs - (now - lastByte);
+        const qint64 totalLeft = BlockReplyTimeoutMs - (now - start);
+        if (quietLeft <= 0 || totalLeft <= 0)
+            return Quiet;
+        m_port->waitForData(double(std::min<qint64>({quietLeft, totalLeft, qint64(PollMs)})));
+    }
+}
+
 bool Xmodem::sendByte(char byte)
 {
     return m_port->write(QByteArray(1, byte));
@@ -144,7 +184,7 @@ qint32 Xmodem::finish(qint32 result)
     return result;
 }
 
-QByteArray Xmodem::buildBlock(const QByteArray &data, qint32 offset, qint32 count, int number,
+QByteArray Xmodem::buildBlock(const QByteArray &data, qint64 offset, qint64 count, int number,
                               bool crcMode) const
 {
     QByteArray block(3 + BlockSize + (crcMode ? 2 : 1), '\0');
@@ -171,7 +211,9 @@ qint32 Xmodem::send(const QByteArray &data, qint32 length)
 {
     if (!m_port || !m_status)
         return ResultPortFailed;
-    length = std::clamp<qint32>(length, 0, qint32(std::min<qsizetype>(data.size(), 0x7FFFFC00)));
+    if (length > MaxLength)
+        return ResultTooLarge;
+    length = qint32(std::clamp<qsizetype>(length, 0, data.size()));
 
     m_stopRequested = false;
     flush();
@@ -208,52 +250,81 @@ qint32 Xmodem::send(const QByteArray &data, qint32 length)
         return finish(ResultCancelled);
     }
 
-    const int totalBlocks = length / BlockSize + 1;
-    qint32 acknowledged = 0;
+    // The receiver's CAN CAN: confirmed with an ACK, the transfer ends.
+    const auto cancelled = [this] {
+        if (!sendByte(char(ACK)))
+            return finish(ResultPortFailed);
+        return finish(ResultCancelled);
+    };
+
+    // Offsets in 64 bits: the amount acknowledged passes the length, which
+    // may be close to the largest 32-bit number.
+    const int totalBlocks = int(blockCount(length));
+    qint64 acknowledged = 0;
     int number = 1;
     int blocksDone = 0;
     if (m_progress)
         m_progress(0, totalBlocks);
     // The next block is built while the receiver checks the current one, so
     // an ACK is answered at once.
-    QByteArray block = buildBlock(data, 0, std::min<qint32>(length, BlockSize), number, crcMode);
+    QByteArray block = buildBlock(data, 0, std::min<qint64>(length, BlockSize), number, crcMode);
     QByteArray next;
     for (;;) {
         m_status->setText(QStringLiteral("Sending block: ") + QString::number(number));
-        const qint32 nextStart = acknowledged + BlockSize;
+        const qint64 nextStart = acknowledged + BlockSize;
 
         bool acked = false;
+        // Whether an answer to an earlier sending may still be on its way.
+        bool inDoubt = false;
         for (int sending = 0; sending < BlockSendings && !acked; ++sending) {
+            // What came before this sending answers an earlier one.
+            const int pending = dropPending();
+            if (pending == PortFailed)
+                return finish(ResultPortFailed);
+            if (pending == CancelSeen)
+                return cancelled();
             if (!m_port->write(block))
                 return finish(ResultPortFailed);
             if (sending == 0 && length - nextStart >= 0)
-                next = buildBlock(data, nextStart, std::min<qint32>(length - nextStart, BlockSize),
+                next = buildBlock(data, nextStart, std::min<qint64>(length - nextStart, BlockSize),
                                   (number + 1) & 0xFF, crcMode);
             const bool veryFirst = acknowledged == 0 && sending == 0;
-            const int reply = readByte(veryFirst ? FirstBlockTimeoutMs : ReplyTimeoutMs);
+            const int reply = readByte(veryFirst ? FirstBlockTimeoutMs : BlockReplyTimeoutMs);
             if (reply == PortFailed)
                 return finish(ResultPortFailed);
             if (reply == Stopped)
                 return finish(ResultStopped);
             if (reply == ACK) {
                 acked = true;
+            } else if (reply == NAK) {
+                // The receiver has seen this sending and asks for the next.
             } else if (reply == CAN) {
                 const int second = readByte(ReplyTimeoutMs);
                 if (second == PortFailed)
                     return finish(ResultPortFailed);
                 if (second == Stopped)
                     return finish(ResultStopped);
-                if (second == CAN) {
-                    if (!sendByte(char(ACK)))
-                        return finish(ResultPortFailed);
-                    return finish(ResultCancelled);
-                }
+                if (second == CAN)
+                    return cancelled();
+                inDoubt = true;
+            } else {
+                // A time-out or a byte that is no answer: the block goes out
+                // again, and the real answer may follow.
+                inDoubt = true;
             }
-            // A time-out, NAK or anything else: the block goes out again.
         }
         if (!acked) {
             sendCancel();
             return finish(ResultBlockFailed);
+        }
+        if (inDoubt) {
+            const int settled = settle();
+            if (settled == PortFailed)
+                return finish(ResultPortFailed);
+            if (settled == Stopped)
+                return finish(ResultStopped);
+            if (settled == CancelSeen)
+                return cancelled();
         }
         number = (number + 1) & 0xFF;
         acknowledged = nextStart;
@@ -268,6 +339,12 @@ qint32 Xmodem::send(const QByteArray &data, qint32 length)
 
     int reply = TimedOut;
     for (int sending = 0; sending < EotSendings && reply != ACK; ++sending) {
+        // Nothing that came before this EOT answers it; a cancel no longer
+        // matters once every block is acknowledged.
+        if (dropPending() == PortFailed)
+            return finish(ResultPortFailed);
+        m_buffer.clear();
+        m_bufferPos = 0;
         if (!sendByte(EOT))
             return finish(ResultPortFailed);
         reply = readByte(EotReplyTimeoutMs);
@@ -276,7 +353,9 @@ qint32 Xmodem::send(const QByteArray &data, qint32 length)
         if (reply == Stopped)
             return finish(ResultStopped);
     }
-    return finish(reply == ACK ? acknowledged : ResultEotFailed);
+    // Every block and EOT acknowledged: the count fits, as length is at most
+    // MaxLength.
+    return finish(reply == ACK ? qint32(acknowledged) : ResultEotFailed);
 }
 
 } // namespace modcfg

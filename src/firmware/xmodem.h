@@ -25,18 +25,46 @@ public:
     static constexpr qint32 ResultStopped = -3;     // requestStop() during the transfer
     static constexpr qint32 ResultBlockFailed = -4; // a block unacknowledged after 25 sendings
     static constexpr qint32 ResultEotFailed = -5;   // EOT unacknowledged after 10 sendings
+    static constexpr qint32 ResultTooLarge = -6;    // a length beyond MaxLength; nothing sent
 
     static constexpr int BlockSize = 1024;
     static constexpr int StartTries = 16;
     static constexpr int BlockSendings = 25;
     static constexpr int EotSendings = 10;
+    // The wait for a start byte, and for the byte after a CAN.
     static constexpr int ReplyTimeoutMs = 1000;
+    // The wait for the answer to a block. A receiver that finds a block
+    // broken commonly waits for a second without bytes before it NAKs, and
+    // for bytes of the block that went missing it first waits up to a second
+    // more: its NAK may come two seconds after the block. A one-second window
+    // sent the next copy into that quiet second; the receiver then answered
+    // both copies late, and the late answers were taken for later blocks'.
+    static constexpr int BlockReplyTimeoutMs = 3000;
     // Some receivers acknowledge EOT only after a whole second without
     // further bytes (to tell it from line noise); a reply window of exactly
     // one second would send the next EOT into that second every time.
     static constexpr int EotReplyTimeoutMs = 2000;
     // The boot loader may erase its flash before it answers the first block.
     static constexpr int FirstBlockTimeoutMs = 30000;
+    // After a block of which a sending went unanswered, or was answered with
+    // neither ACK nor NAK, the answer to that sending may still be on its way:
+    // the line must have been quiet this long (within BlockReplyTimeoutMs in
+    // all) before the next block goes out, and what comes meanwhile is dropped.
+    static constexpr int SettleQuietMs = 1000;
+
+    // The longest length send() takes: the count of a complete transfer,
+    // deliveredCount(MaxLength), is the largest multiple of 1024 that fits
+    // the 32-bit result.
+    static constexpr qint32 MaxLength = 0x7FFFFBFF;
+    // What send() returns when all of length bytes (0 to MaxLength) arrived:
+    // 1024 for every block, the closing block that holds only the end mark
+    // included.
+    static constexpr qint64 deliveredCount(qint64 length)
+    {
+        return (length / BlockSize + 1) * BlockSize;
+    }
+    // The blocks a transfer of length bytes sends.
+    static constexpr qint64 blockCount(qint64 length) { return length / BlockSize + 1; }
 
     // Milliseconds of a steady clock; tests hand in their own.
     using Clock = std::function<qint64()>;
@@ -50,13 +78,19 @@ public:
     // has received. Both must outlive every send() that follows.
     void init(SerialPort &port, StatusLine &status);
 
-    // Sends the first length bytes of data (length is kept within 0 and
-    // data.size()). Returns the bytes counted as delivered (1024 per
-    // acknowledged block, the closing block that holds only the end mark
-    // included), or one of the negative results above. Writes "Sending block: "
-    // and the number to the status line once per block. A failing port ends
-    // the transfer at once with ResultPortFailed. Without init() it returns
-    // ResultPortFailed.
+    // Sends the first length bytes of data (a length beyond data.size() is
+    // cut to it; one beyond MaxLength is refused with ResultTooLarge before
+    // anything is sent). Returns the bytes counted as delivered,
+    // deliveredCount(length), when the receiver acknowledged every block in
+    // order and then EOT; anything else is one of the negative results above.
+    // Writes "Sending block: " and the number to the status line once per
+    // block. A failing port ends the transfer at once with ResultPortFailed.
+    // Without init() it returns ResultPortFailed.
+    //
+    // Every answer is tied to the latest sending: what the receiver sent
+    // before a block or EOT goes out is dropped (a CAN CAN in it still
+    // cancels), and after a block whose answer was in doubt the line is let
+    // settle (SettleQuietMs).
     qint32 send(const QByteArray &data, qint32 length);
 
     // Makes a running send() give up at its next poll: three CANs go out and
@@ -75,14 +109,22 @@ private:
     static constexpr int TimedOut = -1;
     static constexpr int PortFailed = -2;
     static constexpr int Stopped = -3;
+    // dropPending and settle results besides PortFailed and Stopped.
+    static constexpr int Quiet = 0;
+    static constexpr int CancelSeen = -4;
 
     int readByte(int timeoutMs);
     bool fillBuffer();
+    // Drops what the receiver has sent so far, but keeps a CAN at its end
+    // (its partner may still come). CancelSeen when it held CAN CAN; dropped
+    // counts the bytes dropped.
+    int dropPending(qsizetype *dropped = nullptr);
+    int settle();
     bool sendByte(char byte);
     void sendCancel();
     void flush();
     qint32 finish(qint32 result);
-    QByteArray buildBlock(const QByteArray &data, qint32 offset, qint32 count, int number,
+    QByteArray buildBlock(const QByteArray &data, qint64 offset, qint64 count, int number,
                           bool crcMode) const;
 
     SerialPort *m_port = nullptr;

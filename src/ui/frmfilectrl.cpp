@@ -145,10 +145,8 @@ bool frmFileCtrl::setDrive(const QString &path)
     const QString root = driveOf(QFileInfo(path).absoluteFilePath());
     if (root == m_drive)
         return true;
-    m_drive = root;
-    fillDrives();
     // The folder list goes to the folder it showed last on that drive, or to
-    // the drive's root when that folder is gone.
+    // the drive's root when that folder is gone; the drive follows it.
     const QString folder = m_driveFolder.value(root, root);
     return setDirPath(folder) || setDirPath(root);
 }
@@ -159,7 +157,15 @@ bool frmFileCtrl::setDirPath(const QString &path)
     if (folder.isEmpty())
         return false;
     m_dirPath = folder;
-    m_driveFolder.insert(driveOf(folder), folder);
+    // A folder on a file system mounted below another one (a USB stick under
+    // /media/<user>) is on the stick's drive: the drive list shows it, and
+    // the folder list goes up to the stick's root.
+    const QString root = driveOf(folder);
+    m_driveFolder.insert(root, folder);
+    if (root != m_drive) {
+        m_drive = root;
+        fillDrives();
+    }
     fillFolders();
     (void)setFilePath(folder);
     m_txtSelFile->setText(folder);
@@ -211,8 +217,15 @@ void frmFileCtrl::restoreLocations()
         return ReadIniString(Section, QString::fromLatin1(key), m_programFolder, m_settingsPath);
     };
     // In this order, each step moving the lists as a technician's choice
-    // would; the first place that is gone ends the restore.
-    const bool restored = setDirPath(remembered("DIR")) && setDrive(remembered("DRIVE")) &&
+    // would; the first place that is gone ends the restore. The drive is the
+    // one the folder lies on, so the remembered drive only has to be still
+    // there: one that is not the folder's own (a settings file may name "/"
+    // with a folder on a stick) must not move the folder list away from the
+    // folder last shown.
+    const auto driveThere = [](const QString &drive) {
+        return !drive.trimmed().isEmpty() && QFileInfo(drive).isDir();
+    };
+    const bool restored = setDirPath(remembered("DIR")) && driveThere(remembered("DRIVE")) &&
                           setFilePath(remembered("PATH"));
     if (restored)
         return;
@@ -250,7 +263,7 @@ void frmFileCtrl::fillFolders()
 
     // The open folders from the drive's root down to the current one, then
     // the current one's subfolders, each indented by its depth.
-    const QString root = driveOf(m_dirPath);
+    const QString &root = m_drive;
     QStringList chain;
     for (QString folder = m_dirPath; folder.startsWith(root);) {
         chain.prepend(folder);

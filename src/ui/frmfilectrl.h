@@ -11,14 +11,18 @@
 //
 // The locations follow each other as the technician sees it: a new drive
 // moves the folder list to that drive's current folder (the one it showed
-// last there); a new folder list path moves the file list there and puts the
-// folder into txtSelFile; a file clicked puts folder/name there; a new
-// pattern empties it. "Open" hides the window and keeps the text, "Cancel"
-// and the frame's close button empty it and hide the window.
+// last there); a new folder list path moves the file list there, the drive
+// list to the drive the folder lies on (a USB stick mounted under
+// /media/<user> is a drive of its own), and puts the folder into txtSelFile;
+// the folder list reaches up to the drive's root. A file clicked puts
+// folder/name into txtSelFile; a new pattern empties it. "Open" hides the
+// window and keeps the text, "Cancel" and the frame's close button empty it
+// and hide the window.
 //
 // Each showing restores the locations remembered in section "FRMLOAD" of the
-// settings file ("DIR", "DRIVE", "PATH", the program's folder by default);
-// when one of them is gone the window opens in the program's folder.
+// settings file ("DIR", "DRIVE", "PATH", the program's folder by default),
+// so that it opens in the folder shown last; when one of them is gone the
+// window opens in the program's folder.
 
 #include <QDialog>
 #include <QHash>

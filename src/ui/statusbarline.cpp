@@ -16,12 +16,20 @@ StatusBarLine::StatusBarLine(QWidget *parent)
 
 QString StatusBarLine::text() const
 {
-    return m_label->text();
+    return m_text;
 }
 
 void StatusBarLine::setText(const QString &text)
 {
-    m_label->setText(text);
+    m_text = text;
+    // Some texts hold line breaks ("Update completed succesfully", CR LF,
+    // the count): the bar shows them on one line, a space for each break,
+    // instead of growing.
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    shown.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    m_label->setText(shown);
 }
 
 } // namespace modcfg

@@ -1,7 +1,8 @@
 #pragma once
 
 // A window's status line: a status bar holding one text. The text is kept
-// in a label, so menu hints passing over the bar never wipe it.
+// in a label, so menu hints passing over the bar never wipe it, and shown on
+// one line: a line break in it shows as a space. text() gives it back as set.
 
 #include <QStatusBar>
 
@@ -20,7 +21,11 @@ public:
     QString text() const override;
     void setText(const QString &text) override;
 
+    // What the bar shows: the text on one line.
+    QLabel *label() const { return m_label; }
+
 private:
+    QString m_text;
     QLabel *m_label;
 };
 

@@ -1,8 +1,10 @@
 // The sender against an XMODEM receiver that nobody here wrote: lrzsz's rx
-// on the far end of a socat pseudo-terminal pair.
+// on the far end of a socat pseudo-terminal pair, and on the far end of a
+// bad line (bit flips, lost bytes, stalls).
 
 #include "xmodem.h"
 
+#include "noisyrelay.h"
 #include "porttable.h"
 #include "recordingstatusline.h"
 #include "systemserialport.h"
@@ -18,8 +20,42 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+
 namespace modcfg {
 namespace {
+
+bool HaveLrzsz()
+{
+    return !QStandardPaths::findExecutable("socat").isEmpty() &&
+           !QStandardPaths::findExecutable("rx").isEmpty();
+}
+
+QByteArray RandomImage(int length, quint32 seed)
+{
+    QByteArray data(length, '\0');
+    QRandomGenerator random(seed);
+    for (char &b : data)
+        b = char(random.bounded(256));
+    return data;
+}
+
+// Starts rx on the terminal at path, writing received.bin into folder. It
+// is started after the sender listens, so its first start byte is not
+// flushed away. A second socat joins rx to the terminal through a socket
+// pair: on a terminal of its own, rx discards its input after every ACK and
+// its output when it ends, and a pseudo-terminal may still hold the ACK it
+// has just written at that moment (the last ACK then never arrives, whoever
+// sends).
+void StartRx(QProcess &rx, const QString &folder, const QString &path, const QStringList &options)
+{
+    // rx refuses paths with folders in them; it writes into its working folder.
+    rx.setWorkingDirectory(folder);
+    rx.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    rx.start("socat",
+             {"FILE:" + path + ",raw,echo=0", "EXEC:rx -q " + options.join(' ') + " received.bin"});
+}
 
 struct Case
 {
@@ -44,8 +80,7 @@ class RxInterop : public testing::TestWithParam<Case>
 protected:
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable("socat").isEmpty() ||
-            QStandardPaths::findExecutable("rx").isEmpty())
+        if (!HaveLrzsz())
             GTEST_SKIP() << "needs socat and lrzsz (apt-get install socat lrzsz)";
         ASSERT_TRUE(m_dir.isValid());
         m_ours = m_dir.filePath("ours");
@@ -77,13 +112,9 @@ protected:
 TEST_P(RxInterop, ReceivedFileMatches)
 {
     const Case &c = GetParam();
-    QByteArray data(c.length, '\0');
-    QRandomGenerator random(c.length);
-    for (char &b : data)
-        b = char(random.bounded(256));
+    const QByteArray data = RandomImage(c.length, quint32(c.length));
 
     PortTable table;
-
     SystemSerialPort port{table};
     ASSERT_TRUE(port.setDevicePath(QFileInfo(m_ours).canonicalFilePath()))
         << port.errorString().toStdString();
@@ -93,18 +124,8 @@ TEST_P(RxInterop, ReceivedFileMatches)
     Xmodem sender;
     sender.init(port, status);
 
-    // The receiver starts after the sender is listening, so its first start
-    // byte is not flushed away. A second socat joins rx to the far end
-    // through a socket pair: on a terminal of its own, rx discards its input
-    // after every ACK and its output when it ends, and a pseudo-terminal may
-    // still hold the ACK it has just written at that moment (the last ACK
-    // then never arrives, whoever sends).
     QProcess rx;
-    // rx refuses paths with folders in them; it writes into its working folder.
-    rx.setWorkingDirectory(m_dir.path());
-    rx.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    rx.start("socat", {"FILE:" + m_theirs + ",raw,echo=0",
-                       "EXEC:rx -q " + c.rxOptions.join(' ') + " received.bin"});
+    StartRx(rx, m_dir.path(), m_theirs, c.rxOptions);
     ASSERT_TRUE(rx.waitForStarted(5000));
 
     const qint32 result = sender.send(data, c.length);
@@ -123,6 +144,98 @@ TEST_P(RxInterop, ReceivedFileMatches)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lrzsz, RxInterop, testing::ValuesIn(Cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The same through a bad line: bytes spoiled in both directions, each case
+// with its own seed. Every block that rx could not take is sent again until
+// it could; the image arrives byte for byte, and the sender says so.
+struct NoisyCase
+{
+    const char *name;
+    std::uint64_t seed;
+    int length;
+    NoisyRelay::Noise toRx;
+    NoisyRelay::Noise toSender;
+};
+
+void PrintTo(const NoisyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// Chances per byte; a few hundred blocks go one way, as many answers the other.
+const NoisyCase NoisyCases[] = {
+    {"flips", 11, 256 * 1024 + 5, {.flip = 2e-5}, {.flip = 4e-3}},
+    {"drops_and_stalls",
+     1,
+     256 * 1024 + 5,
+     {.drop = 8e-6, .stall = 1e-5},
+     {.drop = 4e-3, .stall = 4e-3}},
+    {"mixed",
+     7,
+     200 * 1024,
+     {.flip = 1e-5, .drop = 5e-6, .stall = 5e-6},
+     {.flip = 3e-3, .drop = 3e-3, .stall = 3e-3}},
+};
+
+class RxThroughNoise : public testing::TestWithParam<NoisyCase>
+{
+};
+
+TEST_P(RxThroughNoise, ImageArrivesWhole)
+{
+    if (!HaveLrzsz())
+        GTEST_SKIP() << "needs socat and lrzsz (apt-get install socat lrzsz)";
+    const NoisyCase &c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    NoisyRelay relay(c.seed, c.toRx, c.toSender);
+    ASSERT_TRUE(relay.start()) << relay.errorString().toStdString();
+    const QByteArray data = RandomImage(c.length, quint32(c.seed));
+
+    PortTable table;
+    SystemSerialPort port{table};
+    ASSERT_TRUE(port.setDevicePath(relay.pathA())) << port.errorString().toStdString();
+    ASSERT_TRUE(port.setSettings("115200, N, 8, 1"));
+    ASSERT_TRUE(port.open()) << port.errorString().toStdString();
+    RecordingStatusLine status;
+    Xmodem sender;
+    sender.init(port, status);
+
+    QProcess rx;
+    StartRx(rx, dir.path(), relay.pathB(), {"-c"});
+    ASSERT_TRUE(rx.waitForStarted(5000));
+    const qint32 result = sender.send(data, c.length);
+    port.close();
+    const bool rxEnded = rx.waitForFinished(30000);
+    if (!rxEnded)
+        rx.kill();
+    relay.stop();
+
+    // The line did spoil something, or the case proves nothing.
+    const NoisyRelay::Counts toRx = relay.countsToB(), toSender = relay.countsToA();
+    EXPECT_GT(toRx.flips + toRx.drops + toRx.stalls + toSender.flips + toSender.drops +
+                  toSender.stalls,
+              0u);
+    std::printf("to rx: %llu bytes, %llu flipped, %llu lost, %llu stalls; "
+                "to the sender: %llu bytes, %llu flipped, %llu lost, %llu stalls\n",
+                (unsigned long long)toRx.bytes, (unsigned long long)toRx.flips,
+                (unsigned long long)toRx.drops, (unsigned long long)toRx.stalls,
+                (unsigned long long)toSender.bytes, (unsigned long long)toSender.flips,
+                (unsigned long long)toSender.drops, (unsigned long long)toSender.stalls);
+
+    EXPECT_EQ(result, Xmodem::deliveredCount(c.length));
+    ASSERT_TRUE(rxEnded);
+    EXPECT_EQ(rx.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(rx.exitCode(), 0);
+    QFile file(dir.filePath("received.bin"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray got = file.readAll();
+    ASSERT_GE(got.size(), c.length);
+    EXPECT_TRUE(got.left(c.length) == data) << "received bytes differ from the sent ones";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lrzsz, RxThroughNoise, testing::ValuesIn(NoisyCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,5 +1,6 @@
 // The sender against a receiver modelled in the test: it answers each write
-// at once, on a clock of its own that only the sender's waits move forward.
+// at once or after a delay, on a clock of its own that only the sender's
+// waits move forward; its answers keep their order, as on a serial line.
 
 #include "xmodem.h"
 
@@ -10,7 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+#include <utility>
 #include <vector>
+
+#include <sys/mman.h>
 
 namespace modcfg {
 namespace {
@@ -19,24 +25,27 @@ constexpr char STX = 0x02, EOT = 0x04, ACK = 0x06, NAK = 0x15, CAN = 0x18;
 
 struct Behaviour
 {
-    char start = 'C';           // start byte, sent once a second; 0: never starts
-    int nakFirst = 0;           // NAKs to the first sendings of every block
-    int cancelAfter = -1;       // CAN CAN in answer to the block after this many
-    bool cancelAtStart = false; // CAN CAN instead of a start byte
+    char start = 'C';             // start byte, sent once a second; 0: never starts
+    int nakFirst = 0;             // NAKs to the first sendings of every block
+    int cancelAfter = -1;         // CAN CAN in answer to the block after this many
+    bool nakBeforeCancel = false; // that answer is NAK CAN CAN
+    bool cancelAtStart = false;   // CAN CAN instead of a start byte
     bool ackEot = true;
     bool silentToEot = false; // no reply at all to EOT
     int failReadAfter = -1;   // reads fail once this many blocks were acknowledged
     int failWriteAfter = -1;  // writes fail once this many blocks were acknowledged
+    // The first sending of every block is NAKed this late, and twice in a
+    // row when nakTwice.
+    int lateNakMs = 0;
+    bool nakTwice = false;
+    int answerGapMs = 0; // answers leave at least this far apart, as on a line
 };
 
-class ReceiverPort : public SerialPort
+// An open port with nothing behind it; the receivers below fill in read
+// and write.
+class OpenPort : public SerialPort
 {
 public:
-    explicit ReceiverPort(Behaviour behaviour)
-        : m_b(behaviour)
-    {
-    }
-
     bool setPortNumber(int) override { return true; }
     int portNumber() const override { return 1; }
     bool setSettings(const QString &) override { return true; }
@@ -51,6 +60,15 @@ public:
     bool isOpen() const override { return true; }
     QSerialPort::SerialPortError error() const override { return QSerialPort::NoError; }
     QString errorString() const override { return {}; }
+};
+
+class ReceiverPort : public OpenPort
+{
+public:
+    explicit ReceiverPort(Behaviour behaviour)
+        : m_b(behaviour)
+    {
+    }
 
     bool read(QByteArray &data) override
     {
@@ -60,12 +78,15 @@ public:
         if (!m_started && now >= m_nextStart) {
             m_nextStart += 1000;
             if (m_b.cancelAtStart)
-                m_pending += QByteArray(2, CAN);
+                answer(QByteArray(2, CAN));
             else if (m_b.start)
-                m_pending += m_b.start;
+                answer(QByteArray(1, m_b.start));
         }
-        data = m_pending;
-        m_pending.clear();
+        data.clear();
+        while (!m_answers.empty() && m_answers.front().first <= now) {
+            data += m_answers.front().second;
+            m_answers.erase(m_answers.begin());
+        }
         return true;
     }
 
@@ -79,7 +100,7 @@ public:
         else if (data == QByteArray(1, EOT)) {
             ++eots;
             if (!m_b.silentToEot)
-                m_pending += m_b.ackEot ? ACK : NAK;
+                answer(QByteArray(1, m_b.ackEot ? ACK : NAK));
         } else if (data == QByteArray(3, CAN))
             ++cancels;
         else if (data == QByteArray(1, ACK))
@@ -94,7 +115,6 @@ public:
     void receiveBlock(const QByteArray &block)
     {
         m_started = true;
-        ++sendingsOfBlock;
         const bool crc = block.size() == 1029;
         ASSERT_TRUE(crc || block.size() == 1028) << block.size();
         ASSERT_EQ(crc, m_b.start == 'C');
@@ -109,17 +129,41 @@ public:
             EXPECT_EQ(quint8(block[1027]), Xmodem::checksum(area));
         }
         if (m_b.cancelAfter >= 0 && int(blockNumbers.size()) == m_b.cancelAfter) {
-            m_pending += QByteArray(2, CAN);
+            answer((m_b.nakBeforeCancel ? QByteArray(1, NAK) : QByteArray()) + QByteArray(2, CAN));
             return;
         }
+        const int accepted = int(blockNumbers.size());
+        if (number != ((accepted + 1) & 0xFF)) {
+            // A copy of the block taken last is acknowledged again. Any other
+            // block is out of order: this receiver acknowledges it without
+            // keeping it, so a sender that loses step is not stopped here.
+            if (accepted == 0 || number != (accepted & 0xFF))
+                ++outOfOrder;
+            answer(QByteArray(1, ACK));
+            return;
+        }
+        ++sendingsOfBlock;
         if (sendingsOfBlock <= m_b.nakFirst) {
-            m_pending += NAK;
+            answer(QByteArray(1, NAK));
+            return;
+        }
+        if (sendingsOfBlock == 1 && (m_b.lateNakMs > 0 || m_b.nakTwice)) {
+            answer(QByteArray(m_b.nakTwice ? 2 : 1, NAK), m_b.lateNakMs);
             return;
         }
         blockNumbers.push_back(number);
         image += area;
         sendingsOfBlock = 0;
-        m_pending += ACK;
+        answer(QByteArray(1, ACK));
+    }
+
+    // Answers go out in order: one that is due later holds back those after it.
+    void answer(const QByteArray &bytes, qint64 delayMs = 0)
+    {
+        qint64 due = now + delayMs;
+        if (!m_answers.empty())
+            due = std::max(due, m_answers.back().first + m_b.answerGapMs);
+        m_answers.emplace_back(due, bytes);
     }
 
     qint64 now = 0;
@@ -127,7 +171,8 @@ public:
     int eots = 0;
     int cancels = 0;
     int cancelAcks = 0;
-    int sendingsOfBlock = 0;
+    int sendingsOfBlock = 0; // of the block expected next
+    int outOfOrder = 0;
     std::vector<int> blockNumbers;
     std::vector<QByteArray> writes;
     QByteArray image;
@@ -136,7 +181,7 @@ private:
     Behaviour m_b;
     bool m_started = false;
     qint64 m_nextStart = 0;
-    QByteArray m_pending;
+    std::vector<std::pair<qint64, QByteArray>> m_answers; // due time, bytes
 };
 
 QByteArray Pattern(int length)
@@ -159,6 +204,9 @@ struct Case
     int cancels;    // three-CAN aborts sent
     int cancelAcks; // ACKs sent to confirm the receiver's CAN CAN
     qint64 minElapsedMs;
+    // No time-out may stretch beyond its length: the slowest of the other
+    // cases is 10 unanswered EOTs of 2 s.
+    qint64 maxElapsedMs = 21 * 1000;
 };
 
 const Case Cases[] = {
@@ -174,8 +222,38 @@ const Case Cases[] = {
     {"eot_never_acknowledged", 1500, {.ackEot = false}, -5, 2, 2, 10, 0, 0, 0},
     {"eot_never_answered", 10, {.silentToEot = true}, -5, 1, 1, 10, 0, 0, 20 * 1000},
     {"two_cans_after_a_block", 3000, {.cancelAfter = 1}, -1, 1, 2, 0, 0, 1, 0},
+    // What is dropped before the next sending still cancels.
+    {"two_cans_behind_a_nak",
+     3000,
+     {.cancelAfter = 1, .nakBeforeCancel = true},
+     -1,
+     1,
+     2,
+     0,
+     0,
+     1,
+     0},
     {"read_fails_mid_transfer", 5000, {.failReadAfter = 2}, -2, 2, 2, 0, 0, 0, 0},
     {"write_fails_mid_transfer", 5000, {.failWriteAfter = 2}, -2, 2, 3, 0, 0, 0, 0},
+    // A receiver that waits for a quiet line before it NAKs a broken block:
+    // its NAK is waited for, not run into with a second copy.
+    {"nak_1200_ms_late", 7500, {.lateNakMs = 1200}, 8192, 8, 8, 1, 0, 0, 8 * 1200, 8 * 1200 + 1000},
+    // A NAK later than the sender's reply window: the copy sent meanwhile is
+    // answered too, after the NAK, and neither answer may count for the next
+    // block.
+    {"nak_after_the_reply_window",
+     7500,
+     {.lateNakMs = 3200, .answerGapMs = 50},
+     8192,
+     8,
+     8,
+     1,
+     0,
+     0,
+     8 * 3200,
+     8 * 5000},
+    // The second NAK answers no sending.
+    {"nak_twice", 7500, {.nakTwice = true}, 8192, 8, 8, 1, 0, 0, 0},
 };
 
 void PrintTo(const Case &c, std::ostream *os)
@@ -207,10 +285,11 @@ TEST_P(XmodemSend, AgainstScriptedReceiver)
     EXPECT_EQ(port.eots, c.eots);
     EXPECT_EQ(port.cancels, c.cancels);
     EXPECT_EQ(port.cancelAcks, c.cancelAcks);
+    // Blocks went out in order only: the sender never took an answer to one
+    // sending for the answer to a later block.
+    EXPECT_EQ(port.outOfOrder, 0);
     EXPECT_GE(port.now, c.minElapsedMs);
-    // No timeout may stretch beyond its length: the slowest case here is
-    // 10 unanswered EOTs of 2 s.
-    EXPECT_LE(port.now, 20 * 1000 + 1000);
+    EXPECT_LE(port.now, c.maxElapsedMs);
 
     if (c.result > 0) {
         ASSERT_EQ(port.image.size(), c.result);
@@ -295,6 +374,131 @@ TEST(Xmodem, LengthBeyondTheBufferIsCutToTheBuffer)
     EXPECT_EQ(port.image.left(100), data);
     EXPECT_EQ(port.image.at(100), char(0x1A));
 }
+
+// A receiver that takes every block at once and keeps only what is checked
+// of the largest transfer: the count, the order and the last data area.
+class CountingPort : public OpenPort
+{
+public:
+    bool read(QByteArray &data) override
+    {
+        data = m_started ? m_answers : QByteArray(1, NAK);
+        m_answers.clear();
+        return true;
+    }
+    bool write(const QByteArray &data) override
+    {
+        if (data.size() > 1 && data[0] == STX) {
+            m_started = true;
+            if (quint8(data[1]) == ((blocks + 1) & 0xFF))
+                ++blocks;
+            else
+                ++outOfOrder;
+            lastArea = data.mid(3, 1024);
+            m_answers += ACK;
+        } else if (data == QByteArray(1, EOT)) {
+            ++eots;
+            m_answers += ACK;
+        }
+        return true;
+    }
+    void waitForData(double) override { now += 1; }
+
+    qint64 now = 0;
+    qint64 blocks = 0;
+    qint64 outOfOrder = 0;
+    int eots = 0;
+    QByteArray lastArea;
+
+private:
+    bool m_started = false;
+    QByteArray m_answers;
+};
+
+class LastTextStatusLine : public StatusLine
+{
+public:
+    QString text() const override { return m_text; }
+    void setText(const QString &text) override { m_text = text; }
+
+private:
+    QString m_text;
+};
+
+// The largest length goes out whole and is counted right. The image is a
+// mapping of zero pages that nothing writes to, so no 2 GiB are held.
+TEST(Xmodem, LargestLengthIsSentWholeAndCounted)
+{
+    const qsizetype size = Xmodem::MaxLength;
+    void *mapped = ::mmap(nullptr, size_t(size), PROT_READ,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    const QByteArray data = QByteArray::fromRawData(static_cast<const char *>(mapped), size);
+
+    CountingPort port;
+    LastTextStatusLine status;
+    Xmodem sender;
+    sender.setClock([&port] { return port.now; });
+    sender.init(port, status);
+    const qint32 result = sender.send(data, Xmodem::MaxLength);
+    ::munmap(mapped, size_t(size));
+
+    EXPECT_EQ(result, 0x7FFFFC00);
+    EXPECT_EQ(port.blocks, 2097151);
+    EXPECT_EQ(port.outOfOrder, 0);
+    EXPECT_EQ(port.eots, 1);
+    // The last 1023 bytes of the image, then the end mark.
+    EXPECT_EQ(port.lastArea, QByteArray(1023, '\0') + char(0x1A));
+}
+
+// Lengths near the limit: what a complete transfer counts, and what is
+// refused before anything goes out.
+struct LengthCase
+{
+    qint32 length;
+    qint64 delivered; // deliveredCount(length)
+    qint64 blocks;
+};
+
+constexpr LengthCase LengthCases[] = {
+    {0, 1024, 1},
+    {1023, 1024, 1},
+    {1024, 2048, 2},
+    {Xmodem::MaxLength - 1023, 0x7FFFFC00, 2097151},
+    {Xmodem::MaxLength, 0x7FFFFC00, 2097151},
+    {Xmodem::MaxLength + 1, qint64(1) << 31, 2097152},
+    {std::numeric_limits<qint32>::max(), qint64(1) << 31, 2097152},
+};
+
+class XmodemLength : public testing::TestWithParam<LengthCase>
+{
+};
+
+TEST_P(XmodemLength, CountFitsTheResultOrIsRefused)
+{
+    const LengthCase &c = GetParam();
+    EXPECT_EQ(Xmodem::deliveredCount(c.length), c.delivered);
+    EXPECT_EQ(Xmodem::blockCount(c.length), c.blocks);
+    const bool fits = c.delivered <= std::numeric_limits<qint32>::max();
+    EXPECT_EQ(c.length <= Xmodem::MaxLength, fits);
+    if (fits)
+        return;
+    // A length whose count would not fit is refused at once, whatever the
+    // buffer holds.
+    ReceiverPort port({});
+    RecordingStatusLine status;
+    Xmodem sender;
+    sender.setClock([&port] { return port.now; });
+    sender.init(port, status);
+    EXPECT_EQ(sender.send(Pattern(100), c.length), Xmodem::ResultTooLarge);
+    EXPECT_TRUE(port.writes.empty());
+    EXPECT_TRUE(status.history().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, XmodemLength, testing::ValuesIn(LengthCases),
+                         [](const auto &info) {
+                             return "length_" + std::to_string(info.param.length);
+                         });
 
 TEST(Xmodem, SendWithoutInitFails)
 {

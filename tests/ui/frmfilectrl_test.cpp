@@ -12,11 +12,22 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
+
+#include <sys/mount.h>
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace modcfg {
 namespace {
@@ -231,6 +242,107 @@ INSTANTIATE_TEST_SUITE_P(Places, FileCtrlGoneTest, testing::ValuesIn(gonePlaces)
                          [](const testing::TestParamInfo<GonePlace> &info) {
                              return std::string(info.param.name);
                          });
+
+// Picks the drive whose root is root in Drive1, as the technician does.
+void chooseDrive(frmFileCtrl &w, const QString &root)
+{
+    const int index = w.Drive1()->findData(root);
+    ASSERT_GE(index, 0) << "no drive " << root.toStdString() << " in Drive1";
+    w.Drive1()->setCurrentIndex(index);
+    emit w.Drive1()->activated(index);
+}
+
+// A USB stick: a file system of its own, mounted below a folder of the
+// program's drive as under /media/<user>/. The test mounts a small tmpfs
+// there, which needs root.
+class FileCtrlMountTest : public FileCtrlTest
+{
+protected:
+    void SetUp() override
+    {
+        FileCtrlTest::SetUp();
+        ASSERT_TRUE(QDir(program.path()).mkpath(QStringLiteral("media/user/stick")));
+        stick = path("media/user/stick");
+        if (::mount("modcfg-test", QFile::encodeName(stick).constData(), "tmpfs", 0, "size=1m") !=
+            0)
+            GTEST_SKIP() << "mounting a tmpfs for the test needs root: " << std::strerror(errno);
+        mounted = true;
+        ASSERT_TRUE(QDir(stick).mkpath(QStringLiteral("img")));
+        QFile file(QDir(stick).filePath(QStringLiteral("img/new.cod")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        programDrive = QDir::toNativeSeparators(QStorageInfo(program.path()).rootPath());
+        ASSERT_NE(programDrive, stick);
+    }
+    void TearDown() override
+    {
+        if (mounted)
+            ::umount2(QFile::encodeName(stick).constData(), MNT_DETACH);
+    }
+
+    QString stick;
+    QString programDrive;
+    bool mounted = false;
+};
+
+TEST_F(FileCtrlMountTest, DriveFollowsTheFolderAndTheNextShowingOpensThere)
+{
+    const QString img = stick + QStringLiteral("/img");
+    EXPECT_EQ(choose([&](frmFileCtrl &w) {
+                  EXPECT_EQ(w.drive(), programDrive);
+                  // Into the stick through the folder list.
+                  openFolder(w, path("media"));
+                  openFolder(w, path("media/user"));
+                  openFolder(w, stick);
+                  EXPECT_EQ(w.drive(), stick);
+                  EXPECT_EQ(w.Drive1()->currentData().toString(), stick);
+                  openFolder(w, img);
+                  EXPECT_EQ(itemTexts(w.File1()), QStringList{"new.cod"});
+                  // The folder list goes up to the stick's root...
+                  ASSERT_GT(w.Dir1()->count(), 0);
+                  EXPECT_EQ(w.Dir1()->item(0)->data(Qt::UserRole).toString(), stick);
+                  // ... and the drive list back to where the stick hangs, in
+                  // the folder shown there last, and back again.
+                  chooseDrive(w, programDrive);
+                  EXPECT_EQ(w.dirPath(), path("media/user"));
+                  EXPECT_EQ(w.drive(), programDrive);
+                  chooseDrive(w, stick);
+                  EXPECT_EQ(w.dirPath(), img);
+                  clickFile(w, QStringLiteral("new.cod"));
+              }),
+              img + QStringLiteral("/new.cod"));
+    EXPECT_EQ(saved("DIR"), img);
+    EXPECT_EQ(saved("DRIVE"), stick);
+    EXPECT_EQ(saved("PATH"), img);
+
+    // The next showing opens exactly there.
+    EXPECT_EQ(choose([&](frmFileCtrl &w) {
+                  EXPECT_EQ(w.dirPath(), img);
+                  EXPECT_EQ(w.filePath(), img);
+                  EXPECT_EQ(w.drive(), stick);
+                  EXPECT_EQ(w.Drive1()->currentData().toString(), stick);
+                  EXPECT_EQ(itemTexts(w.File1()), QStringList{"new.cod"});
+              }),
+              img);
+}
+
+// A settings file that names the drive the stick hangs on, with a folder on
+// the stick (as written before the drive followed the folder): the window
+// still opens in that folder.
+TEST_F(FileCtrlMountTest, OpensInTheRememberedFolderWhateverDriveIsNamed)
+{
+    const QString img = stick + QStringLiteral("/img");
+    ASSERT_TRUE(WriteIniString(QStringLiteral("FRMLOAD"), QStringLiteral("DIR"), img, ini));
+    ASSERT_TRUE(
+        WriteIniString(QStringLiteral("FRMLOAD"), QStringLiteral("DRIVE"), programDrive, ini));
+    ASSERT_TRUE(WriteIniString(QStringLiteral("FRMLOAD"), QStringLiteral("PATH"), img, ini));
+    EXPECT_EQ(choose([&](frmFileCtrl &w) {
+                  EXPECT_EQ(w.dirPath(), img);
+                  EXPECT_EQ(w.filePath(), img);
+                  EXPECT_EQ(w.drive(), stick);
+              }),
+              img);
+    EXPECT_EQ(saved("DRIVE"), stick);
+}
 
 } // namespace
 } // namespace modcfg
