@@ -34,6 +34,21 @@ FlowResult Stopped()
     return FlowResult{Outcome::Stopped, QString(), QString()};
 }
 
+// Why the firmware file cannot be sent, or nothing when it can.
+QString UnusableFirmwareReason(const QFileInfo &file)
+{
+    if (!file.isReadable())
+        return QStringLiteral("%1 cannot be read").arg(file.filePath());
+    if (file.size() == 0)
+        return QStringLiteral("%1 is empty").arg(file.filePath());
+    if (file.size() > Xmodem::MaxLength)
+        return QStringLiteral("%1 has %2 bytes; at most %3 can be sent")
+            .arg(file.filePath())
+            .arg(file.size())
+            .arg(Xmodem::MaxLength);
+    return {};
+}
+
 } // namespace
 
 FirmwareUpdate::FirmwareUpdate(SerialPort &devicePort, PortChooser &chooser, Messages &messages,
@@ -106,6 +121,14 @@ FlowResult FirmwareUpdate::runSequence()
         m_messages.show(text);
         return FlowResult{Outcome::NoFile, text, m_firmwarePath};
     }
+    // Everything that makes the file unusable is found before "BOOT": a
+    // boot loader told to receive and then sent nothing waits for its own
+    // time-out and answers no command meanwhile.
+    if (const QString unusable = UnusableFirmwareReason(file); !unusable.isEmpty()) {
+        const QString text = QStringLiteral("Error when reading binary file!");
+        m_messages.show(text);
+        return FlowResult{Outcome::FileUnreadable, text, unusable};
+    }
     if (m_recording) {
         // "CLROTP" clears the module for good: a module whose record could
         // not be stored cannot be recorded again. Nothing is sent to it
@@ -152,9 +175,13 @@ FlowResult FirmwareUpdate::runSequence()
         QByteArray firmware;
         const qint32 count = ReadBinaryFile(m_firmwarePath, firmware);
         if (count == 0) {
+            // The receiver is waiting for a sender by now: the sender's cancel
+            // sends it back to its command line at once.
+            (void)m_port.write(QByteArray(3, '\x18'));
             const QString text = QStringLiteral("Error when reading binary file!");
             m_messages.show(text);
-            return FlowResult{Outcome::FileUnreadable, text, m_firmwarePath};
+            return FlowResult{Outcome::FileUnreadable, text,
+                              QStringLiteral("%1 could not be read").arg(m_firmwarePath)};
         }
 
         m_xmodem.init(m_port, m_status);
@@ -175,6 +202,17 @@ FlowResult FirmwareUpdate::runSequence()
 
         if (m_transferResult > 0)
             break;
+        if (m_transferResult == Xmodem::ResultPortFailed &&
+            m_port.error() == QSerialPort::ResourceError) {
+            // Unplugged or restarted: no retry can reach a module whose port
+            // has gone away.
+            const QString gone = QStringLiteral("The device %1 is gone").arg(m_port.deviceName());
+            m_status.setText(gone);
+            const QString text = QStringLiteral("Download was completed with Errors") + CrLf +
+                                 QStringLiteral("Report:") + m_report + CrLf + gone;
+            m_messages.show(text);
+            return FlowResult{Outcome::DeviceGone, text, m_port.errorString()};
+        }
         ++failures;
         m_status.setText(QStringLiteral("Binary File was not downloaded"));
         const QString question = QStringLiteral("Download was completed with Errors") + CrLf +

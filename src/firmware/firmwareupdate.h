@@ -54,8 +54,8 @@ public:
     // recording did), NoFile ("Binary file does not exist!"), NoPort ("Cant
     // find device in boot mode"), FileUnreadable ("Error when reading binary
     // file!"), SettingsUnusable (recording: the settings file cannot be
-    // written; the reason was shown and nothing sent), TransferFailed (the last "Download was completed with Errors"
-    // text; no retry was wanted or left), PortError (the same, when the port
+    // written; the reason was shown and nothing sent), TransferFailed (the last "Download was
+    // completed with Errors" text; no retry was wanted or left), PortError (the same, when the port
     // never opened; detail: why), DeviceGone (the same, when the port failed
     // during the transfer; detail: the port's reason), Stopped, Busy (another
     // flow runs; nothing done).

@@ -1,5 +1,7 @@
 #include "xmodem.h"
 
+#include "firmwarelog.h"
+
 #include "serialport.h"
 #include "statusline.h"
 
@@ -177,6 +179,7 @@ void Xmodem::flush()
 
 qint32 Xmodem::finish(qint32 result)
 {
+    qCDebug(lcXmodem) << "transfer ended with" << result;
     if (result == ResultStopped && m_port)
         sendCancel();
     flush();
@@ -246,9 +249,12 @@ qint32 Xmodem::send(const QByteArray &data, qint32 length)
         }
     }
     if (!started) {
+        qCDebug(lcXmodem) << "no start byte from the receiver";
         sendCancel();
         return finish(ResultCancelled);
     }
+    qCDebug(lcXmodem) << "receiver started in" << (crcMode ? "CRC" : "checksum") << "mode;"
+                      << length << "bytes to send";
 
     // The receiver's CAN CAN: confirmed with an ACK, the transfer ends.
     const auto cancelled = [this] {
@@ -285,6 +291,8 @@ qint32 Xmodem::send(const QByteArray &data, qint32 length)
                 return cancelled();
             if (!m_port->write(block))
                 return finish(ResultPortFailed);
+            qCDebug(lcXmodem) << "block" << blocksDone + 1 << "(number" << number << ") sending"
+                              << sending + 1;
             if (sending == 0 && length - nextStart >= 0)
                 next = buildBlock(data, nextStart, std::min<qint64>(length - nextStart, BlockSize),
                                   (number + 1) & 0xFF, crcMode);
@@ -294,6 +302,12 @@ qint32 Xmodem::send(const QByteArray &data, qint32 length)
                 return finish(ResultPortFailed);
             if (reply == Stopped)
                 return finish(ResultStopped);
+            qCDebug(lcXmodem) << "reply"
+                              << (reply == ACK        ? "ACK"
+                                  : reply == NAK      ? "NAK"
+                                  : reply == CAN      ? "CAN"
+                                  : reply == TimedOut ? "none (time-out)"
+                                                      : "other byte");
             if (reply == ACK) {
                 acked = true;
             } else if (reply == NAK) {
@@ -348,6 +362,8 @@ qint32 Xmodem::send(const QByteArray &data, qint32 length)
         if (!sendByte(EOT))
             return finish(ResultPortFailed);
         reply = readByte(EotReplyTimeoutMs);
+        qCDebug(lcXmodem) << "EOT sending" << sending + 1
+                          << (reply == ACK ? "acknowledged" : "not acknowledged");
         if (reply == PortFailed)
             return finish(ResultPortFailed);
         if (reply == Stopped)

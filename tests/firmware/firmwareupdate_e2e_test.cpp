@@ -147,6 +147,24 @@ TEST_F(FirmwareUpdateE2e, CancelAfterTheFirstFailureEndsTheUpdate)
     EXPECT_FALSE(m_port.isOpen());
 }
 
+// A module unplugged mid-transfer is said to be gone; nothing offers a retry
+// against a port that has gone away.
+TEST_F(FirmwareUpdateE2e, ModuleThatVanishesMidTransferIsGoneNotRetried)
+{
+    startModule({"--xm-vanish-after", "2"});
+    writeFirmware(5000);
+    m_messages.setDefaultAnswer(false); // a retry question, should one come, ends the update
+    EXPECT_EQ(runUpdate(), Outcome::DeviceGone);
+    EXPECT_TRUE(m_messages.asked().isEmpty());
+    ASSERT_EQ(m_messages.shown().size(), 1);
+    EXPECT_TRUE(m_messages.shown().first().startsWith("Download was completed with Errors\r\n"));
+    EXPECT_TRUE(m_messages.shown().first().endsWith(" is gone"))
+        << m_messages.shown().first().toStdString();
+    EXPECT_TRUE(m_status.text().startsWith("The device ")) << m_status.text().toStdString();
+    EXPECT_EQ(m_sim.commands().count("BOOT"), 1);
+    EXPECT_FALSE(m_port.isOpen());
+}
+
 TEST_F(FirmwareUpdateE2e, MissingFileOpensNoPort)
 {
     startModule();

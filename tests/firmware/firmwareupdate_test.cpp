@@ -95,8 +95,9 @@ const EarlyCase EarlyCases[] = {
     {"folder_path", "folder", "COM7", "Binary file does not exist!", Outcome::NoFile, false},
     {"chooser_cancelled", "file", "", "Cant find device in boot mode", Outcome::NoPort, false},
     {"not_found", "file", "Not Found", "Cant find device in boot mode", Outcome::NoPort, false},
+    // Found before "BOOT": the boot loader is never left waiting for a sender.
     {"empty_file", "empty", "COM7", "Error when reading binary file!", Outcome::FileUnreadable,
-     true},
+     false},
 };
 
 class EarlyExit : public FirmwareUpdateTest, public testing::WithParamInterface<EarlyCase>
@@ -127,7 +128,8 @@ TEST_P(EarlyExit, ShowsItsMessageAndLeavesThePortClosed)
     EXPECT_EQ(m_messages.shown(), QStringList{QString::fromLatin1(c.message)});
     EXPECT_FALSE(m_port.isOpen());
     EXPECT_EQ(m_port.calls().contains("open"), c.portUsed);
-    EXPECT_EQ(chooser.calls, kind == "" || kind == "missing" || kind == "folder" ? 0 : 1);
+    EXPECT_EQ(chooser.calls,
+              kind == "" || kind == "missing" || kind == "folder" || kind == "empty" ? 0 : 1);
     EXPECT_TRUE(idle.count() == 1 || idle.wait(1000));
     EXPECT_FALSE(m_guard.isBusy());
 }
@@ -223,6 +225,26 @@ TEST_F(FirmwareUpdateTest, StopDuringTheTransferEndsQuietlyAndClosesThePort)
 
 namespace modcfg {
 namespace {
+
+// The file goes away between the checks and its reading after "BOOT": the
+// waiting receiver gets the sender's cancel at once.
+TEST_F(FirmwareUpdateTest, FileUnreadableAfterBootCancelsTheReceiver)
+{
+    FixedChooser chooser("COM7");
+    FirmwareUpdate update(m_port, chooser, m_messages, m_status, m_guard);
+    useClock(update);
+    const QString path = writeFile("fw.cod", 100);
+    update.setFirmwarePath(path);
+    m_port.setResponder([&](const QByteArray &written) -> QList<QByteArray> {
+        if (written == Boot)
+            QFile::remove(path);
+        return {};
+    });
+    EXPECT_EQ(update.run().outcome, Outcome::FileUnreadable);
+    ASSERT_FALSE(m_port.written().isEmpty());
+    EXPECT_EQ(m_port.written().last(), QByteArray(3, '\x18'));
+    EXPECT_EQ(m_messages.shown(), QStringList{"Error when reading binary file!"});
+}
 
 // Closed between "BOOT" and the first block: the boot loader already waits
 // for a sender, so it gets the sender's cancel instead of a silent port.
