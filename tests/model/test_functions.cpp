@@ -7,6 +7,7 @@
 
 #include <cfloat>
 #include <ostream>
+#include <string>
 
 using namespace modcfg;
 
@@ -482,3 +483,41 @@ TEST(LeadingNumber, Table)
         EXPECT_EQ(LeadingNumber(QString::fromLatin1(c.text)), c.value) << '"' << c.text << '"';
     EXPECT_EQ(LeadingNumber(QString(100000, QLatin1Char('9'))), DBL_MAX);
 }
+
+// Exponents of 64 bits. The number's decimal magnitude is its digit count
+// plus the exponent; that sum must not overflow when the exponent is close to
+// the limits of 64 bits. Rows marked `mended` wait for that fix.
+struct LongExponentCase
+{
+    const char *name;
+    const char *text;
+    double value;
+    bool mended = true;
+};
+
+void PrintTo(const LongExponentCase &c, std::ostream *os)
+{
+    *os << c.text;
+}
+
+class LongExponent : public testing::TestWithParam<LongExponentCase>
+{
+};
+
+TEST_P(LongExponent, ReadsAsTheLimitOfItsSign)
+{
+    const LongExponentCase &c = GetParam();
+    if (!c.mended)
+        GTEST_SKIP() << "signed overflow of the magnitude in LeadingNumber, being mended";
+    EXPECT_EQ(LeadingNumber(QString::fromLatin1(c.text)), c.value);
+}
+
+const LongExponentCase LongExponentCases[] = {
+    {"BeyondSixtyFourBits", "1e9223372036854775808", DBL_MAX},
+    {"LowestExponent", "1e-9223372036854775808", 0},
+    {"HighestExponentAfterTwoDigits", "70.e9223372036854775807", DBL_MAX, false},
+    {"HighestExponentNegative", "-70.e9223372036854775807", -DBL_MAX, false},
+    {"LowestExponentAfterLeadingZeros", "0.0001e-9223372036854775808", 0, false},
+};
+INSTANTIATE_TEST_SUITE_P(Table, LongExponent, testing::ValuesIn(LongExponentCases),
+                         [](const auto &info) { return std::string(info.param.name); });
