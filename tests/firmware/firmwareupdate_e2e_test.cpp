@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 namespace modcfg {
 namespace {
 
@@ -232,6 +235,58 @@ TEST_F(FirmwareUpdateE2e, UnwritableRecordListStopsBeforeBoot)
     EXPECT_TRUE(m_sim.commands().isEmpty()) << m_sim.commands().join('|').toStdString();
     EXPECT_FALSE(m_port.isOpen());
 }
+
+// Whatever count the settings file holds, a recorded module gets a record of
+// its own: the count afterwards is a whole number, the record stands in the
+// section it names, and the records before it keep theirs (QTY=1e19 once
+// made the record number undefined, found by fuzzing).
+struct CountCase
+{
+    const char *name;
+    const char *qty;
+};
+
+void PrintTo(const CountCase &c, std::ostream *os)
+{
+    *os << "QTY=" << c.qty;
+}
+
+class RecordCount : public FirmwareUpdateE2e, public testing::WithParamInterface<CountCase>
+{
+};
+
+TEST_P(RecordCount, GivesTheModuleARecordOfItsOwn)
+{
+    const CountCase &c = GetParam();
+    startModule({"--sn", "SN-79", "--uid", "00112233AABBCCDD"});
+    writeFirmware(100);
+    ASSERT_TRUE(WriteIniString("STAT_00000001", "SN", "SN-OLD", settingsPath()));
+    ASSERT_TRUE(WriteIniString("STAT", "QTY", c.qty, settingsPath()));
+    EXPECT_EQ(runUpdate(true), Outcome::Done);
+
+    ASSERT_TRUE(m_record.has_value());
+    EXPECT_EQ(m_record->outcome, Outcome::Done);
+    const QString qty = ini("STAT", "QTY");
+    bool whole = false;
+    const qint64 number = qty.toLongLong(&whole);
+    ASSERT_TRUE(whole && number > 0) << qty.toStdString();
+    const QString section =
+        QStringLiteral("STAT_%1").arg(number, 8, 16, QLatin1Char('0')).toUpper();
+    EXPECT_EQ(ini(section, "SN"), "SN-79") << section.toStdString();
+    EXPECT_EQ(ini(section, "UID"), "00112233AABBCCDD");
+    if (section != QLatin1String("STAT_00000001")) {
+        EXPECT_EQ(ini("STAT_00000001", "SN"), "SN-OLD");
+    }
+}
+
+const CountCase CountCases[] = {
+    {"AfterTheLastRecord", "4"},
+    {"ExponentBeyond64Bits", "1e19"},
+    {"Negative", "-3"},
+    {"Garbage", "lots"},
+};
+INSTANTIATE_TEST_SUITE_P(Table, RecordCount, testing::ValuesIn(CountCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace modcfg

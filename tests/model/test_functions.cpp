@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <ostream>
+#include <string>
 
 using namespace modcfg;
 
@@ -519,3 +520,38 @@ TEST(LeadingNumber, Table)
     EXPECT_EQ(static_cast<qint64>(std::round(LeadingNumber(QString(30, QLatin1Char('9'))) + 1)),
               qint64(Limit));
 }
+
+// Exponents of 64 bits, found by fuzzing: a leading number has no exponent,
+// so the number ends at the "e", however long the exponent after it (it once
+// overflowed a sum of digit count and exponent).
+struct LongExponentCase
+{
+    const char *name;
+    const char *text;
+    double value;
+};
+
+void PrintTo(const LongExponentCase &c, std::ostream *os)
+{
+    *os << c.text;
+}
+
+class LongExponent : public testing::TestWithParam<LongExponentCase>
+{
+};
+
+TEST_P(LongExponent, EndsTheNumber)
+{
+    const LongExponentCase &c = GetParam();
+    EXPECT_EQ(LeadingNumber(QString::fromLatin1(c.text)), c.value);
+}
+
+const LongExponentCase LongExponentCases[] = {
+    {"BeyondSixtyFourBits", "1e9223372036854775808", 1},
+    {"LowestExponent", "1e-9223372036854775808", 1},
+    {"HighestExponentAfterTwoDigits", "70.e9223372036854775807", 70},
+    {"HighestExponentNegative", "-70.e9223372036854775807", -70},
+    {"LowestExponentAfterLeadingZeros", "0.0001e-9223372036854775808", 0.0001},
+};
+INSTANTIATE_TEST_SUITE_P(Table, LongExponent, testing::ValuesIn(LongExponentCases),
+                         [](const auto &info) { return std::string(info.param.name); });

@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <ostream>
+#include <string>
+
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -414,6 +417,48 @@ TEST_F(IniFileTest, RecordSectionsFollowTheCount)
     EXPECT_EQ(fileBytes().count("[STAT_00000001]"), 1);
     EXPECT_EQ(read("STAT", "QTY"), QStringLiteral("1"));
 }
+
+// A write leaves every other key reading as it did, whatever the line the
+// write lands after ends with (a lone CR at the very end was once turned into
+// a CR LF, found by fuzzing).
+struct OtherKeyCase
+{
+    const char *name;
+    const char *file;
+    const char *section; // the write
+    const char *key;
+    const char *otherSection; // the key that must read as before
+    const char *otherKey;
+};
+
+void PrintTo(const OtherKeyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class OtherKeys : public IniFileTest, public testing::WithParamInterface<OtherKeyCase>
+{
+};
+
+TEST_P(OtherKeys, ReadAsBeforeAfterAWrite)
+{
+    const OtherKeyCase &c = GetParam();
+    writeFile(c.file);
+    const QString before = read(c.otherSection, c.otherKey);
+    ASSERT_TRUE(write(c.section, c.key, "1"));
+    EXPECT_EQ(read(c.section, c.key), QStringLiteral("1"));
+    EXPECT_EQ(read(c.otherSection, c.otherKey), before) << fileBytes().toStdString();
+}
+
+const OtherKeyCase OtherKeyCases[] = {
+    {"KeyAfterALastLineWithoutEnd", "[A]\nK=v", "A", "N", "A", "K"},
+    {"SectionAfterALastLineWithoutEnd", "[A]\nK=v", "B", "N", "A", "K"},
+    {"LoneCarriageReturnInsideALine", "[A]\nK=v\rw", "B", "N", "A", "K"},
+    {"LoneCarriageReturnAtTheEnd", "[A]\nK=v\r", "B", "N", "A", "K"},
+    {"LoneCarriageReturnAtTheEndOfTheSection", "[A]\nK=v\r", "A", "N", "A", "K"},
+};
+INSTANTIATE_TEST_SUITE_P(Table, OtherKeys, testing::ValuesIn(OtherKeyCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SettingsFilePath, ProgramFolder)
 {

@@ -35,6 +35,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTemporaryDir>
@@ -549,7 +550,9 @@ TEST_F(MainWindowTest, CancelInThePortWindowChangesNothing)
     startSim({QStringLiteral("--mode"), QStringLiteral("boot")});
     createWindow();
     int boxes = 0;
-    test::answerNextModal([&](QWidget *) { ++boxes; }, 3000, window->portControl());
+    const QPointer<QTimer> answerer =
+        test::answerNextModal([&](QWidget *) { ++boxes; }, 3000, window->portControl());
+    const auto stopAnswering = qScopeGuard([&answerer] { delete answerer.data(); });
     readInfo(QString());
     EXPECT_EQ(boxes, 0);
     EXPECT_TRUE(sim.commands().isEmpty());

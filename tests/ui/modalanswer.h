@@ -4,6 +4,11 @@
 // boxes and dialogs with exec(): polls until a modal widget (other than
 // `ignore`) is shown and hands it to `answer`, which clicks one of its
 // buttons. Gives up after timeoutMs.
+//
+// Returns the polling timer. It belongs to the application, so it is freed
+// at the latest when the application ends; a test that may end while it
+// still polls (no modal window comes) deletes it at its end, so that it can
+// never answer a window of the next test.
 
 #include <QApplication>
 #include <QPointer>
@@ -15,10 +20,10 @@
 
 namespace modcfg::test {
 
-inline void answerNextModal(std::function<void(QWidget *)> answer, int timeoutMs = 20000,
-                            QWidget *ignore = nullptr)
+inline QPointer<QTimer> answerNextModal(std::function<void(QWidget *)> answer,
+                                        int timeoutMs = 20000, QWidget *ignore = nullptr)
 {
-    auto *timer = new QTimer;
+    auto *timer = new QTimer(QCoreApplication::instance());
     auto started = std::make_shared<qint64>(0);
     timer->setInterval(20);
     QObject::connect(timer, &QTimer::timeout, [timer, answer, started, timeoutMs, ignore] {
@@ -34,6 +39,7 @@ inline void answerNextModal(std::function<void(QWidget *)> answer, int timeoutMs
         }
     });
     timer->start();
+    return timer;
 }
 
 } // namespace modcfg::test

@@ -1,0 +1,106 @@
+// modcfg-cli's command line. Input: the arguments after the program name,
+// separated by NUL bytes (as in /proc/PID/cmdline), each taken as UTF-8.
+//
+// A command line either gives options that form a valid command or an error
+// text; valid options written out again in one canonical form parse to the
+// same options.
+
+#include "fuzzcheck.h"
+
+#include "clioptions.h"
+
+using namespace modcfg;
+using namespace modcfg::fuzz;
+
+namespace {
+
+bool sameOptions(const CliOptions &a, const CliOptions &b)
+{
+    return a.command == b.command && a.port == b.port && a.file == b.file && a.json == b.json &&
+           a.hex == b.hex && a.hasHex == b.hasHex && a.sets == b.sets && a.predef == b.predef &&
+           a.hasPredef == b.hasPredef && a.record == b.record && a.retries == b.retries &&
+           a.settingsFile == b.settingsFile && a.waitSeconds == b.waitSeconds &&
+           a.quiet == b.quiet && a.help == b.help && a.version == b.version;
+}
+
+// Options first, each as --name=value so that a value may begin with '-',
+// then "--" and the command with its positionals.
+QStringList canonical(const CliOptions &options)
+{
+    QStringList arguments;
+    if (options.json)
+        arguments << QStringLiteral("--json");
+    if (options.hasHex)
+        arguments << QStringLiteral("--hex=") + options.hex;
+    if (options.hasPredef)
+        arguments << QStringLiteral("--predef=") + options.predef;
+    for (const QString &set : options.sets)
+        arguments << QStringLiteral("--set=") + set;
+    if (options.record)
+        arguments << QStringLiteral("--record");
+    if (options.command == QLatin1String("flash") && options.retries != 0)
+        arguments << QStringLiteral("--retries=%1").arg(options.retries);
+    if (!options.settingsFile.isEmpty())
+        arguments << QStringLiteral("--settings=") + options.settingsFile;
+    if (options.waitSeconds >= 0)
+        arguments << QStringLiteral("--wait=%1").arg(options.waitSeconds);
+    if (options.quiet)
+        arguments << QStringLiteral("--quiet");
+    arguments << QStringLiteral("--") << options.command;
+    if (options.command != QLatin1String("list"))
+        arguments << options.port;
+    if (options.command == QLatin1String("flash"))
+        arguments << options.file;
+    return arguments;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    QStringList arguments;
+    if (size > 0) {
+        for (const QByteArray &argument : bytes(data, size).split('\0'))
+            arguments << QString::fromUtf8(argument);
+    }
+
+    QString error;
+    const std::optional<CliOptions> options = CliOptions::parse(arguments, error);
+    QString again;
+    const std::optional<CliOptions> second = CliOptions::parse(arguments, again);
+    FUZZ_CHECK(options.has_value() == second.has_value() && error == again);
+    if (!options) {
+        FUZZ_CHECK(!error.isEmpty(), arguments.join(u' '));
+        return 0;
+    }
+    FUZZ_CHECK(sameOptions(*options, *second));
+    if (options->help || options->version)
+        return 0;
+
+    const QString &command = options->command;
+    const bool known = command == QLatin1String("list") || command == QLatin1String("boot") ||
+                       command == QLatin1String("run") || command == QLatin1String("read") ||
+                       command == QLatin1String("write") || command == QLatin1String("flash");
+    FUZZ_CHECK(known, command);
+    FUZZ_CHECK(options->port.isEmpty() || command != QLatin1String("list"));
+    FUZZ_CHECK(!options->json || command == QLatin1String("read"));
+    FUZZ_CHECK((!options->hasHex && !options->hasPredef && options->sets.isEmpty()) ||
+               command == QLatin1String("write"));
+    FUZZ_CHECK(!(options->hasHex && options->hasPredef));
+    FUZZ_CHECK(command != QLatin1String("write") || options->hasHex || options->hasPredef ||
+               !options->sets.isEmpty());
+    for (const QString &set : options->sets)
+        FUZZ_CHECK(set.indexOf(u'=') > 0, set);
+    FUZZ_CHECK(options->retries >= 0 && options->waitSeconds >= -1);
+    FUZZ_CHECK(options->waitSeconds < 0 || command == QLatin1String("boot") ||
+               command == QLatin1String("run"));
+    FUZZ_CHECK((!options->record && options->retries == 0 && options->settingsFile.isEmpty()) ||
+               command == QLatin1String("flash"));
+
+    const QStringList written = canonical(*options);
+    QString rewrittenError;
+    const std::optional<CliOptions> rewritten = CliOptions::parse(written, rewrittenError);
+    FUZZ_CHECK(rewritten.has_value(), written.join(u' ') + QStringLiteral(": ") + rewrittenError);
+    FUZZ_CHECK(sameOptions(*options, *rewritten), written.join(u' '));
+    return 0;
+}
