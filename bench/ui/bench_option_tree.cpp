@@ -3,7 +3,7 @@
 // 16 000 options with 8 items each: building the tree anew (another
 // identifier), refreshing it in place after one edit, and refreshing it in
 // place when every value changed. The view is shown (offscreen unless a
-// platform is set) and laid out between runs, as in the window. Prints the
+// platform is set); its layout and painting count as part of each run. Prints the
 // figures, the growth for 4 and 8 times the options (near 4 and 8 when the
 // time grows linearly), the widget / in-memory ratios and PASS/FAIL.
 
@@ -23,6 +23,8 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <vector>
 
 using namespace modcfg;
 
@@ -40,11 +42,12 @@ struct Figures
     qsizetype nodes = 0;
 };
 
-// Lets the view lay out and paint what the last run changed.
-void settle(OptionTreeWidget &view)
+// Lets the views lay out and paint what the last run changed.
+void settle(const std::vector<std::unique_ptr<OptionTreeWidget>> &views)
 {
     QApplication::processEvents();
-    (void)view.indexAt(QPoint(1, 1)); // runs a layout still pending
+    for (const auto &view : views)
+        (void)view->indexAt(QPoint(1, 1)); // runs a layout still pending
     QApplication::processEvents();
 }
 
@@ -60,9 +63,8 @@ void dump(const OptionTree &tree, OptionTree::Node node, QStringList &lines)
 }
 
 // The least time of `repetitions` runs of `run`, in milliseconds, or of as
-// many as fit into three seconds (one at least); `between` runs untimed after
-// each one.
-double best(int repetitions, const std::function<void()> &run, const std::function<void()> &between)
+// many as fit into three seconds (one at least).
+double best(int repetitions, const std::function<void()> &run)
 {
     double least = std::numeric_limits<double>::max();
     double total = 0;
@@ -73,73 +75,97 @@ double best(int repetitions, const std::function<void()> &run, const std::functi
         const double ms = timer.nsecsElapsed() / 1e6;
         least = std::min(least, ms);
         total += ms;
-        between();
     }
     return least;
 }
 
-Figures measure(int options, OptionTreeWidget &view, WidgetOptionTree &widgetTree, bool &same)
+// Times a module of `options` options. Each timed run works on `copies`
+// separate modules and trees of that size one after the other, and the time
+// per module is reported: a small tree repeated on its own would be timed
+// from the processor's cache and a large one from memory, and the growth
+// would measure the cache instead of the code. For the widget trees a run
+// includes the layout and painting of their views.
+Figures measure(int options, int copies, bool &same)
 {
-    DeviceInfo info;
-    info.InfoFile = bench::GenerateModule(options);
-    if (!ParseOptionDefinitions(info) || info.Predefs.Items.size() < 2) {
-        std::fprintf(stderr, "generated document does not parse\n");
-        same = false;
-        return {};
+    const QString document = bench::GenerateModule(options);
+    std::vector<DeviceInfo> infos(copies);
+    for (DeviceInfo &info : infos) {
+        info.InfoFile = document;
+        if (!ParseOptionDefinitions(info) || info.Predefs.Items.size() < 2) {
+            std::fprintf(stderr, "generated document does not parse\n");
+            same = false;
+            return {};
+        }
     }
-    InMemoryOptionTree memoryTree;
-    // The tree of the previous module goes first (its root has the same key).
-    widgetTree.clear();
-    settle(view);
-    const int repetitions = 7;
-    Figures f;
+    std::vector<InMemoryOptionTree> memoryTrees(copies);
+    std::vector<std::unique_ptr<OptionTreeWidget>> views;
+    std::vector<std::unique_ptr<WidgetOptionTree>> widgetTrees; // go before their views
+    std::vector<OptionTree *> memory, widget;
+    for (int m = 0; m < copies; ++m) {
+        memory.push_back(&memoryTrees[m]);
+        views.push_back(std::make_unique<OptionTreeWidget>());
+        views.back()->resize(500, 700);
+        views.back()->show();
+        widgetTrees.push_back(std::make_unique<WidgetOptionTree>(views.back().get()));
+        widget.push_back(widgetTrees.back().get());
+    }
+    settle(views);
 
     // Two configurations with different identifiers: each build clears the
     // tree and builds it anew.
-    const QByteArray first = info.Predefs.Items[0].Data;
-    const QByteArray second = info.Predefs.Items[1].Data;
+    const QByteArray first = infos[0].Predefs.Items[0].Data;
+    const QByteArray second = infos[0].Predefs.Items[1].Data;
     // The second one's values under the first one's identifier: a refresh in
     // place that changes every option.
     const QByteArray rewritten = first.left(4) + second.mid(4);
+    const int repetitions = 7;
+    Figures f;
 
-    auto timeOn = [&](OptionTree &tree, double *figures, const std::function<void()> &between) {
+    auto timeOn = [&](const std::vector<OptionTree *> &trees, double *figures,
+                      const std::function<void()> &after) {
+        auto buildAll = [&](const std::vector<QByteArray> &configurations) {
+            for (int m = 0; m < copies; ++m)
+                (void)BuildOptionTree(configurations[m], infos[m], *trees[m]);
+            after();
+        };
+        const std::vector<QByteArray> firsts(copies, first), seconds(copies, second),
+            rewrittens(copies, rewritten);
         int run = 0;
-        figures[Build] = best(
-            repetitions, [&] { (void)BuildOptionTree(run++ % 2 ? second : first, info, tree); },
-            between);
+        figures[Build] =
+            best(repetitions, [&] { buildAll(run++ % 2 ? seconds : firsts); }) / copies;
 
-        QByteArray configuration = first;
-        (void)BuildOptionTree(configuration, info, tree);
-        between();
+        std::vector<QByteArray> configurations = firsts;
+        buildAll(configurations);
         int edit = 0;
-        figures[Refresh] = best(
-            repetitions,
-            [&] {
-                const CfgOption &option = info.Options.Items[(edit * 997) % options];
-                QString value = (edit % 2) ? QStringLiteral("00000003") : QStringLiteral("05");
-                if (option.T == QLatin1String("INT"))
-                    value = QStringLiteral("0000000") + QString::number(edit % 8);
-                WriteOptionValue(configuration, option, value);
-                (void)BuildOptionTree(configuration, info, tree);
-                ++edit;
-            },
-            between);
+        figures[Refresh] =
+            best(repetitions,
+                 [&] {
+                     for (int m = 0; m < copies; ++m) {
+                         const CfgOption &option = infos[m].Options.Items[(edit * 997) % options];
+                         QString value =
+                             (edit % 2) ? QStringLiteral("00000003") : QStringLiteral("05");
+                         if (option.T == QLatin1String("INT"))
+                             value = QStringLiteral("0000000") + QString::number(edit % 8);
+                         WriteOptionValue(configurations[m], option, value);
+                     }
+                     buildAll(configurations);
+                     ++edit;
+                 }) /
+            copies;
 
-        (void)BuildOptionTree(first, info, tree);
-        between();
+        buildAll(firsts);
         run = 0;
-        figures[Rewrite] = best(
-            repetitions, [&] { (void)BuildOptionTree(run++ % 2 ? first : rewritten, info, tree); },
-            between);
+        figures[Rewrite] =
+            best(repetitions, [&] { buildAll(run++ % 2 ? firsts : rewrittens); }) / copies;
     };
-    timeOn(memoryTree, f.memory, [] {});
-    timeOn(widgetTree, f.widget, [&] { settle(view); });
-    f.nodes = memoryTree.size();
+    timeOn(memory, f.memory, [] {});
+    timeOn(widget, f.widget, [&] { settle(views); });
+    f.nodes = memoryTrees[0].size();
 
     // Both trees end on the same configuration and must show it alike.
     QStringList memoryLines, widgetLines;
-    dump(memoryTree, memoryTree.roots().value(0, OptionTree::NoNode), memoryLines);
-    dump(widgetTree, widgetTree.node(view.topLevelItem(0)), widgetLines);
+    dump(memoryTrees[0], memoryTrees[0].roots().value(0, OptionTree::NoNode), memoryLines);
+    dump(*widgetTrees[0], widgetTrees[0]->node(views[0]->topLevelItem(0)), widgetLines);
     if (memoryLines != widgetLines || memoryLines.size() != f.nodes) {
         std::fprintf(stderr, "the trees differ for %d options\n", options);
         same = false;
@@ -162,16 +188,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    OptionTreeWidget view;
-    WidgetOptionTree widgetTree(&view);
-    view.resize(500, 700);
-    view.show();
-    settle(view);
-
     bool same = true;
     std::array<Figures, Sizes.size()> figures;
     for (std::size_t s = 0; s < Sizes.size(); ++s)
-        figures[s] = measure(Sizes[s], view, widgetTree, same);
+        figures[s] = measure(Sizes[s], Sizes.back() / Sizes[s], same);
 
     std::printf("option tree, %d items per option: in memory against the widget tree "
                 "(best of several runs, ms)\n",
