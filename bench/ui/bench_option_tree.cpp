@@ -223,10 +223,17 @@ int main(int argc, char **argv)
     bool pass = same;
     const Figures &small = figures[0];
     const Figures &large = figures[2];
+    // Linear with some room for the caches: the in-memory tree itself grows
+    // by 7 to 11 for eight times the options. The widget tree may cost a few
+    // times the in-memory one for its items and its view, never more.
     char what[64];
     for (int op = 0; op < OperationCount; ++op) {
         std::snprintf(what, sizeof what, "widget %s, 16000 / 2000 options", OperationNames[op]);
-        pass &= report(what, large.widget[op] / small.widget[op], 12);
+        pass &= report(what, large.widget[op] / small.widget[op], 10);
+    }
+    for (int op = 0; op < OperationCount; ++op) {
+        std::snprintf(what, sizeof what, "widget / memory %s, 16000 options", OperationNames[op]);
+        pass &= report(what, large.widget[op] / large.memory[op], 8);
     }
     std::printf("%s\n", pass ? "all targets met" : "some targets missed");
     return pass ? 0 : 1;
