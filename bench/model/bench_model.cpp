@@ -4,7 +4,7 @@
 // the same file, run side by side. Prints figures, ratios and PASS/FAIL.
 
 #include "deviceinfo.h"
-#include "functions.h"
+#include "generatedmodule.h"
 #include "inmemoryoptiontree.h"
 #include "optioncodec.h"
 #include "optiondefinitions.h"
@@ -23,74 +23,10 @@
 #include <vector>
 
 using namespace modcfg;
+using modcfg::bench::GenerateModule;
+using modcfg::bench::ItemsPerOption;
 
 namespace {
-
-constexpr int ItemsPerOption = 8;
-
-// Option n holds 8 bits at byte 4 + n; INT lists, bit fields and BIN options
-// take turns. Three predefined configurations, every option shown, every
-// seventh locked.
-QString Generate(int options)
-{
-    const int length = 4 + options;
-    QString text;
-    text.reserve(options * 420 + 3 * 2 * length + 1024);
-    text += QStringLiteral("<?xml version=\"1.0\"?>\n<CFG>\n <OPTS L=\"%1\">\n").arg(length, 0, 16);
-    for (int n = 0; n < options; ++n) {
-        const QString start = QString::number(32 + 8 * n, 16).toUpper();
-        switch (n % 3) {
-        case 0:
-            text += QStringLiteral("  <O N=\"Rate %1\" S=\"%2\" L=\"8\" T=\"INT\" U=\" kbit/s\">\n")
-                        .arg(n)
-                        .arg(start);
-            for (int k = 0; k < ItemsPerOption; ++k)
-                text += QStringLiteral("   <L V=\"%1\">%2</L>\n").arg(k, 0, 16).arg(125 << k);
-            break;
-        case 1:
-            text += QStringLiteral("  <O N=\"Wake-up %1\" S=\"%2\" L=\"8\" T=\"BITFIELD\">\n")
-                        .arg(n)
-                        .arg(start);
-            for (int k = 0; k < ItemsPerOption; ++k)
-                text += QStringLiteral("   <L V=\"%1\" M=\"%1\">Source %2</L>\n")
-                            .arg(1 << k, 2, 16, QLatin1Char('0'))
-                            .arg(k);
-            break;
-        default:
-            text += QStringLiteral("  <O N=\"Block %1\" S=\"%2\" L=\"8\" T=\"BIN\">\n")
-                        .arg(n)
-                        .arg(start);
-            for (int k = 0; k < ItemsPerOption; ++k)
-                text += QStringLiteral("   <L V=\"%1\">Pattern %2</L>\n")
-                            .arg(17 * k, 2, 16, QLatin1Char('0'))
-                            .arg(k);
-            break;
-        }
-        text += QStringLiteral("  </O>\n");
-    }
-    text += QStringLiteral(" </OPTS>\n <PDF>\n");
-
-    QString visible(options / 4 + 1, QLatin1Char('F'));
-    QString locked;
-    for (int digit = (options + 3) / 4 - 1; digit >= 0; --digit) {
-        int nibble = 0;
-        for (int b = 0; b < 4; ++b)
-            nibble |= ((4 * digit + b) % 7 == 0 ? 1 : 0) << b;
-        locked += QLatin1Char("0123456789ABCDEF"[nibble]);
-    }
-    for (int c = 0; c < 3; ++c) {
-        QByteArray data(length, '\0');
-        data[0] = char(c + 1);
-        for (int n = 0; n < options; ++n)
-            data[4 + n] = char((n + c) % ItemsPerOption);
-        text += QStringLiteral(
-                    "  <C N=\"Variant %1\" I=\"%2\" V=\"%3\" D=\"%4\" H=\"Generated\">%5</C>\n")
-                    .arg(c)
-                    .arg(LongToHex(c + 1), visible, locked, StrToHex(data));
-    }
-    text += QStringLiteral(" </PDF>\n</CFG>\n");
-    return text;
-}
 
 // The least time of `repetitions` runs, in milliseconds.
 double Best(int repetitions, const std::function<void()> &run)
@@ -125,7 +61,7 @@ struct Figures
 Figures Measure(int options, int copies, const QString &xmllint, const QTemporaryDir &dir)
 {
     Figures f;
-    const QString document = Generate(options);
+    const QString document = GenerateModule(options);
     f.bytes = document.size();
     const int repetitions = 20;
 

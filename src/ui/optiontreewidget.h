@@ -15,6 +15,11 @@ class OptionTreeWidget : public QTreeWidget
 public:
     explicit OptionTreeWidget(QWidget *parent = nullptr);
 
+    // Lays the items out anew at the next turn of the event loop, or as soon
+    // as the view needs their places. Until then changes to the items cost
+    // the view nothing: it does not work out each one on screen.
+    void relayoutLater() { scheduleDelayedItemsLayout(); }
+
 signals:
     // A check box was toggled by the technician. For a mouse click it comes
     // right before mouseReleased() of the same click. A toggle with the space

@@ -9,13 +9,8 @@ namespace modcfg {
 
 namespace {
 
-enum Role {
-    NodeRole = Qt::UserRole + 1,
-    KeyRole,
-    TagRole,
-    ColourRole,
-    ExpandedRole,
-};
+// The node's handle, stored in its item for the way back from the view.
+constexpr int NodeRole = Qt::UserRole + 1;
 
 QColor colourValue(OptionTree::Colour colour, const QPalette &palette)
 {
@@ -62,18 +57,36 @@ WidgetOptionTree::WidgetOptionTree(OptionTreeWidget *view, QObject *parent)
     connect(m_view, &OptionTreeWidget::mouseReleased, this, &WidgetOptionTree::mouseReleased);
     connect(m_view, &OptionTreeWidget::treeDoubleClicked, this, &WidgetOptionTree::doubleClicked);
     // The technician's own expand and collapse is part of the node's state.
-    connect(m_view, &QTreeWidget::itemExpanded, this,
-            [](QTreeWidgetItem *item) { item->setData(0, ExpandedRole, true); });
-    connect(m_view, &QTreeWidget::itemCollapsed, this,
-            [](QTreeWidgetItem *item) { item->setData(0, ExpandedRole, false); });
+    connect(m_view, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
+        if (Entry *e = entry(node(item)))
+            e->expanded = true;
+    });
+    connect(m_view, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *item) {
+        if (Entry *e = entry(node(item)))
+            e->expanded = false;
+    });
+}
+
+WidgetOptionTree::Entry *WidgetOptionTree::entry(Node node)
+{
+    const qint64 index = qint64(node) - m_base;
+    if (node == NoNode || index < 0 || index >= m_nodes.size())
+        return nullptr;
+    return &m_nodes[index];
+}
+
+const WidgetOptionTree::Entry *WidgetOptionTree::entry(Node node) const
+{
+    const qint64 index = qint64(node) - m_base;
+    if (node == NoNode || index < 0 || index >= m_nodes.size())
+        return nullptr;
+    return &m_nodes[index];
 }
 
 QTreeWidgetItem *WidgetOptionTree::item(Node node) const
 {
-    const qint64 index = qint64(node) - m_base;
-    if (node == NoNode || index < 0 || index >= m_items.size())
-        return nullptr;
-    return m_items[index];
+    const Entry *e = entry(node);
+    return e ? e->item : nullptr;
 }
 
 OptionTree::Node WidgetOptionTree::node(const QTreeWidgetItem *item) const
@@ -85,11 +98,24 @@ OptionTree::Node WidgetOptionTree::node(const QTreeWidgetItem *item) const
     return ok && this->item(n) == item ? n : NoNode;
 }
 
+void WidgetOptionTree::itemsChanging()
+{
+    // Left to itself the view works out for every changed item where it is
+    // on screen and how wide the column must be, which for a tree of
+    // thousands of options costs thousands of rows per change. One layout at
+    // the next turn of the event loop does it once for all of them.
+    m_view->relayoutLater();
+}
+
 void WidgetOptionTree::clear()
 {
-    m_base += Node(m_items.size());
-    m_items.clear();
+    // A tree that is cleared is usually filled again with as many nodes.
+    const qsizetype count = m_nodes.size();
+    m_base += Node(count);
+    m_nodes.clear();
     m_byKey.clear();
+    m_byKey.reserve(count);
+    m_lastRoot = NoNode;
     m_view->clear();
 }
 
@@ -98,159 +124,186 @@ OptionTree::Node WidgetOptionTree::find(const QString &key) const
     return m_byKey.value(key, NoNode);
 }
 
-OptionTree::Node WidgetOptionTree::add(QTreeWidgetItem *parentItem, const QString &key,
-                                       const QString &text)
+OptionTree::Node WidgetOptionTree::add(Node parent, const QString &key, const QString &text)
 {
-    if (m_byKey.contains(key))
+    const Node n = m_base + Node(m_nodes.size());
+    // One lookup: a new key gets a default slot, an existing one keeps its.
+    const qsizetype before = m_byKey.size();
+    Node &slot = m_byKey[key];
+    if (m_byKey.size() == before)
         return NoNode;
-    const Node n = m_base + Node(m_items.size());
+    slot = n;
+
     auto *item = new QTreeWidgetItem;
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     item->setData(0, NodeRole, n);
-    item->setData(0, KeyRole, key);
-    item->setData(0, TagRole, QString());
-    item->setData(0, ColourRole, int(Colour::Black));
-    item->setData(0, ExpandedRole, false);
     item->setText(0, text);
     item->setCheckState(0, Qt::Unchecked);
-    if (parentItem) {
-        parentItem->addChild(item);
+
+    Entry added;
+    added.item = item;
+    added.key = key;
+    added.parent = parent;
+    itemsChanging();
+    if (Entry *p = entry(parent)) {
+        if (Entry *last = entry(p->lastChild))
+            last->nextSibling = n;
+        else
+            p->firstChild = n;
+        p->lastChild = n;
+        p->item->addChild(item);
         // A node expanded before it had children opens now that it has one.
-        if (parentItem->data(0, ExpandedRole).toBool())
-            parentItem->setExpanded(true);
+        if (p->expanded && !p->item->isExpanded())
+            p->item->setExpanded(true);
     } else {
+        if (Entry *last = entry(m_lastRoot))
+            last->nextSibling = n;
+        m_lastRoot = n;
         m_view->addTopLevelItem(item);
     }
-    m_items.append(item);
-    m_byKey.insert(key, n);
+    m_nodes.append(std::move(added));
     return n;
 }
 
 OptionTree::Node WidgetOptionTree::addRoot(const QString &key, const QString &text)
 {
-    return add(nullptr, key, text);
+    return add(NoNode, key, text);
 }
 
 OptionTree::Node WidgetOptionTree::addChild(Node parent, const QString &key, const QString &text)
 {
-    QTreeWidgetItem *parentItem = item(parent);
-    if (!parentItem)
+    if (!entry(parent))
         return NoNode;
-    return add(parentItem, key, text);
+    return add(parent, key, text);
 }
 
 QString WidgetOptionTree::key(Node node) const
 {
-    const QTreeWidgetItem *i = item(node);
-    return i ? i->data(0, KeyRole).toString() : QString();
+    const Entry *e = entry(node);
+    return e ? e->key : QString();
 }
 
 QString WidgetOptionTree::text(Node node) const
 {
-    const QTreeWidgetItem *i = item(node);
-    return i ? i->text(0) : QString();
+    const Entry *e = entry(node);
+    return e ? e->item->text(0) : QString();
 }
 
 void WidgetOptionTree::setText(Node node, const QString &text)
 {
-    if (QTreeWidgetItem *i = item(node))
-        i->setText(0, text);
+    // A refresh sets mostly the texts the items have already.
+    const Entry *e = entry(node);
+    if (e && e->item->text(0) != text) {
+        itemsChanging();
+        e->item->setText(0, text);
+    }
 }
 
 QString WidgetOptionTree::tag(Node node) const
 {
-    const QTreeWidgetItem *i = item(node);
-    return i ? i->data(0, TagRole).toString() : QString();
+    const Entry *e = entry(node);
+    return e ? e->tag : QString();
 }
 
 void WidgetOptionTree::setTag(Node node, const QString &tag)
 {
-    if (QTreeWidgetItem *i = item(node))
-        i->setData(0, TagRole, tag);
+    if (Entry *e = entry(node); e && e->tag != tag)
+        e->tag = tag;
 }
 
 bool WidgetOptionTree::isChecked(Node node) const
 {
-    const QTreeWidgetItem *i = item(node);
-    return i && i->checkState(0) == Qt::Checked;
+    const Entry *e = entry(node);
+    return e && e->item->checkState(0) == Qt::Checked;
 }
 
 void WidgetOptionTree::setChecked(Node node, bool checked)
 {
-    if (QTreeWidgetItem *i = item(node))
-        i->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+    const Entry *e = entry(node);
+    const Qt::CheckState state = checked ? Qt::Checked : Qt::Unchecked;
+    if (e && e->item->checkState(0) != state) {
+        itemsChanging();
+        e->item->setCheckState(0, state);
+    }
 }
 
 bool WidgetOptionTree::isBold(Node node) const
 {
-    const QTreeWidgetItem *i = item(node);
-    return i && i->font(0).bold();
+    const Entry *e = entry(node);
+    return e && e->item->font(0).bold();
 }
 
 void WidgetOptionTree::setBold(Node node, bool bold)
 {
-    if (QTreeWidgetItem *i = item(node)) {
-        QFont font = i->font(0);
-        font.setBold(bold);
-        i->setFont(0, font);
-    }
+    const Entry *e = entry(node);
+    if (!e)
+        return;
+    const QVariant font = e->item->data(0, Qt::FontRole);
+    if (font.isValid() && font.value<QFont>().bold() == bold)
+        return;
+    QFont changed = e->item->font(0);
+    changed.setBold(bold);
+    itemsChanging();
+    e->item->setFont(0, changed);
 }
 
 OptionTree::Colour WidgetOptionTree::foreColour(Node node) const
 {
-    const QTreeWidgetItem *i = item(node);
-    return i ? Colour(i->data(0, ColourRole).toInt()) : Colour::Black;
+    const Entry *e = entry(node);
+    return e ? e->colour : Colour::Black;
 }
 
 void WidgetOptionTree::setForeColour(Node node, Colour colour)
 {
-    if (QTreeWidgetItem *i = item(node)) {
-        i->setData(0, ColourRole, int(colour));
-        i->setForeground(0, colourValue(colour, m_view->palette()));
-        i->setToolTip(0, colourToolTip(colour));
-    }
+    Entry *e = entry(node);
+    if (!e || (e->colour == colour && e->item->data(0, Qt::ForegroundRole).isValid()))
+        return;
+    e->colour = colour;
+    itemsChanging();
+    e->item->setForeground(0, colourValue(colour, m_view->palette()));
+    e->item->setToolTip(0, colourToolTip(colour));
 }
 
 bool WidgetOptionTree::isExpanded(Node node) const
 {
-    const QTreeWidgetItem *i = item(node);
-    return i && i->data(0, ExpandedRole).toBool();
+    const Entry *e = entry(node);
+    return e && e->expanded;
 }
 
 void WidgetOptionTree::setExpanded(Node node, bool expanded)
 {
-    if (QTreeWidgetItem *i = item(node)) {
-        i->setData(0, ExpandedRole, expanded);
-        i->setExpanded(expanded);
+    Entry *e = entry(node);
+    if (!e)
+        return;
+    e->expanded = expanded;
+    if (e->item->isExpanded() != expanded) {
+        itemsChanging();
+        e->item->setExpanded(expanded);
     }
 }
 
 OptionTree::Node WidgetOptionTree::parent(Node node) const
 {
-    const QTreeWidgetItem *i = item(node);
-    return i ? this->node(i->parent()) : NoNode;
+    const Entry *e = entry(node);
+    return e ? e->parent : NoNode;
 }
 
 OptionTree::Node WidgetOptionTree::firstChild(Node node) const
 {
-    const QTreeWidgetItem *i = item(node);
-    return i && i->childCount() > 0 ? this->node(i->child(0)) : NoNode;
+    const Entry *e = entry(node);
+    return e ? e->firstChild : NoNode;
 }
 
 OptionTree::Node WidgetOptionTree::nextSibling(Node node) const
 {
-    QTreeWidgetItem *i = item(node);
-    if (!i)
-        return NoNode;
-    if (QTreeWidgetItem *p = i->parent())
-        return this->node(p->child(p->indexOfChild(i) + 1));
-    return this->node(m_view->topLevelItem(m_view->indexOfTopLevelItem(i) + 1));
+    const Entry *e = entry(node);
+    return e ? e->nextSibling : NoNode;
 }
 
 int WidgetOptionTree::childCount(Node node) const
 {
-    const QTreeWidgetItem *i = item(node);
-    return i ? i->childCount() : 0;
+    const Entry *e = entry(node);
+    return e ? e->item->childCount() : 0;
 }
 
 OptionTree::Node WidgetOptionTree::selected() const

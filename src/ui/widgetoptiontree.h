@@ -5,10 +5,16 @@
 // Keys are found through a hash. Every node shows a check box. Changes made
 // here never raise the view's user signals; the view's gestures come out as
 // checkToggled(node), mouseReleased() and doubleClicked().
+//
+// The links between nodes, keys, tags and colours are kept here beside the
+// items, so that walking the tree and reading a node never asks the view;
+// every call costs the same whatever the size of the tree. Changes to the
+// items let the view lay itself out once at the next turn of the event loop
+// instead of working out each change on screen.
 
 #include <QHash>
+#include <QList>
 #include <QObject>
-#include <QVector>
 
 #include "optiontree.h"
 
@@ -22,7 +28,7 @@ class WidgetOptionTree : public QObject, public OptionTree
 {
     Q_OBJECT
 public:
-    // view must outlive this object.
+    // view must outlive this object, and its items are changed only here.
     explicit WidgetOptionTree(OptionTreeWidget *view, QObject *parent = nullptr);
 
     OptionTreeWidget *view() const { return m_view; }
@@ -64,11 +70,29 @@ signals:
     void doubleClicked();
 
 private:
-    Node add(QTreeWidgetItem *parentItem, const QString &key, const QString &text);
+    struct Entry
+    {
+        QTreeWidgetItem *item = nullptr;
+        QString key;
+        QString tag;
+        Node parent = NoNode;
+        Node firstChild = NoNode;
+        Node lastChild = NoNode;
+        Node nextSibling = NoNode;
+        Colour colour = Colour::Black;
+        bool expanded = false;
+    };
+
+    Entry *entry(Node node);
+    const Entry *entry(Node node) const;
+    Node add(Node parent, const QString &key, const QString &text);
+    // Called before an item in the view changes.
+    void itemsChanging();
 
     OptionTreeWidget *m_view;
-    QVector<QTreeWidgetItem *> m_items; // m_items[i] is node m_base + i
+    QList<Entry> m_nodes; // m_nodes[i] is node m_base + i
     Node m_base = 0;
+    Node m_lastRoot = NoNode;
     QHash<QString, Node> m_byKey;
 };
 

@@ -157,6 +157,36 @@ TEST_F(WidgetOptionTreeTest, PropertiesReachTheViewWithoutUserEvents)
     EXPECT_TRUE(events.isEmpty()) << events.join(',').toStdString();
 }
 
+TEST_F(WidgetOptionTreeTest, ShownViewFollowsChangesAndTheTechniciansExpandAndCollapse)
+{
+    showView();
+    build();
+    // A node expanded before it had children opens with its first one.
+    tree.setExpanded(opt0, true);
+    const Node child = tree.addChild(opt0, QStringLiteral("OPTION00000000_VALUE00000000"));
+    EXPECT_EQ(tree.firstChild(opt0), child);
+    EXPECT_TRUE(tree.item(opt0)->isExpanded());
+
+    // The column grows to a text set on a laid-out view: the view lays out
+    // the new child first, then sizes the column.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const QString wide(120, QLatin1Char('W'));
+    const int needed = view.fontMetrics().horizontalAdvance(wide);
+    ASSERT_LT(view.columnWidth(0), needed);
+    tree.setText(values[2], wide);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.columnWidth(0) >= needed; }));
+
+    // Left and Right on the current node collapse and expand it.
+    tree.setSelected(opt1);
+    QTest::keyClick(&view, Qt::Key_Left);
+    EXPECT_FALSE(tree.isExpanded(opt1));
+    EXPECT_FALSE(tree.item(opt1)->isExpanded());
+    QTest::keyClick(&view, Qt::Key_Right);
+    EXPECT_TRUE(tree.isExpanded(opt1));
+    EXPECT_TRUE(events.isEmpty()) << events.join(',').toStdString();
+}
+
 TEST_F(WidgetOptionTreeTest, ClickOnCheckBoxIsToggleThenRelease)
 {
     showView();

@@ -53,31 +53,41 @@ TEST(TreeContract, BuilderLeavesWidgetAndMemoryTreesAlike)
     int events = 0;
     QObject::connect(&widgetTree, &WidgetOptionTree::checkToggled, [&] { ++events; });
 
-    // The module's own configuration, then every predefined one into the
-    // same trees (cleared in between, as a readout does).
-    QList<QByteArray> configurations{HexToStr(CleanHex(readData("sample-module.cfg")))};
+    // The module's own configuration, then every predefined one: first into
+    // cleared trees (as a readout does), then into the trees as they stand
+    // under the module's own identifier, which refreshes them in place with
+    // other values (as an edit of the write box does).
+    const QByteArray own = HexToStr(CleanHex(readData("sample-module.cfg")));
+    QList<QByteArray> configurations{own};
     for (const PredefCfg &p : info.Predefs.Items)
         configurations << p.Data;
-    for (const QByteArray &configuration : configurations) {
-        widgetTree.clear();
-        memoryTree.clear();
-        const bool builtWidget = BuildOptionTree(configuration, info, widgetTree);
-        const bool builtMemory = BuildOptionTree(configuration, info, memoryTree);
-        EXPECT_EQ(builtWidget, builtMemory);
-        ASSERT_EQ(view.topLevelItemCount(), 1);
-        const OptionTree::Node widgetRoot = widgetTree.node(view.topLevelItem(0));
-        const OptionTree::Node memoryRoot = memoryTree.find(widgetTree.key(widgetRoot));
-        ASSERT_NE(memoryRoot, OptionTree::NoNode);
-        EXPECT_EQ(memoryTree.parent(memoryRoot), OptionTree::NoNode);
-        EXPECT_EQ(memoryTree.nextSibling(memoryRoot), OptionTree::NoNode);
-        const QStringList expected = dump(memoryTree, memoryRoot);
-        const QStringList actual = dump(widgetTree, widgetRoot);
-        EXPECT_GT(actual.size(), 1);
-        EXPECT_EQ(actual, expected);
-        // Lookups agree for every key.
-        for (const QString &line : actual) {
-            const QString key = line.trimmed().section(QLatin1Char('|'), 0, 0);
-            EXPECT_EQ(widgetTree.key(widgetTree.find(key)), key);
+    for (const bool inPlace : {false, true}) {
+        for (QByteArray configuration : configurations) {
+            if (inPlace) {
+                configuration.replace(0, 4, own.left(4));
+            } else {
+                widgetTree.clear();
+                memoryTree.clear();
+            }
+            SCOPED_TRACE(StrToHex(configuration).toStdString());
+            const bool builtWidget = BuildOptionTree(configuration, info, widgetTree);
+            const bool builtMemory = BuildOptionTree(configuration, info, memoryTree);
+            EXPECT_EQ(builtWidget, builtMemory);
+            ASSERT_EQ(view.topLevelItemCount(), 1);
+            const OptionTree::Node widgetRoot = widgetTree.node(view.topLevelItem(0));
+            const OptionTree::Node memoryRoot = memoryTree.find(widgetTree.key(widgetRoot));
+            ASSERT_NE(memoryRoot, OptionTree::NoNode);
+            EXPECT_EQ(memoryTree.parent(memoryRoot), OptionTree::NoNode);
+            EXPECT_EQ(memoryTree.nextSibling(memoryRoot), OptionTree::NoNode);
+            const QStringList expected = dump(memoryTree, memoryRoot);
+            const QStringList actual = dump(widgetTree, widgetRoot);
+            EXPECT_GT(actual.size(), 1);
+            EXPECT_EQ(actual, expected);
+            // Lookups agree for every key.
+            for (const QString &line : actual) {
+                const QString key = line.trimmed().section(QLatin1Char('|'), 0, 0);
+                EXPECT_EQ(widgetTree.key(widgetTree.find(key)), key);
+            }
         }
     }
     EXPECT_EQ(events, 0);

@@ -1,0 +1,240 @@
+// Times the option tree on the main window's tree view against the in-memory
+// tree, side by side in one run, for generated modules of 2 000, 8 000 and
+// 16 000 options with 8 items each: building the tree anew (another
+// identifier), refreshing it in place after one edit, and refreshing it in
+// place when every value changed. The view is shown (offscreen unless a
+// platform is set); its layout and painting count as part of each run. Prints the
+// figures, the growth for 4 and 8 times the options (near 4 and 8 when the
+// time grows linearly), the widget / in-memory ratios and PASS/FAIL.
+
+#include "generatedmodule.h"
+#include "inmemoryoptiontree.h"
+#include "optioncodec.h"
+#include "optiondefinitions.h"
+#include "optiontreebuilder.h"
+#include "optiontreewidget.h"
+#include "widgetoptiontree.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <vector>
+
+using namespace modcfg;
+
+namespace {
+
+constexpr std::array<int, 3> Sizes{2000, 8000, 16000};
+
+enum Operation { Build, Refresh, Rewrite, OperationCount };
+const char *const OperationNames[OperationCount] = {"build", "refresh", "rewrite"};
+
+struct Figures
+{
+    double memory[OperationCount] = {};
+    double widget[OperationCount] = {};
+    qsizetype nodes = 0;
+};
+
+// Lets the views lay out and paint what the last run changed.
+void settle(const std::vector<std::unique_ptr<OptionTreeWidget>> &views)
+{
+    QApplication::processEvents();
+    for (const auto &view : views)
+        (void)view->indexAt(QPoint(1, 1)); // runs a layout still pending
+    QApplication::processEvents();
+}
+
+// Every node in pre-order with the properties a refresh sets.
+void dump(const OptionTree &tree, OptionTree::Node node, QStringList &lines)
+{
+    for (; node != OptionTree::NoNode; node = tree.nextSibling(node)) {
+        lines << tree.key(node) + u'|' + tree.text(node) + u'|' + tree.tag(node) + u'|' +
+                     QString::number(tree.isChecked(node)) + QString::number(tree.isBold(node)) +
+                     QString::number(int(tree.foreColour(node)));
+        dump(tree, tree.firstChild(node), lines);
+    }
+}
+
+// The least time of `repetitions` runs of `run`, in milliseconds, or of as
+// many as fit into three seconds (one at least).
+double best(int repetitions, const std::function<void()> &run)
+{
+    double least = std::numeric_limits<double>::max();
+    double total = 0;
+    for (int r = 0; r < repetitions && total < 3000; ++r) {
+        QElapsedTimer timer;
+        timer.start();
+        run();
+        const double ms = timer.nsecsElapsed() / 1e6;
+        least = std::min(least, ms);
+        total += ms;
+    }
+    return least;
+}
+
+// Times a module of `options` options. Each timed run works on `copies`
+// separate modules and trees of that size one after the other, and the time
+// per module is reported: a small tree repeated on its own would be timed
+// from the processor's cache and a large one from memory, and the growth
+// would measure the cache instead of the code. For the widget trees a run
+// includes the layout and painting of their views.
+Figures measure(int options, int copies, bool &same)
+{
+    const QString document = bench::GenerateModule(options);
+    std::vector<DeviceInfo> infos(copies);
+    for (DeviceInfo &info : infos) {
+        info.InfoFile = document;
+        if (!ParseOptionDefinitions(info) || info.Predefs.Items.size() < 2) {
+            std::fprintf(stderr, "generated document does not parse\n");
+            same = false;
+            return {};
+        }
+    }
+    std::vector<InMemoryOptionTree> memoryTrees(copies);
+    std::vector<std::unique_ptr<OptionTreeWidget>> views;
+    std::vector<std::unique_ptr<WidgetOptionTree>> widgetTrees; // go before their views
+    std::vector<OptionTree *> memory, widget;
+    for (int m = 0; m < copies; ++m) {
+        memory.push_back(&memoryTrees[m]);
+        views.push_back(std::make_unique<OptionTreeWidget>());
+        views.back()->resize(500, 700);
+        views.back()->show();
+        widgetTrees.push_back(std::make_unique<WidgetOptionTree>(views.back().get()));
+        widget.push_back(widgetTrees.back().get());
+    }
+    settle(views);
+
+    // Two configurations with different identifiers: each build clears the
+    // tree and builds it anew.
+    const QByteArray first = infos[0].Predefs.Items[0].Data;
+    const QByteArray second = infos[0].Predefs.Items[1].Data;
+    // The second one's values under the first one's identifier: a refresh in
+    // place that changes every option.
+    const QByteArray rewritten = first.left(4) + second.mid(4);
+    const int repetitions = 7;
+    Figures f;
+
+    auto timeOn = [&](const std::vector<OptionTree *> &trees, double *figures,
+                      const std::function<void()> &after) {
+        auto buildAll = [&](const std::vector<QByteArray> &configurations) {
+            for (int m = 0; m < copies; ++m)
+                (void)BuildOptionTree(configurations[m], infos[m], *trees[m]);
+            after();
+        };
+        const std::vector<QByteArray> firsts(copies, first), seconds(copies, second),
+            rewrittens(copies, rewritten);
+        int run = 0;
+        figures[Build] =
+            best(repetitions, [&] { buildAll(run++ % 2 ? seconds : firsts); }) / copies;
+
+        std::vector<QByteArray> configurations = firsts;
+        buildAll(configurations);
+        int edit = 0;
+        figures[Refresh] =
+            best(repetitions,
+                 [&] {
+                     for (int m = 0; m < copies; ++m) {
+                         const CfgOption &option = infos[m].Options.Items[(edit * 997) % options];
+                         QString value =
+                             (edit % 2) ? QStringLiteral("00000003") : QStringLiteral("05");
+                         if (option.T == QLatin1String("INT"))
+                             value = QStringLiteral("0000000") + QString::number(edit % 8);
+                         WriteOptionValue(configurations[m], option, value);
+                     }
+                     buildAll(configurations);
+                     ++edit;
+                 }) /
+            copies;
+
+        buildAll(firsts);
+        run = 0;
+        figures[Rewrite] =
+            best(repetitions, [&] { buildAll(run++ % 2 ? firsts : rewrittens); }) / copies;
+    };
+    timeOn(memory, f.memory, [] {});
+    timeOn(widget, f.widget, [&] { settle(views); });
+    f.nodes = memoryTrees[0].size();
+
+    // Both trees end on the same configuration and must show it alike.
+    QStringList memoryLines, widgetLines;
+    dump(memoryTrees[0], memoryTrees[0].roots().value(0, OptionTree::NoNode), memoryLines);
+    dump(*widgetTrees[0], widgetTrees[0]->node(views[0]->topLevelItem(0)), widgetLines);
+    if (memoryLines != widgetLines || memoryLines.size() != f.nodes) {
+        std::fprintf(stderr, "the trees differ for %d options\n", options);
+        same = false;
+    }
+    return f;
+}
+
+bool report(const char *what, double ratio, double target)
+{
+    const bool pass = ratio <= target;
+    std::printf("  %-44s %7.2f  (target <= %.0f)  %s\n", what, ratio, target,
+                pass ? "PASS" : "FAIL");
+    return pass;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    bool same = true;
+    std::array<Figures, Sizes.size()> figures;
+    for (std::size_t s = 0; s < Sizes.size(); ++s)
+        figures[s] = measure(Sizes[s], Sizes.back() / Sizes[s], same);
+
+    std::printf("option tree, %d items per option: in memory against the widget tree "
+                "(best of several runs, ms)\n",
+                bench::ItemsPerOption);
+    std::printf("  %8s %8s", "options", "nodes");
+    for (const char *name : OperationNames)
+        std::printf("   %8s %8s %7s", name, "widget", "w / m");
+    std::printf("\n");
+    for (std::size_t s = 0; s < Sizes.size(); ++s) {
+        const Figures &f = figures[s];
+        std::printf("  %8d %8lld", Sizes[s], (long long)f.nodes);
+        for (int op = 0; op < OperationCount; ++op)
+            std::printf("   %8.2f %8.2f %7.2f", f.memory[op], f.widget[op],
+                        f.widget[op] / f.memory[op]);
+        std::printf("\n");
+    }
+
+    std::printf("growth (time for more options / time for %d options)\n", Sizes[0]);
+    std::printf("  %-22s %10s %10s %10s %10s\n", "", "memory 4x", "widget 4x", "memory 8x",
+                "widget 8x");
+    for (int op = 0; op < OperationCount; ++op) {
+        std::printf("  %-22s", OperationNames[op]);
+        for (std::size_t s : {1, 2})
+            std::printf(" %10.2f %10.2f", figures[s].memory[op] / figures[0].memory[op],
+                        figures[s].widget[op] / figures[0].widget[op]);
+        std::printf("\n");
+    }
+
+    bool pass = same;
+    const Figures &small = figures[0];
+    const Figures &large = figures[2];
+    // Linear with some room for the caches: the in-memory tree itself grows
+    // by 7 to 11 for eight times the options. The widget tree may cost a few
+    // times the in-memory one for its items and its view, never more.
+    char what[64];
+    for (int op = 0; op < OperationCount; ++op) {
+        std::snprintf(what, sizeof what, "widget %s, 16000 / 2000 options", OperationNames[op]);
+        pass &= report(what, large.widget[op] / small.widget[op], 10);
+    }
+    for (int op = 0; op < OperationCount; ++op) {
+        std::snprintf(what, sizeof what, "widget / memory %s, 16000 options", OperationNames[op]);
+        pass &= report(what, large.widget[op] / large.memory[op], 8);
+    }
+    std::printf("%s\n", pass ? "all targets met" : "some targets missed");
+    return pass ? 0 : 1;
+}
