@@ -47,10 +47,10 @@ int main(int argc, char **argv)
     }
     QuietStatus status;
     modcfg::Xmodem sender;
-    sender.init(port, status);
+    sender.XmodemInit(port, status);
     QElapsedTimer timer;
     timer.start();
-    const qint32 result = sender.send(data, length);
+    const qint32 result = sender.XmodemSend(data, length);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     port.close();
     std::printf("result %d seconds %.3f\n", int(result), seconds);

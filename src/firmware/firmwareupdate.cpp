@@ -184,10 +184,10 @@ FlowResult FirmwareUpdate::runSequence()
                               QStringLiteral("%1 could not be read").arg(m_firmwarePath)};
         }
 
-        m_xmodem.init(m_port, m_status);
+        m_xmodem.XmodemInit(m_port, m_status);
         m_transferRunning = true;
         ++m_attempts;
-        m_transferResult = m_xmodem.send(firmware, count);
+        m_transferResult = m_xmodem.XmodemSend(firmware, count);
         m_transferRunning = false;
         if (stopping())
             return Stopped();

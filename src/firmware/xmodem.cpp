@@ -60,7 +60,7 @@ void Xmodem::setClock(Clock clock)
     m_clock = [timer] { return timer.elapsed(); };
 }
 
-void Xmodem::init(SerialPort &port, StatusLine &status)
+void Xmodem::XmodemInit(SerialPort &port, StatusLine &status)
 {
     m_port = &port;
     m_status = &status;
@@ -210,7 +210,7 @@ QByteArray Xmodem::buildBlock(const QByteArray &data, qint64 offset, qint64 coun
     return block;
 }
 
-qint32 Xmodem::send(const QByteArray &data, qint32 length)
+qint32 Xmodem::XmodemSend(const QByteArray &data, qint32 length)
 {
     if (!m_port || !m_status)
         return ResultPortFailed;

@@ -52,11 +52,11 @@ public:
     // all) before the next block goes out, and what comes meanwhile is dropped.
     static constexpr int SettleQuietMs = 1000;
 
-    // The longest length send() takes: the count of a complete transfer,
+    // The longest length XmodemSend() takes: the count of a complete transfer,
     // deliveredCount(MaxLength), is the largest multiple of 1024 that fits
     // the 32-bit result.
     static constexpr qint32 MaxLength = 0x7FFFFBFF;
-    // What send() returns when all of length bytes (0 to MaxLength) arrived:
+    // What XmodemSend() returns when all of length bytes (0 to MaxLength) arrived:
     // 1024 for every block, the closing block that holds only the end mark
     // included.
     static constexpr qint64 deliveredCount(qint64 length)
@@ -74,9 +74,9 @@ public:
     Xmodem();
 
     // Binds port (open and configured by the caller) and status line until
-    // the next init, empties the receive buffer and discards what the port
-    // has received. Both must outlive every send() that follows.
-    void init(SerialPort &port, StatusLine &status);
+    // the next XmodemInit, empties the receive buffer and discards what the port
+    // has received. Both must outlive every XmodemSend() that follows.
+    void XmodemInit(SerialPort &port, StatusLine &status);
 
     // Sends the first length bytes of data (a length beyond data.size() is
     // cut to it; one beyond MaxLength is refused with ResultTooLarge before
@@ -85,16 +85,16 @@ public:
     // order and then EOT; anything else is one of the negative results above.
     // Writes "Sending block: " and the number to the status line once per
     // block. A failing port ends the transfer at once with ResultPortFailed.
-    // Without init() it returns ResultPortFailed.
+    // Without XmodemInit() it returns ResultPortFailed.
     //
     // Every answer is tied to the latest sending: what the receiver sent
     // before a block or EOT goes out is dropped (a CAN CAN in it still
     // cancels), and after a block whose answer was in doubt the line is let
     // settle (SettleQuietMs).
-    qint32 send(const QByteArray &data, qint32 length);
+    qint32 XmodemSend(const QByteArray &data, qint32 length);
 
-    // Makes a running send() give up at its next poll: three CANs go out and
-    // the result is ResultStopped. A later send() starts afresh.
+    // Makes a running XmodemSend() give up at its next poll: three CANs go out and
+    // the result is ResultStopped. A later XmodemSend() starts afresh.
     void requestStop() { m_stopRequested = true; }
 
     void setClock(Clock clock);

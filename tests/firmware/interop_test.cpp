@@ -122,13 +122,13 @@ TEST_P(RxInterop, ReceivedFileMatches)
     ASSERT_TRUE(port.open()) << port.errorString().toStdString();
     RecordingStatusLine status;
     Xmodem sender;
-    sender.init(port, status);
+    sender.XmodemInit(port, status);
 
     QProcess rx;
     StartRx(rx, m_dir.path(), m_theirs, c.rxOptions);
     ASSERT_TRUE(rx.waitForStarted(5000));
 
-    const qint32 result = sender.send(data, c.length);
+    const qint32 result = sender.XmodemSend(data, c.length);
     EXPECT_EQ(result, (c.length / 1024 + 1) * 1024);
     port.close();
     ASSERT_TRUE(rx.waitForFinished(30000));
@@ -200,12 +200,12 @@ TEST_P(RxThroughNoise, ImageArrivesWhole)
     ASSERT_TRUE(port.open()) << port.errorString().toStdString();
     RecordingStatusLine status;
     Xmodem sender;
-    sender.init(port, status);
+    sender.XmodemInit(port, status);
 
     QProcess rx;
     StartRx(rx, dir.path(), relay.pathB(), {"-c"});
     ASSERT_TRUE(rx.waitForStarted(5000));
-    const qint32 result = sender.send(data, c.length);
+    const qint32 result = sender.XmodemSend(data, c.length);
     port.close();
     const bool rxEnded = rx.waitForFinished(30000);
     if (!rxEnded)

@@ -274,10 +274,10 @@ TEST_P(XmodemSend, AgainstScriptedReceiver)
     sender.setClock([&port] { return port.now; });
     std::vector<std::pair<int, int>> progress;
     sender.setProgressHandler([&](int done, int total) { progress.emplace_back(done, total); });
-    sender.init(port, status);
+    sender.XmodemInit(port, status);
 
     const QByteArray data = Pattern(c.length);
-    EXPECT_EQ(sender.send(data, c.length), c.result);
+    EXPECT_EQ(sender.XmodemSend(data, c.length), c.result);
 
     ASSERT_EQ(int(port.blockNumbers.size()), c.blocksAcknowledged);
     for (int i = 0; i < c.blocksAcknowledged; ++i)
@@ -350,16 +350,16 @@ TEST(Xmodem, StopRequestCancelsAtTheNextPoll)
     Xmodem sender;
     StoppingPort stopping(sender);
     sender.setClock([&stopping] { return stopping.now; });
-    sender.init(stopping, status);
-    EXPECT_EQ(sender.send(Pattern(10), 10), Xmodem::ResultStopped);
+    sender.XmodemInit(stopping, status);
+    EXPECT_EQ(sender.XmodemSend(Pattern(10), 10), Xmodem::ResultStopped);
     EXPECT_EQ(stopping.cancels, 1);
     EXPECT_LT(stopping.now, 1000);
 
     // The next transfer starts afresh.
     ReceiverPort fresh({});
     sender.setClock([&fresh] { return fresh.now; });
-    sender.init(fresh, status);
-    EXPECT_EQ(sender.send(Pattern(10), 10), 1024);
+    sender.XmodemInit(fresh, status);
+    EXPECT_EQ(sender.XmodemSend(Pattern(10), 10), 1024);
 }
 
 TEST(Xmodem, LengthBeyondTheBufferIsCutToTheBuffer)
@@ -368,9 +368,9 @@ TEST(Xmodem, LengthBeyondTheBufferIsCutToTheBuffer)
     RecordingStatusLine status;
     Xmodem sender;
     sender.setClock([&port] { return port.now; });
-    sender.init(port, status);
+    sender.XmodemInit(port, status);
     const QByteArray data = Pattern(100);
-    EXPECT_EQ(sender.send(data, 5000), 1024);
+    EXPECT_EQ(sender.XmodemSend(data, 5000), 1024);
     EXPECT_EQ(port.image.left(100), data);
     EXPECT_EQ(port.image.at(100), char(0x1A));
 }
@@ -439,8 +439,8 @@ TEST(Xmodem, LargestLengthIsSentWholeAndCounted)
     LastTextStatusLine status;
     Xmodem sender;
     sender.setClock([&port] { return port.now; });
-    sender.init(port, status);
-    const qint32 result = sender.send(data, Xmodem::MaxLength);
+    sender.XmodemInit(port, status);
+    const qint32 result = sender.XmodemSend(data, Xmodem::MaxLength);
     ::munmap(mapped, size_t(size));
 
     EXPECT_EQ(result, 0x7FFFFC00);
@@ -489,8 +489,8 @@ TEST_P(XmodemLength, CountFitsTheResultOrIsRefused)
     RecordingStatusLine status;
     Xmodem sender;
     sender.setClock([&port] { return port.now; });
-    sender.init(port, status);
-    EXPECT_EQ(sender.send(Pattern(100), c.length), Xmodem::ResultTooLarge);
+    sender.XmodemInit(port, status);
+    EXPECT_EQ(sender.XmodemSend(Pattern(100), c.length), Xmodem::ResultTooLarge);
     EXPECT_TRUE(port.writes.empty());
     EXPECT_TRUE(status.history().isEmpty());
 }
@@ -503,7 +503,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, XmodemLength, testing::ValuesIn(LengthCases),
 TEST(Xmodem, SendWithoutInitFails)
 {
     Xmodem sender;
-    EXPECT_EQ(sender.send(Pattern(10), 10), Xmodem::ResultPortFailed);
+    EXPECT_EQ(sender.XmodemSend(Pattern(10), 10), Xmodem::ResultPortFailed);
 }
 
 } // namespace
