@@ -23,6 +23,7 @@
 #include "tracelog.h"
 #include "widgetoptiontree.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
@@ -108,7 +109,7 @@ frmDeviceCofigurator::frmDeviceCofigurator(PortTable &table, std::unique_ptr<Ser
             &frmDeviceCofigurator::refresh);
     connect(m_readout.get(), &Readout::changed, this, &frmDeviceCofigurator::refresh);
     connect(m_write.get(), &ConfigWrite::changed, this, &frmDeviceCofigurator::refresh);
-    connect(m_guard.get(), &FlowGuard::busyChanged, this, &frmDeviceCofigurator::refresh);
+    connect(m_guard.get(), &FlowGuard::busyChanged, this, &frmDeviceCofigurator::flowBusyChanged);
     connect(m_guard.get(), &FlowGuard::idle, this, &frmDeviceCofigurator::flowIdle);
 
     OptionTreeEditor *editor = m_treeEditor.get();
@@ -135,6 +136,25 @@ frmDeviceCofigurator::~frmDeviceCofigurator()
     m_configuration.reset();
     if (m_devicePort)
         m_devicePort->close();
+}
+
+void frmDeviceCofigurator::flowBusyChanged(bool busy)
+{
+    // The control that started a flow is disabled while it runs, and Qt moves
+    // the focus on; a technician working from the keyboard gets it back where
+    // it was when the flow ends.
+    if (busy) {
+        QWidget *focus = QApplication::focusWidget();
+        m_focusBeforeFlow = focus && isAncestorOf(focus) ? focus : nullptr;
+    }
+    refresh();
+    // In a window that is not active (a message box is still up), this makes
+    // it the widget that gets the focus when the window is active again.
+    if (!busy && m_focusBeforeFlow && m_focusBeforeFlow->isEnabled() &&
+        m_focusBeforeFlow->isVisible())
+        m_focusBeforeFlow->setFocus(Qt::OtherFocusReason);
+    if (!busy)
+        m_focusBeforeFlow = nullptr;
 }
 
 void frmDeviceCofigurator::setTraceLog(TraceLog *trace)

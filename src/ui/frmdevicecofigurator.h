@@ -119,6 +119,7 @@ private:
     void refresh();
     void openFirmwareFlasher();
     void saveTrace();
+    void flowBusyChanged(bool busy);
     void flowIdle();
     void unload();
 
@@ -141,6 +142,7 @@ private:
     std::unique_ptr<WidgetOptionTree> m_tree;
     std::unique_ptr<DialogValueEditors> m_editors;
     QPointer<frmPortControl> m_portControl;
+    QPointer<QWidget> m_focusBeforeFlow;
     std::unique_ptr<FlowGuard> m_guard;
     std::unique_ptr<ModuleConfiguration> m_configuration;
     std::unique_ptr<PredefinedConfigurations> m_predefined;

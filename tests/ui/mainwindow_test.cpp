@@ -26,6 +26,7 @@
 #include "modalanswer.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -661,9 +662,16 @@ TEST_F(MainWindowTest, ControlsAreInertWhileAFlowRuns)
         w.moduleConfig()->cmdSelPredefCfg()->click();
     });
     poll.start();
+    // The technician works from the keyboard: the focus is on "Read info".
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.cmdRdDevInfo()->setFocus();
     readInfo(sim.firstReady().portName);
 
     EXPECT_EQ(polls, 1);
+    // "Read info" was disabled meanwhile; the focus comes back to it.
+    EXPECT_EQ(w.focusWidget(), w.cmdRdDevInfo())
+        << (w.focusWidget() ? w.focusWidget()->objectName().toStdString() : std::string("none"));
     EXPECT_TRUE(enabledDuringFlow.isEmpty()) << enabledDuringFlow.join(' ').toStdString();
     EXPECT_FALSE(sim.commands().join('|').contains(QStringLiteral("SETAPPCFG")));
     for (QWidget *control : controls)
