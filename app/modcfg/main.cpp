@@ -14,6 +14,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("modcfg"));
     QApplication::setApplicationVersion(QStringLiteral(MODCFG_VERSION));
+    // The desktop entry modcfg.desktop: a desktop matches the window to it
+    // (its icon, its name in the task bar).
+    QGuiApplication::setDesktopFileName(QStringLiteral("modcfg"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

@@ -16,6 +16,7 @@ int main(int argc, char *argv[])
     modsim::SignalWatcher::blockSignals();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("modsim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MODCFG_VERSION));
 
     modsim::SimOptions options;
     QString error;

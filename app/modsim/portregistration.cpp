@@ -1,8 +1,9 @@
 #include "portregistration.h"
 
+#include "runtimefolder.h"
+
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
@@ -41,16 +42,18 @@ PortRegistration::~PortRegistration()
     release();
 }
 
-QString PortRegistration::folder()
+QString PortRegistration::folder(QString *error)
 {
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
-           QStringLiteral("/modcfg/ports");
+    const QString runtime = runtimeFolder(error);
+    return runtime.isEmpty() ? QString() : runtime + QStringLiteral("/modcfg/ports");
 }
 
 bool PortRegistration::claim(const QString &portName, QString *error)
 {
     release();
-    const QString dir = folder();
+    const QString dir = folder(error);
+    if (dir.isEmpty())
+        return false;
     if (!QDir().mkpath(dir)) {
         *error = QStringLiteral("Cannot create ") + dir;
         return false;

@@ -23,8 +23,8 @@ public:
     PortRegistration(const PortRegistration &) = delete;
     PortRegistration &operator=(const PortRegistration &) = delete;
 
-    // The folder all simulators register in.
-    static QString folder();
+    // The folder all simulators register in, or empty with the reason.
+    static QString folder(QString *error);
 
     // Takes portName for this process: creates or reuses its file, locks it
     // and empties it. False with a text when another live simulator holds the

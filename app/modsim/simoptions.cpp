@@ -1,6 +1,7 @@
 #include "simoptions.h"
 
 #include "builtinmodule.h"
+#include "runtimefolder.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStandardPaths>
 
 namespace modsim {
 
@@ -60,13 +60,15 @@ bool readText(const QString &path, QString *text)
 
 QString defaultInfoFile()
 {
-    const QString inSource = QStringLiteral(MODCFG_DATA_DIR "/sample-module.xml");
-    if (QFileInfo::exists(inSource))
-        return inSource;
+    // An installed simulator takes its own copy, also where the tree it was
+    // built from is still there.
     const QString installed = QCoreApplication::applicationDirPath() +
                               QStringLiteral("/../share/modcfg/sample-module.xml");
     if (QFileInfo::exists(installed))
         return QFileInfo(installed).absoluteFilePath();
+    const QString inSource = QStringLiteral(MODCFG_DATA_DIR "/sample-module.xml");
+    if (QFileInfo::exists(inSource))
+        return inSource;
     return {}; // the built-in module
 }
 
@@ -124,6 +126,7 @@ bool parseOptions(const QStringList &arguments, SimOptions &o, QString *error)
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(kHelpIntro));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
 
     struct Text
@@ -156,9 +159,9 @@ bool parseOptions(const QStringList &arguments, SimOptions &o, QString *error)
     const QCommandLineOption info(
         QStringLiteral("info"),
         QStringLiteral("Option definitions document served by GETINFOFILE. Default: "
-                       "data/sample-module.xml of the source tree, else "
-                       "../share/modcfg/sample-module.xml beside the program, else a small "
-                       "built-in module."),
+                       "../share/modcfg/sample-module.xml beside the program (an installed "
+                       "simulator), else data/sample-module.xml of the source tree, else a "
+                       "small built-in module."),
         QStringLiteral("file"));
     const QCommandLineOption config(
         QStringLiteral("config"),
@@ -292,6 +295,8 @@ bool parseOptions(const QStringList &arguments, SimOptions &o, QString *error)
     }
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp(0);
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();
     if (!parser.positionalArguments().isEmpty()) {
         *error = QStringLiteral("Unexpected argument: ") + parser.positionalArguments().first();
         return false;
@@ -421,10 +426,14 @@ bool parseOptions(const QStringList &arguments, SimOptions &o, QString *error)
         return false;
     }
 
-    o.stateDir = parser.isSet(state)
-                     ? QFileInfo(parser.value(state)).absoluteFilePath()
-                     : QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
-                           QStringLiteral("/modcfg/sim-") + o.serial;
+    if (parser.isSet(state)) {
+        o.stateDir = QFileInfo(parser.value(state)).absoluteFilePath();
+    } else {
+        const QString runtime = runtimeFolder(error);
+        if (runtime.isEmpty())
+            return false;
+        o.stateDir = runtime + QStringLiteral("/modcfg/sim-") + o.serial;
+    }
     return true;
 }
 

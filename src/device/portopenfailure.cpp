@@ -8,10 +8,12 @@ namespace modcfg {
 QString PortOpenFailureText(const QString &portName, const QString &path,
                             QSerialPort::SerialPortError error, const QString &reason)
 {
+    // The rules give the user at the seat access; a line PC without a seat
+    // puts its user into the group that owns the serial devices.
     if (error == QSerialPort::PermissionError && LacksAccessRights(path))
-        return QStringLiteral("no permission to open %1: see the udev rules in packaging/ "
-                              "(70-modcfg.rules)")
-            .arg(path);
+        return QStringLiteral("no permission to open %1: see the udev rules %2, or add the user "
+                              "to the dialout group")
+            .arg(path, QStringLiteral(MODCFG_UDEV_RULES_FILE));
     const QString where =
         path.isEmpty() ? portName : portName + QStringLiteral(" (") + path + QStringLiteral(")");
     if (error == QSerialPort::PermissionError)

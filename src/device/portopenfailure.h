@@ -10,7 +10,8 @@ class SerialPort;
 // Why a port did not open, in words a technician can act on. QSerialPort
 // reports a device without the rights and a device that another program
 // holds alike; the rights are asked of the file system here, and a missing
-// right names the udev rules that grant it.
+// right names the installed udev rules that grant it (their path comes from
+// the install prefix) and the dialout group.
 QString PortOpenFailureText(const QString &portName, const QString &path,
                             QSerialPort::SerialPortError error, const QString &reason);
 

@@ -50,14 +50,23 @@ SimulatorPortEnumerator::SimulatorPortEnumerator(PortTable &table, const QString
 
 QString SimulatorPortEnumerator::defaultFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
-           QStringLiteral("/modcfg/ports");
+    // QStandardPaths warns on every call when the variable is unset, which
+    // would end up in the mail of every cron job.
+    const QString runtime = qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")
+                                ? fallbackRuntimeFolder()
+                                : QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        return {};
+    return runtime + QStringLiteral("/modcfg/ports");
 }
 
 PortEnumeration SimulatorPortEnumerator::enumerate()
 {
     PortEnumeration result;
-    const QDir dir(m_folder.isEmpty() ? defaultFolder() : m_folder);
+    const QString folder = m_folder.isEmpty() ? defaultFolder() : m_folder;
+    if (folder.isEmpty())
+        return result;
+    const QDir dir(folder);
     if (!dir.exists())
         return result;
     const QStringList files =

@@ -27,6 +27,10 @@ public:
     explicit SimulatorPortEnumerator(PortTable &table, const QString &folder = {});
 
     // <runtime folder>/modcfg/ports (XDG_RUNTIME_DIR is read on every call).
+    // Without XDG_RUNTIME_DIR (cron, a service) the runtime folder is
+    // <temp>/runtime-<user>, where the simulator registers then; it counts
+    // only while it is this user's own and closed to others, and is empty
+    // otherwise (no simulator). Asking never prints a warning.
     static QString defaultFolder();
 
     PortEnumeration enumerate() override;
@@ -37,6 +41,10 @@ private:
     // each of its entries for as long as it runs; the lock goes with the
     // process, however it ends.
     static qint64 lockHolder(int handle);
+    // The runtime folder when XDG_RUNTIME_DIR is unset, empty when it is
+    // missing, not this user's or open to others
+    // (simulatorportenumerator_unix.cpp).
+    static QString fallbackRuntimeFolder();
 
     PortTable &m_table;
     QString m_folder;

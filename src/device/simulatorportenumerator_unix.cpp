@@ -2,7 +2,15 @@
 
 #include "simulatorportenumerator.h"
 
+#include <QDir>
+#include <QFile>
+
+#include <vector>
+
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace modcfg {
 
@@ -16,6 +24,27 @@ qint64 SimulatorPortEnumerator::lockHolder(int handle)
     if (handle < 0 || ::fcntl(handle, F_GETLK, &lock) != 0 || lock.l_type == F_UNLCK)
         return 0;
     return lock.l_pid;
+}
+
+QString SimulatorPortEnumerator::fallbackRuntimeFolder()
+{
+    // The folder Qt falls back to without XDG_RUNTIME_DIR, and so the one a
+    // simulator started without it registers in.
+    const uid_t uid = ::geteuid();
+    QString user = QString::number(uid);
+    struct passwd entry = {};
+    struct passwd *found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        user = QFile::decodeName(found->pw_name);
+    const QString folder = QDir::tempPath() + QStringLiteral("/runtime-") + user;
+    // Anyone may create a folder of that name in the temporary folder; port
+    // entries planted there would have the program open any device.
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != uid || (info.st_mode & 077) != 0)
+        return {};
+    return folder;
 }
 
 } // namespace modcfg

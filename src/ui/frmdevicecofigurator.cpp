@@ -1,5 +1,6 @@
 #include "frmdevicecofigurator.h"
 
+#include "aboutbox.h"
 #include "configwrite.h"
 #include "dialogvalueeditors.h"
 #include "firmwareinfoframe.h"
@@ -263,6 +264,12 @@ void frmDeviceCofigurator::buildWindow()
     m_mnuSaveTrace->setObjectName(QStringLiteral("mnuSaveTrace"));
     m_mnuSaveTrace->setEnabled(false);
     connect(m_mnuSaveTrace, &QAction::triggered, this, &frmDeviceCofigurator::saveTrace);
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("Help"));
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    QAction *about = help->addAction(QStringLiteral("About modcfg"));
+    about->setObjectName(QStringLiteral("mnuAbout"));
+    connect(about, &QAction::triggered, this, [this] { ShowAboutBox(this); });
 
     m_statusBar = new StatusBarLine(this);
     setStatusBar(m_statusBar);

@@ -16,8 +16,13 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
+#include <csignal>
+
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -558,9 +563,107 @@ TEST_F(CliTest, PortWithoutPermissionNamesTheUdevRules)
     const Result result = cli({QStringLiteral("read"), slave});
     ::close(master);
     EXPECT_EQ(result.status, PortError) << result.err.toStdString();
-    EXPECT_TRUE(result.err.contains(
-        QStringLiteral("no permission to open %1: see the udev rules in packaging/").arg(slave)))
+    // The rules where an installation puts them, and the group for a PC
+    // without a seat.
+    EXPECT_TRUE(result.err.contains(QStringLiteral("no permission to open %1: see the udev rules "
+                                                   "%2, or add the user to the dialout group")
+                                        .arg(slave, QStringLiteral(MODCFG_UDEV_RULES_FILE))))
         << result.err.toStdString();
 }
+
+// ------------------------------------------------------------------ without a session
+
+// A program started by cron or a service has no XDG_RUNTIME_DIR. Neither the
+// simulator nor the command line may print Qt's warning about it (it would
+// land in every cron mail), and both must still agree on where simulators
+// register.
+TEST(CliWithoutRuntimeFolder, FindsTheSimulatorWithoutAWarning)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    // The fallback lives in the temporary folder, here a private one.
+    env.insert(QStringLiteral("TMPDIR"), temp.path());
+
+    QProcess sim;
+    sim.setProcessEnvironment(env);
+    sim.setProcessChannelMode(QProcess::MergedChannels);
+    sim.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    sim.start(QStringLiteral(MODSIM_PATH),
+              {QStringLiteral("--app-port"), QStringLiteral("COM231"),
+               QStringLiteral("--boot-port"), QStringLiteral("COM232"), QStringLiteral("--serial"),
+               QStringLiteral("NORUNTIME")});
+    ASSERT_TRUE(sim.waitForStarted(10000));
+    QByteArray simOutput;
+    for (int i = 0; i < 200 && !simOutput.contains("ready "); ++i) {
+        sim.waitForReadyRead(100);
+        simOutput += sim.readAll();
+        ASSERT_NE(sim.state(), QProcess::NotRunning) << simOutput.toStdString();
+    }
+    ASSERT_TRUE(simOutput.contains("ready app COM231")) << simOutput.toStdString();
+
+    QProcess cli;
+    cli.setProcessEnvironment(env);
+    cli.start(QStringLiteral(MODCFG_CLI_PATH), {QStringLiteral("list")});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    const QString out = QString::fromLocal8Bit(cli.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(cli.readAllStandardError());
+    EXPECT_EQ(cli.exitCode(), Success) << err.toStdString();
+    EXPECT_TRUE(out.startsWith(QStringLiteral("COM231\tapp\t"))) << out.toStdString();
+    EXPECT_EQ(err, QString());
+
+    sim.terminate();
+    ASSERT_TRUE(sim.waitForFinished(10000));
+    simOutput += sim.readAll();
+    EXPECT_FALSE(simOutput.contains("XDG_RUNTIME_DIR")) << simOutput.toStdString();
+    EXPECT_FALSE(simOutput.contains("QStandardPaths")) << simOutput.toStdString();
+
+    // Without the simulator the list is empty, and still quiet.
+    cli.start(QStringLiteral(MODCFG_CLI_PATH), {QStringLiteral("list")});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    EXPECT_EQ(cli.exitCode(), NoPort);
+    EXPECT_FALSE(cli.readAllStandardError().contains("XDG_RUNTIME_DIR"));
+}
+
+// ------------------------------------------------------------------ versions
+
+// The three programs name the project's version.
+struct VersionCase
+{
+    const char *name;
+    const char *program;
+};
+
+class ProgramVersionTest : public testing::TestWithParam<VersionCase>
+{
+};
+
+TEST_P(ProgramVersionTest, IsTheProjectVersion)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")); // the window
+    process.setProcessEnvironment(env);
+    process.start(QString::fromLocal8Bit(GetParam().program), {QStringLiteral("--version")});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(QString::fromLocal8Bit(process.readAllStandardOutput()),
+              QStringLiteral("%1 %2\n").arg(QString::fromLatin1(GetParam().name),
+                                            QStringLiteral(MODCFG_VERSION)));
+}
+
+const VersionCase VersionCases[] = {
+    {"modcfg", MODCFG_PATH},
+    {"modcfg-cli", MODCFG_CLI_PATH},
+    {"modsim", MODSIM_PATH},
+};
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramVersionTest, testing::ValuesIn(VersionCases),
+                         [](const auto &info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -256,5 +257,101 @@ TEST(SimulatorRegistryFolder, FollowsTheRuntimeFolder)
     EXPECT_EQ(SimulatorPortEnumerator::defaultFolder(), runtime.path() + "/modcfg/ports");
     qputenv("XDG_RUNTIME_DIR", old);
 }
+
+// Sets an environment variable (or unsets it for a null value) for one
+// test and puts the old value back.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char *name, const QByteArray &value)
+        : m_name(name)
+        , m_had(qEnvironmentVariableIsSet(name))
+        , m_old(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+// Without XDG_RUNTIME_DIR (cron, a service) the simulators register in
+// <temp>/runtime-<user>. That folder counts only while it is this user's own
+// and closed to others: anyone can create a folder of that name, and entries
+// planted there would have the program open any device.
+struct FallbackCase
+{
+    const char *name;
+    bool create;
+    QFile::Permissions permissions;
+    bool otherOwner; // needs root to arrange
+    bool counts;
+};
+
+constexpr QFile::Permissions OwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
+const FallbackCase FallbackCases[] = {
+    {"Missing", false, {}, false, false},
+    {"OwnAndClosed", true, OwnerOnly, false, true},
+    {"OpenToOthers", true, OwnerOnly | QFile::ReadOther | QFile::ExeOther, false, false},
+    {"OpenToTheGroup", true, OwnerOnly | QFile::ReadGroup | QFile::ExeGroup, false, false},
+    {"AnotherUsers", true, OwnerOnly, true, false},
+};
+
+class SimulatorRegistryFallback : public testing::TestWithParam<FallbackCase>
+{
+};
+
+TEST_P(SimulatorRegistryFallback, CountsOnlyTheUsersOwnClosedFolder)
+{
+    const FallbackCase &c = GetParam();
+    if (c.otherOwner && ::geteuid() != 0)
+        GTEST_SKIP() << "giving the folder to another user needs root";
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString folder =
+        temp.path() + QStringLiteral("/runtime-") + QFileInfo(temp.path()).owner();
+    if (c.create) {
+        ASSERT_TRUE(QDir().mkdir(folder));
+        ASSERT_TRUE(QFile::setPermissions(folder, c.permissions));
+        if (c.otherOwner) {
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+        }
+    }
+    const ScopedEnv runtime("XDG_RUNTIME_DIR", QByteArray());
+    const ScopedEnv tmp("TMPDIR", QFile::encodeName(temp.path()));
+
+    static QStringList messages;
+    messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &text) { messages << text; });
+    const QString found = SimulatorPortEnumerator::defaultFolder();
+    PortTable table;
+    const PortEnumeration listed = SimulatorPortEnumerator(table).enumerate();
+    qInstallMessageHandler(previous);
+
+    EXPECT_EQ(found, c.counts ? folder + QStringLiteral("/modcfg/ports") : QString());
+    EXPECT_TRUE(listed.ok);
+    EXPECT_TRUE(listed.records.isEmpty());
+    EXPECT_EQ(messages, QStringList());
+    if (!c.create) {
+        EXPECT_FALSE(QFileInfo::exists(folder)) << "asking created the folder";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, SimulatorRegistryFallback, testing::ValuesIn(FallbackCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -398,6 +398,24 @@ TEST_P(WriteTest, WriteShowsTheModulesVerdictWithTheWindowDisabledMeanwhile)
 INSTANTIATE_TEST_SUITE_P(Verdicts, WriteTest, testing::ValuesIn(writeCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Help > About names the program's version and its licence.
+TEST_F(MainWindowTest, AboutBoxNamesTheVersionAndTheLicence)
+{
+    createWindow();
+    auto *about = window->findChild<QAction *>(QStringLiteral("mnuAbout"));
+    ASSERT_NE(about, nullptr);
+    QString text;
+    test::answerNextModal([&text](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        box->accept();
+    });
+    about->trigger();
+    EXPECT_TRUE(text.contains(QStringLiteral("modcfg " MODCFG_VERSION))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("MIT License"))) << text.toStdString();
+}
+
 // The session's trace holds every exchange of the readout, saved from the
 // Tools menu's entry.
 TEST_F(MainWindowTest, SavedTraceHoldsTheExchanges)
