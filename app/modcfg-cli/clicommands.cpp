@@ -31,6 +31,19 @@ int IndexOf(const QList<PortListEntry> &list, const QString &name)
     return -1;
 }
 
+// One field of a line of "list": control characters (tabs and line breaks
+// included; a USB serial is whatever the device reports) become blanks, so
+// that every port stays one line of tab-separated fields.
+QString Field(QString text)
+{
+    for (QChar &c : text)
+        if (c.category() == QChar::Other_Control)
+            c = u' ';
+    return text;
+}
+
+const QLatin1String SerialPrefix("serial:");
+
 } // namespace
 
 CliCommands::CliCommands(const CliOptions &options, Console &console)
@@ -38,6 +51,7 @@ CliCommands::CliCommands(const CliOptions &options, Console &console)
     , m_console(console)
     , m_messages(console)
     , m_status(console)
+    , m_table(std::make_unique<PortNumberStore>(PortNumberStore::defaultPath()))
     , m_enumerator(new RecordingPortEnumerator(CombinedPortEnumerator::makeDefault(m_table)))
     , m_ownedEnumerator(m_enumerator)
     , m_ports(*m_enumerator, m_messages)
@@ -109,6 +123,29 @@ std::optional<QString> CliCommands::resolvePort(ExitStatus &status)
         return std::nullopt;
     }
     const QString &given = m_options.port;
+    if (given.startsWith(SerialPrefix, Qt::CaseInsensitive)) {
+        // The module with that USB serial, in whichever list it is.
+        const QString serial = given.mid(SerialPrefix.size());
+        QStringList found;
+        for (const QList<PortListEntry> *list :
+             {&m_ports.cmbUSBDevList(), &m_ports.cmbUSBBootList()})
+            for (const PortListEntry &entry : *list)
+                if (entry.text != NotFound && !serial.isEmpty() &&
+                    UsbSerial(m_enumerator->pnpIdentity(entry.text)) == serial)
+                    found << entry.text;
+        if (found.size() == 1)
+            return found.first();
+        status = fail(ExitStatus::NoPort,
+                      found.isEmpty()
+                          ? QStringLiteral("No module has the USB serial \"%1\" (\"modcfg-cli "
+                                           "list\" shows the modules)")
+                                .arg(serial)
+                          : QStringLiteral("%1 ports have the USB serial \"%2\" (%3): give the "
+                                           "port name of the one meant")
+                                .arg(found.size())
+                                .arg(serial, found.join(QStringLiteral(", "))));
+        return std::nullopt;
+    }
     if (given.startsWith(QLatin1String("COM"), Qt::CaseInsensitive)) {
         const QString name = given.toUpper();
         if (m_table.pathForName(name).isEmpty()) {
@@ -164,8 +201,14 @@ ExitStatus CliCommands::list()
             const QString &name = entries.at(i).text;
             if (name == NotFound)
                 continue;
-            print(QStringLiteral("%1\t%2\t%3\t%4\n")
-                      .arg(name, mode, descriptions.value(i), m_table.pathForName(name)));
+            const QString device = m_table.pathForName(name);
+            const std::optional<PortRecord> record = m_enumerator->record(name);
+            const QString serial = record ? UsbSerial(record->PNPDeviceID) : QString();
+            const QString stable =
+                record && !record->stablePath.isEmpty() ? record->stablePath : device;
+            print(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
+                      .arg(name, mode, Field(descriptions.value(i)), Field(device), Field(serial),
+                           Field(stable)));
             ++shown;
         }
     };
@@ -195,7 +238,7 @@ ExitStatus CliCommands::switchMode(bool enterBoot)
         m_ports.selectBootListEntry(index);
 
     // The module comes back under its other identity with the same USB serial.
-    const QString serial = RecordingPortEnumerator::usbSerial(m_enumerator->pnpIdentity(*name));
+    const QString serial = UsbSerial(m_enumerator->pnpIdentity(*name));
     const auto otherList = [&]() -> const QList<PortListEntry> & {
         return enterBoot ? m_ports.cmbUSBBootList() : m_ports.cmbUSBDevList();
     };
@@ -213,13 +256,12 @@ ExitStatus CliCommands::switchMode(bool enterBoot)
     const QDeadlineTimer deadline(qint64(m_options.waitSeconds) * 1000);
     for (;;) {
         for (const PortListEntry &entry : otherList()) {
-            if (entry.text == NotFound)
+            // A port listed before the switch is another module's (one with
+            // the same USB serial, too) or one left behind: only a new port
+            // can be this module's.
+            if (entry.text == NotFound || before.contains(entry.text))
                 continue;
-            const bool same = serial.isEmpty()
-                                  ? !before.contains(entry.text)
-                                  : RecordingPortEnumerator::usbSerial(
-                                        m_enumerator->pnpIdentity(entry.text)) == serial;
-            if (same) {
+            if (serial.isEmpty() || UsbSerial(m_enumerator->pnpIdentity(entry.text)) == serial) {
                 m_status.finish();
                 print(entry.text + QLatin1Char('\n'));
                 return ExitStatus::Success;

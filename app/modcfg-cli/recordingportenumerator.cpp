@@ -13,20 +13,18 @@ PortEnumeration RecordingPortEnumerator::enumerate()
     return m_last;
 }
 
-QString RecordingPortEnumerator::pnpIdentity(const QString &name) const
+std::optional<PortRecord> RecordingPortEnumerator::record(const QString &name) const
 {
     for (const PortRecord &record : m_last.records)
         if (record.DeviceID == name)
-            return record.PNPDeviceID;
-    return {};
+            return record;
+    return std::nullopt;
 }
 
-QString RecordingPortEnumerator::usbSerial(const QString &pnpIdentity)
+QString RecordingPortEnumerator::pnpIdentity(const QString &name) const
 {
-    if (!pnpIdentity.startsWith(QLatin1String("USB\\"), Qt::CaseInsensitive))
-        return {};
-    const QStringList parts = pnpIdentity.split(QLatin1Char('\\'));
-    return parts.size() >= 3 ? parts.last() : QString();
+    const std::optional<PortRecord> found = record(name);
+    return found ? found->PNPDeviceID : QString();
 }
 
 } // namespace modcfg

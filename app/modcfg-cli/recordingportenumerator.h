@@ -3,12 +3,14 @@
 #include "portenumerator.h"
 
 #include <memory>
+#include <optional>
 
 namespace modcfg {
 
 // Passes the walks of another enumerator through and keeps the last one, so
 // that the command line can read what the port lists do not keep: the PNP
-// identity (with the module's USB serial at its end) of every port listed.
+// identity (with the module's USB serial at its end, see UsbSerial()) and
+// the stable device path of every port listed.
 class RecordingPortEnumerator : public PortEnumerator
 {
 public:
@@ -18,12 +20,10 @@ public:
 
     // The records of the last walk.
     const QList<PortRecord> &lastRecords() const { return m_last.records; }
+    // The record of the port named name in the last walk, or nothing.
+    std::optional<PortRecord> record(const QString &name) const;
     // The PNP identity of the port named name in the last walk, or empty.
     QString pnpIdentity(const QString &name) const;
-
-    // The USB serial at the end of a PNP identity (USB\VID_..&PID_..\SIM0001
-    // gives SIM0001); empty for other identities.
-    static QString usbSerial(const QString &pnpIdentity);
 
 private:
     std::unique_ptr<PortEnumerator> m_source;

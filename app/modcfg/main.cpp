@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
+#include <memory>
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -37,7 +39,9 @@ int main(int argc, char **argv)
     modcfg::TraceLog trace(true);
     modcfg::TraceLog::enableCategories();
 
-    modcfg::PortTable ports;
+    // Modules keep their port numbers from run to run, as the command line's do.
+    modcfg::PortTable ports(
+        std::make_unique<modcfg::PortNumberStore>(modcfg::PortNumberStore::defaultPath()));
     modcfg::frmDeviceCofigurator window(ports);
     window.setTraceLog(&trace);
     window.show();

@@ -13,6 +13,9 @@ struct PortRecord
     QString DeviceID;    // the port name, "COM" + number ("COM7")
     QString PNPDeviceID; // device instance path; USB ports: USB\VID_xxxx&PID_yyyy\serial
     QString Description; // ends with the device path ("... on /dev/ttyACM0")
+    // The device path that stays with the module: /dev/serial/by-id/...,
+    // else /dev/serial/by-path/..., else the device path itself.
+    QString stablePath = {};
 };
 
 // The outcome of one walk over the ports.

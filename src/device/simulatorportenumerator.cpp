@@ -98,7 +98,7 @@ PortEnumeration SimulatorPortEnumerator::enumerate()
             description = QStringLiteral("Simulated module");
         result.records << PortRecord{PortTable::portName(number),
                                      entry.value(QStringLiteral("pnp")),
-                                     description + QStringLiteral(" on ") + device};
+                                     description + QStringLiteral(" on ") + device, device};
     }
     return result;
 }

@@ -108,12 +108,17 @@ QString SettingsFilePath(const QString &programFolder)
     // user's to write, not even for root. The folder is shared by the window
     // and the command line, so that both keep one record list. Should it
     // not be creatable, writes fail with a text that names it.
+    return UserConfigFolder() + QLatin1Char('/') + kFileName;
+}
+
+QString UserConfigFolder()
+{
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     const QString folder =
         (config.isEmpty() ? QDir::homePath() + QStringLiteral("/.config") : config) +
         QStringLiteral("/modcfg");
     (void)makeFolder(folder);
-    return folder + QLatin1Char('/') + kFileName;
+    return folder;
 }
 
 QString SettingsFilePath()

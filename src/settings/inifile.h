@@ -35,4 +35,11 @@ QString SettingsFilePath();
 // The same for a program in programFolder.
 QString SettingsFilePath(const QString &programFolder);
 
+// The user's configuration folder of modcfg (~/.config/modcfg, or
+// $XDG_CONFIG_HOME/modcfg), created when missing; the administrator's new
+// folders get the owner and group of the folder above them. The path also
+// when it cannot be created: whoever writes there then fails with a text
+// that names it.
+QString UserConfigFolder();
+
 } // namespace modcfg

@@ -13,10 +13,13 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include <csignal>
 
@@ -92,13 +95,21 @@ protected:
             << m_sim.errorText().toStdString();
     }
 
-    // Runs modcfg-cli with the runtime folder of the simulators.
+    // The runtime folder of the simulators, and a configuration folder of the
+    // test's own (where the program keeps the numbers of system ports).
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), ModsimProcess::runtimeDir());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+        return env;
+    }
+
+    // Runs modcfg-cli with the environment above.
     Result cli(const QStringList &arguments, int timeoutMs = 90000)
     {
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), ModsimProcess::runtimeDir());
-        process.setProcessEnvironment(env);
+        process.setProcessEnvironment(environment());
         process.start(QStringLiteral(MODCFG_CLI_PATH), arguments);
         Result result;
         if (!process.waitForStarted(10000)) {
@@ -126,23 +137,152 @@ protected:
 
 // ------------------------------------------------------------------ list
 
-TEST_F(CliTest, ListShowsEachPortWithModeDescriptionAndDevice)
+// Fields: name, mode, description, device path, USB serial, stable path.
+TEST_F(CliTest, ListShowsEachPortWithModeDescriptionDeviceAndSerial)
 {
     startModule();
     const QString device = m_sim.firstReady().device;
     Result result = cli({QStringLiteral("list")});
     EXPECT_EQ(result.status, Success) << result.err.toStdString();
-    EXPECT_EQ(
-        result.out,
-        QStringLiteral("COM201\tapp\tSimulated module (application) on %1\t%1\n").arg(device));
+    EXPECT_EQ(result.out,
+              QStringLiteral("COM201\tapp\tSimulated module (application) on %1\t%1\tSIM0001\t%1\n")
+                  .arg(device));
 
     ASSERT_EQ(cli({QStringLiteral("boot"), QStringLiteral("COM201")}).status, Success);
     const std::optional<ModsimProcess::Ready> boot = m_sim.waitForReady(QStringLiteral("boot"));
     ASSERT_TRUE(boot);
     result = cli({QStringLiteral("list")});
     EXPECT_EQ(result.status, Success) << result.err.toStdString();
-    EXPECT_EQ(result.out, QStringLiteral("COM202\tboot\tSimulated module (boot loader) on %1\t%1\n")
-                              .arg(boot->device));
+    EXPECT_EQ(
+        result.out,
+        QStringLiteral("COM202\tboot\tSimulated module (boot loader) on %1\t%1\tSIM0001\t%1\n")
+            .arg(boot->device));
+}
+
+// ------------------------------------------------------------------ ports that stay put
+
+// A module that comes back on another device between two runs is found under
+// the port name it had.
+TEST_F(CliTest, AModuleMovedBetweenRunsKeepsItsPortName)
+{
+    const QStringList module = {QStringLiteral("--mode"),      QStringLiteral("boot"),
+                                QStringLiteral("--app-port"),  QStringLiteral("COM241"),
+                                QStringLiteral("--boot-port"), QStringLiteral("COM242"),
+                                QStringLiteral("--serial"),    QStringLiteral("MOVED1")};
+    startModule(module);
+    const QString before = m_sim.firstReady().device;
+    Result result = cli({QStringLiteral("list")});
+    ASSERT_EQ(result.status, Success) << result.err.toStdString();
+    EXPECT_TRUE(result.out.startsWith(QStringLiteral("COM242\tboot\t")))
+        << result.out.toStdString();
+    EXPECT_TRUE(result.out.contains(QStringLiteral("\t%1\tMOVED1\t").arg(before)))
+        << result.out.toStdString();
+
+    // Unplugged; another module takes the device it had; plugged in again.
+    m_sim.stop();
+    ModsimProcess other;
+    ASSERT_TRUE(
+        other.start({QStringLiteral("--mode"), QStringLiteral("boot"), QStringLiteral("--app-port"),
+                     QStringLiteral("COM243"), QStringLiteral("--boot-port"),
+                     QStringLiteral("COM244"), QStringLiteral("--serial"), QStringLiteral("OTHER1"),
+                     QStringLiteral("--state"), path("other")}))
+        << other.errorText().toStdString();
+    ModsimProcess again;
+    ASSERT_TRUE(
+        again.start(QStringList{QStringLiteral("--state"), path("state")} + Identity + module))
+        << again.errorText().toStdString();
+    const QString after = again.firstReady().device;
+    ASSERT_NE(after, before) << "the module came back on the device it had";
+
+    result = cli({QStringLiteral("read"), QStringLiteral("COM242")});
+    EXPECT_EQ(result.status, Success) << result.err.toStdString();
+    EXPECT_TRUE(result.out.startsWith(QStringLiteral("Port: COM242\nSN: TCU3-000117\n")))
+        << result.out.toStdString();
+    result = cli({QStringLiteral("list")});
+    EXPECT_TRUE(
+        result.out.contains(QStringLiteral("COM242\tboot\tSimulated module (boot loader) on "
+                                           "%1\t%1\tMOVED1\t%1\n")
+                                .arg(after)))
+        << result.out.toStdString();
+}
+
+// PORT as serial:<USB serial>: the one module with that USB serial, in
+// either list.
+TEST_F(CliTest, SerialNamesTheModuleWithThatUsbSerial)
+{
+    const auto station = [&](ModsimProcess &sim, const char *mode, int appPort, const char *serial,
+                             const char *sn) {
+        ASSERT_TRUE(
+            sim.start({QStringLiteral("--mode"), QLatin1String(mode), QStringLiteral("--app-port"),
+                       QStringLiteral("COM%1").arg(appPort), QStringLiteral("--boot-port"),
+                       QStringLiteral("COM%1").arg(appPort + 1), QStringLiteral("--serial"),
+                       QLatin1String(serial), QStringLiteral("--sn"), QLatin1String(sn),
+                       QStringLiteral("--state"), path(serial) + QString::number(appPort)}))
+            << sim.errorText().toStdString();
+    };
+    ModsimProcess a, b, c;
+    station(a, "boot", 251, "SERA", "SN-A");
+    station(b, "boot", 253, "SERB", "SN-B");
+    station(c, "app", 255, "SERC", "SN-C");
+
+    Result result = cli({QStringLiteral("read"), QStringLiteral("serial:SERB")});
+    EXPECT_EQ(result.status, Success) << result.err.toStdString();
+    EXPECT_TRUE(result.out.startsWith(QStringLiteral("Port: COM254\nSN: SN-B\n")))
+        << result.out.toStdString();
+    // A running module is found too; read then says it needs the boot loader.
+    result = cli({QStringLiteral("read"), QStringLiteral("serial:SERC")});
+    EXPECT_EQ(result.status, NoPort);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("COM255 runs its application")))
+        << result.err.toStdString();
+    result = cli({QStringLiteral("read"), QStringLiteral("serial:SERX")});
+    EXPECT_EQ(result.status, NoPort);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("No module has the USB serial \"SERX\"")))
+        << result.err.toStdString();
+    EXPECT_TRUE(a.commands().isEmpty());
+
+    // Two modules with one USB serial: nothing is guessed.
+    ModsimProcess twin;
+    station(twin, "boot", 257, "SERB", "SN-B2");
+    result = cli({QStringLiteral("read"), QStringLiteral("serial:SERB")});
+    EXPECT_EQ(result.status, NoPort);
+    EXPECT_TRUE(result.err.contains(
+        QStringLiteral("2 ports have the USB serial \"SERB\" (COM254, COM258)")))
+        << result.err.toStdString();
+    EXPECT_EQ(twin.commands(), QStringList());
+}
+
+// --wait prints the port this module came back on, never a port that was
+// listed before the switch, even one with the same USB serial.
+TEST_F(CliTest, WaitPrintsTheNewPortOfThisModule)
+{
+    // Two other modules with the USB serial of the one switched, one in each
+    // list, on ports that sort first.
+    const auto twin = [&](ModsimProcess &sim, const char *mode, const char *appPort,
+                          const char *bootPort) {
+        ASSERT_TRUE(
+            sim.start({QStringLiteral("--mode"), QLatin1String(mode), QStringLiteral("--app-port"),
+                       QLatin1String(appPort), QStringLiteral("--boot-port"),
+                       QLatin1String(bootPort), QStringLiteral("--serial"), QStringLiteral("TWIN"),
+                       QStringLiteral("--state"), path(appPort)}))
+            << sim.errorText().toStdString();
+    };
+    ModsimProcess stale, running;
+    twin(stale, "boot", "COM101", "COM102");
+    twin(running, "app", "COM103", "COM104");
+    startModule({QStringLiteral("--serial"), QStringLiteral("TWIN"),
+                 QStringLiteral("--restart-delay"), QStringLiteral("1500")});
+
+    Result result = cli({QStringLiteral("boot"), QStringLiteral("COM201"), QStringLiteral("--wait"),
+                         QStringLiteral("20")});
+    EXPECT_EQ(result.status, Success) << result.err.toStdString();
+    EXPECT_EQ(result.out, QStringLiteral("COM202\n"));
+
+    result = cli({QStringLiteral("run"), QStringLiteral("COM202"), QStringLiteral("--wait"),
+                  QStringLiteral("20")});
+    EXPECT_EQ(result.status, Success) << result.err.toStdString();
+    EXPECT_EQ(result.out, QStringLiteral("COM201\n"));
+    EXPECT_TRUE(stale.commands().isEmpty()) << stale.commands().join(u'|').toStdString();
+    EXPECT_FALSE(running.waitForGone(500)) << "the other running module was restarted";
 }
 
 // ------------------------------------------------------------------ boot, read
@@ -439,6 +579,102 @@ TEST_F(CliTest, FlashWithRecordProgramsAndRecordsTheModule)
               QStringLiteral("00A1B2C3D4E5F617"));
 }
 
+// Eight stations at once, one settings file, twenty rounds: every module
+// cleared has exactly one complete record of its own, QTY counts them, and
+// every station tells its own record number.
+TEST_F(CliTest, EightStationsRecordIntoOneSettingsFile)
+{
+    constexpr int Stations = 8;
+    constexpr int Rounds = 20;
+    struct Station
+    {
+        QString port;
+        QString sn;
+        QString uid;
+        std::unique_ptr<ModsimProcess> module;
+    };
+    std::vector<Station> stations;
+    for (int s = 0; s < Stations; ++s) {
+        Station station;
+        station.port = QStringLiteral("COM%1").arg(402 + 2 * s);
+        station.sn = QStringLiteral("LINE-%1").arg(s + 1, 4, 10, QLatin1Char('0'));
+        station.uid =
+            QStringLiteral("00C0FFEE0000%1").arg(s + 1, 4, 16, QLatin1Char('0')).toUpper();
+        station.module = std::make_unique<ModsimProcess>();
+        ASSERT_TRUE(station.module->start(
+            {QStringLiteral("--mode"), QStringLiteral("boot"), QStringLiteral("--app-port"),
+             QStringLiteral("COM%1").arg(401 + 2 * s), QStringLiteral("--boot-port"), station.port,
+             QStringLiteral("--serial"), QStringLiteral("LINE%1").arg(s + 1),
+             QStringLiteral("--sn"), station.sn, QStringLiteral("--uid"), station.uid,
+             QStringLiteral("--state"), path("line") + QString::number(s)}))
+            << station.module->errorText().toStdString();
+        stations.push_back(std::move(station));
+    }
+    // One block: the rounds are about the records, not the transfer.
+    QFile file(path("small.cod"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(600, '\x3C'));
+    file.close();
+    const QString settings = path("line.ini");
+    static const QRegularExpression announced(
+        QStringLiteral("Module recorded as number (\\d+) in "));
+
+    QMap<int, int> owners; // record number -> station
+    for (int round = 0; round < Rounds; ++round) {
+        std::vector<std::unique_ptr<QProcess>> processes;
+        for (const Station &station : stations) {
+            auto process = std::make_unique<QProcess>();
+            process->setProcessEnvironment(environment());
+            process->start(QStringLiteral(MODCFG_CLI_PATH),
+                           {QStringLiteral("flash"), station.port, path("small.cod"),
+                            QStringLiteral("--record"), QStringLiteral("--settings"), settings,
+                            QStringLiteral("--quiet")});
+            processes.push_back(std::move(process));
+        }
+        for (int s = 0; s < Stations; ++s) {
+            QProcess &process = *processes[s];
+            SCOPED_TRACE(QStringLiteral("round %1, station %2").arg(round).arg(s).toStdString());
+            ASSERT_TRUE(process.waitForFinished(120000));
+            const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+            EXPECT_EQ(process.exitCode(), Success) << err.toStdString();
+            const QRegularExpressionMatch match = announced.match(err);
+            ASSERT_TRUE(match.hasMatch()) << err.toStdString();
+            const int number = match.captured(1).toInt();
+            EXPECT_FALSE(owners.contains(number)) << "record " << number << " announced twice";
+            owners.insert(number, s);
+        }
+        for (const Station &station : stations)
+            (void)station.module->lines(); // the simulators' output must not fill its pipe
+    }
+
+    QSettings ini(settings, QSettings::IniFormat);
+    EXPECT_EQ(ini.value(QStringLiteral("STAT/QTY")).toInt(), Stations * Rounds);
+    int records = 0;
+    for (const QString &group : ini.childGroups())
+        records += group.startsWith(QStringLiteral("STAT_")) ? 1 : 0;
+    EXPECT_EQ(records, Stations * Rounds);
+    for (auto it = owners.cbegin(); it != owners.cend(); ++it) {
+        const Station &station = stations[it.value()];
+        const QString section =
+            QStringLiteral("STAT_%1/").arg(it.key(), 8, 16, QLatin1Char('0')).toUpper();
+        SCOPED_TRACE(section.toStdString());
+        EXPECT_EQ(ini.value(section + QStringLiteral("SN")).toString(), station.sn);
+        EXPECT_EQ(ini.value(section + QStringLiteral("UID")).toString(), station.uid);
+        EXPECT_EQ(ini.value(section + QStringLiteral("Ver")).toString(), QStringLiteral("1.0"));
+        EXPECT_EQ(ini.value(section + QStringLiteral("Name")).toString(),
+                  QStringLiteral("Simulated module"));
+        EXPECT_EQ(ini.value(section + QStringLiteral("Date")).toString(),
+                  QStringLiteral("2024-03-15"));
+    }
+    // Every module cleared once a round, and recorded once for each.
+    for (int s = 0; s < Stations; ++s) {
+        const QStringList commands = stations[s].module->commands();
+        EXPECT_EQ(commands.count(QStringLiteral("CLROTP ") + stations[s].uid), Rounds)
+            << "station " << s;
+        EXPECT_EQ(std::count(owners.cbegin(), owners.cend(), s), Rounds) << "station " << s;
+    }
+}
+
 // ------------------------------------------------------------------ failure classes
 
 struct FailureCase
@@ -529,9 +765,7 @@ TEST_F(CliTest, SigtermStopsATransferCleanly)
     file.close();
 
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), ModsimProcess::runtimeDir());
-    process.setProcessEnvironment(env);
+    process.setProcessEnvironment(environment());
     process.start(QStringLiteral(MODCFG_CLI_PATH),
                   {QStringLiteral("flash"), QStringLiteral("COM202"), path("big.cod")});
     ASSERT_TRUE(process.waitForStarted(10000));
@@ -585,6 +819,7 @@ TEST(CliWithoutRuntimeFolder, FindsTheSimulatorWithoutAWarning)
     env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     // The fallback lives in the temporary folder, here a private one.
     env.insert(QStringLiteral("TMPDIR"), temp.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), temp.filePath(QStringLiteral("config")));
 
     QProcess sim;
     sim.setProcessEnvironment(env);
