@@ -7,6 +7,8 @@
 
 #include "functions.h"
 
+#include <QLocale>
+
 #include <cfloat>
 #include <cmath>
 

@@ -132,7 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (inSection && (deletesSection || (!trimBlanks(k).isEmpty() && sameName(k, key)))) {
             QString expected = Missing;
             if (!deletesSection && !deletesKey) {
-                expected = trimBlanks(oneLine(value)).left(65535);
+                // Blanks at the ends are kept: such a value is written in
+                // quotes, so that it reads back as it was given.
+                expected = oneLine(value).left(65535);
                 if (expected == QStringLiteral("NothingFound"))
                     expected = Missing;
             }
