@@ -3,6 +3,7 @@
 #include "optiontreewidget.h"
 
 #include <QPalette>
+#include <QTextDocument>
 #include <QTreeWidgetItem>
 
 namespace modcfg {
@@ -15,6 +16,7 @@ enum Role {
     TagRole,
     ColourRole,
     ExpandedRole,
+    ToolTipRole, // the node's own tooltip; the item shows the colour's meaning above it
 };
 
 QColor colourValue(OptionTree::Colour colour, const QPalette &palette)
@@ -111,6 +113,7 @@ OptionTree::Node WidgetOptionTree::add(QTreeWidgetItem *parentItem, const QStrin
     item->setData(0, TagRole, QString());
     item->setData(0, ColourRole, int(Colour::Black));
     item->setData(0, ExpandedRole, false);
+    item->setData(0, ToolTipRole, QString());
     item->setText(0, text);
     item->setCheckState(0, Qt::Unchecked);
     if (parentItem) {
@@ -207,8 +210,56 @@ void WidgetOptionTree::setForeColour(Node node, Colour colour)
     if (QTreeWidgetItem *i = item(node)) {
         i->setData(0, ColourRole, int(colour));
         i->setForeground(0, colourValue(colour, m_view->palette()));
-        i->setToolTip(0, colourToolTip(colour));
+        showToolTip(i);
     }
+}
+
+bool WidgetOptionTree::isItalic(Node node) const
+{
+    const QTreeWidgetItem *i = item(node);
+    return i && i->font(0).italic();
+}
+
+void WidgetOptionTree::setItalic(Node node, bool italic)
+{
+    if (QTreeWidgetItem *i = item(node)) {
+        QFont font = i->font(0);
+        font.setItalic(italic);
+        i->setFont(0, font);
+    }
+}
+
+QString WidgetOptionTree::toolTip(Node node) const
+{
+    const QTreeWidgetItem *i = item(node);
+    return i ? i->data(0, ToolTipRole).toString() : QString();
+}
+
+void WidgetOptionTree::setToolTip(Node node, const QString &toolTip)
+{
+    if (QTreeWidgetItem *i = item(node)) {
+        i->setData(0, ToolTipRole, toolTip);
+        showToolTip(i);
+    }
+}
+
+void WidgetOptionTree::showToolTip(QTreeWidgetItem *item) const
+{
+    QStringList lines;
+    const QString colour = colourToolTip(Colour(item->data(0, ColourRole).toInt()));
+    if (!colour.isEmpty())
+        lines << colour;
+    const QString own = item->data(0, ToolTipRole).toString();
+    if (!own.isEmpty())
+        lines << own;
+    QString text = lines.join(QLatin1Char('\n'));
+    // A module's value may look like markup; it is shown as the characters
+    // it is.
+    if (Qt::mightBeRichText(text))
+        text = QStringLiteral("<p style=\"white-space:pre\">") +
+               text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) +
+               QStringLiteral("</p>");
+    item->setToolTip(0, text);
 }
 
 bool WidgetOptionTree::isExpanded(Node node) const

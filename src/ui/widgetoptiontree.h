@@ -46,6 +46,10 @@ public:
     void setBold(Node node, bool bold) override;
     Colour foreColour(Node node) const override;
     void setForeColour(Node node, Colour colour) override;
+    bool isItalic(Node node) const override;
+    void setItalic(Node node, bool italic) override;
+    QString toolTip(Node node) const override;
+    void setToolTip(Node node, const QString &toolTip) override;
     bool isExpanded(Node node) const override;
     void setExpanded(Node node, bool expanded) override;
 
@@ -64,6 +68,7 @@ signals:
     void doubleClicked();
 
 private:
+    void showToolTip(QTreeWidgetItem *item) const;
     Node add(QTreeWidgetItem *parentItem, const QString &key, const QString &text);
 
     OptionTreeWidget *m_view;
