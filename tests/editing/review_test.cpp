@@ -144,6 +144,10 @@ protected:
         h.tree.setSelected(h.tree.find(DelayKey));
         h.treeEditor.doubleClicked();
     }
+    QString lastShown() const
+    {
+        return h.messages.shown().isEmpty() ? QString() : h.messages.shown().last();
+    }
     QStringList italicOptions() const
     {
         QStringList keys;
@@ -226,9 +230,8 @@ TEST_F(Review, ModuleThatKeepsSomethingElseFailsTheVerification)
     EXPECT_EQ(result.outcome, Outcome::VerifyFailed);
     EXPECT_EQ(result.detail,
               QStringLiteral("byte 4: sent 01, read back 00; byte 6: sent 3C, read back 5A"));
-    EXPECT_EQ(h.messages.shown().last(),
-              QStringLiteral("Config written, but the module holds something else: ") +
-                  result.detail);
+    EXPECT_EQ(lastShown(), QStringLiteral("Config written, but the module holds something else: ") +
+                               result.detail);
     // What the module holds is what it answered: both edits stay marked.
     EXPECT_EQ(h.configuration.moduleCfg(), HexToStr(ModuleCfg));
     EXPECT_EQ(italicOptions().size(), 2);
@@ -238,8 +241,7 @@ TEST_F(Review, ModuleThatKeepsSomethingElseFailsTheVerification)
     EXPECT_EQ(h.write.writeConfig().outcome, Outcome::VerifyFailed);
     h.module.answers.remove(QStringLiteral("GETAPPCFG"));
     EXPECT_EQ(h.write.writeConfig().outcome, Outcome::NoAnswer);
-    EXPECT_EQ(h.messages.shown().last(),
-              QStringLiteral("Config written, but it could not be read back"));
+    EXPECT_EQ(lastShown(), QStringLiteral("Config written, but it could not be read back"));
 }
 
 TEST_F(Review, WithoutVerificationTheModulesOkIsTaken)
@@ -254,7 +256,8 @@ TEST_F(Review, WithoutVerificationTheModulesOkIsTaken)
     EXPECT_EQ(h.messages.shown(),
               (QStringList{"These changes will be written to the module:\n\nMode: Off -> On",
                            "Config written successfully!"}));
-    EXPECT_EQ(h.module.commands.last().left(10), QStringLiteral("SETAPPCFG "));
+    EXPECT_EQ(h.module.commands.value(h.module.commands.size() - 1).left(10),
+              QStringLiteral("SETAPPCFG "));
     EXPECT_FALSE(h.configuration.hasUnwrittenChanges());
 }
 
@@ -274,6 +277,11 @@ constexpr OtherModuleCase OtherModuleCases[] = {
     {"Forced", ConfigWrite::OtherModule::Write, true, Outcome::Done, true},
 };
 
+void PrintTo(const OtherModuleCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class OtherModule : public Review, public testing::WithParamInterface<OtherModuleCase>
 {
 };
@@ -288,14 +296,14 @@ TEST_P(OtherModule, IsNotWrittenUnlessAllowed)
     h.messages.pushAnswer(true); // the change list
     h.messages.pushAnswer(c.answer);
     EXPECT_EQ(h.write.writeConfig().outcome, c.outcome);
-    EXPECT_EQ(h.module.commands.first(), QStringLiteral("GETSN"));
+    EXPECT_EQ(h.module.commands.value(0), QStringLiteral("GETSN"));
     EXPECT_EQ(h.module.commands.contains("SETAPPCFG 0100000001805A00616263"), c.written);
     const QString said = QStringLiteral("its serial number is SN-0099, the configuration was read "
                                         "from SN-0042");
     const bool asked = c.policy == ConfigWrite::OtherModule::Ask;
     EXPECT_EQ(h.messages.asked().size(), asked ? 2 : 1);
     if (c.policy != ConfigWrite::OtherModule::Write) {
-        EXPECT_TRUE(h.messages.shown().at(1).contains(said))
+        EXPECT_TRUE(h.messages.shown().value(1).contains(said))
             << h.messages.shown().join('|').toStdString();
     }
     EXPECT_FALSE(h.port.isOpen());
@@ -315,7 +323,7 @@ TEST_F(Review, ReadAndSelectAskBeforeThrowingChangesAway)
     h.predefined.setConfigListIndex(1);
     EXPECT_EQ(h.predefined.applyChoice().outcome, Outcome::Declined);
     EXPECT_EQ(h.configuration.deviceInfo().EditedCfg, edited);
-    EXPECT_EQ(h.messages.asked().size(), 2);
+    ASSERT_EQ(h.messages.asked().size(), 2);
     EXPECT_TRUE(h.messages.asked().first().contains(QStringLiteral("Throw them away?")));
 
     // Agreed: the readout runs and the edit is gone.
