@@ -14,6 +14,11 @@
 // frmFirmwareFlasher, frmIntValEdit, frmBinValEdit, frmStrValEdit,
 // frmPortControl; one never opened is not opened for that.
 //
+// The tree marks the options not yet written (italic, the module's value as
+// tooltip) and offers their reverts in a context menu; the box above it
+// filters the options. The File menu saves the edited configuration to a
+// file and opens one. A close with unwritten changes asks first.
+//
 // A close while a readout, a write or a tree edit waits for the module is
 // put off: the flow is asked to stop at its next step (an open port window or
 // value editor is cancelled), it closes the port, and the window closes as
