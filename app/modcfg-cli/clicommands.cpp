@@ -3,6 +3,7 @@
 #include "bootswitcher.h"
 #include "combinedportenumerator.h"
 #include "configedit.h"
+#include "configurationfile.h"
 #include "console.h"
 #include "firmwareupdate.h"
 #include "fixedportchooser.h"
@@ -316,7 +317,27 @@ ExitStatus CliCommands::read()
     const ReadReport report = ReadReport::collect(*name, session);
     print(m_options.json ? QString::fromUtf8(report.toJson().toJson(QJsonDocument::Indented))
                          : report.toText());
+    if (!m_options.saveFile.isEmpty())
+        return saveConfiguration(session, result);
     return finish(result);
+}
+
+ExitStatus CliCommands::saveConfiguration(ReadSession &session, const FlowResult &read)
+{
+    // Only a module read completely is kept: a file is what a later write
+    // takes as the truth.
+    if (!read.isDone() || !session.configuration.isLoaded()) {
+        const ExitStatus failed = finish(
+            read.isDone() ? FlowResult{Outcome::WrongConfiguration, QString(), QString()} : read);
+        if (failed != ExitStatus::Interrupted)
+            m_console.writeLines(QStringLiteral("The module was not read completely; nothing was "
+                                                "saved"));
+        return failed;
+    }
+    ConfigurationFile file(session.configuration, m_messages, m_status, m_guard);
+    const FlowResult saved = file.save(m_options.saveFile);
+    m_status.finish();
+    return finish(saved);
 }
 
 ExitStatus CliCommands::write()
@@ -345,7 +366,15 @@ ExitStatus CliCommands::write()
     ConfigEdit edit(session);
     QString error;
     bool edited = true;
-    if (m_options.hasHex)
+    if (!m_options.fromFile.isEmpty()) {
+        ConfigurationFile file(session.configuration, m_messages, m_status, m_guard);
+        const FlowResult opened = file.open(m_options.fromFile);
+        m_status.finish();
+        if (!opened.isDone()) {
+            m_console.writeLines(QStringLiteral("Nothing was written"));
+            return finish(opened);
+        }
+    } else if (m_options.hasHex)
         edited = edit.applyHex(m_options.hex, error);
     else if (m_options.hasPredef)
         edited = edit.applyPredef(m_options.predef, error);
@@ -356,6 +385,26 @@ ExitStatus CliCommands::write()
             m_console.writeLines(error);
         m_console.writeLines(QStringLiteral("Nothing was written"));
         return ExitStatus::ValueRefused;
+    }
+
+    // Nobody answers questions here: the changes are listed, another module
+    // is refused unless --force says otherwise.
+    session.write.setConfirmChanges(false);
+    session.write.setOtherModule(m_options.force ? ConfigWrite::OtherModule::Write
+                                                 : ConfigWrite::OtherModule::Refuse);
+    session.write.setVerify(m_options.verify);
+    if (m_options.dryRun) {
+        const QList<ConfigurationChange> changes = session.write.changes();
+        if (changes.isEmpty()) {
+            m_console.writeLines(QStringLiteral("No changes: the module holds this configuration "
+                                                "already. Nothing would be written."));
+            return ExitStatus::Success;
+        }
+        QString text;
+        for (const ConfigurationChange &change : changes)
+            text += change.text() + QLatin1Char('\n');
+        print(text + session.write.commandText() + QLatin1Char('\n'));
+        return ExitStatus::Success;
     }
 
     const FlowResult written = session.write.writeConfig();

@@ -57,6 +57,8 @@ private:
     std::optional<ExitStatus> interrupted();
     // Reads the module, stoppable by Ctrl-C.
     FlowResult readModule(ReadSession &session);
+    // read --save: the configuration read goes into the file.
+    ExitStatus saveConfiguration(ReadSession &session, const FlowResult &read);
     void print(const QString &text);
 
     const CliOptions &m_options;

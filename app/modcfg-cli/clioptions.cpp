@@ -41,11 +41,14 @@ QString CliOptions::helpText()
                "                              boot loader; --wait prints its boot port\n"
                "  run PORT [--wait SECONDS]   \"Leave Boot\": start the module's application;\n"
                "                              --wait prints its application port\n"
-               "  read PORT [--json]          identity, configuration and option tree of a\n"
+               "  read PORT [--json] [--save FILE]\n"
+               "                              identity, configuration and option tree of a\n"
                "                              module in boot mode\n"
-               "  write PORT [--hex HEX | --predef NAME] [--set NAME=VALUE ...]\n"
+               "  write PORT [--hex HEX | --predef NAME | --from FILE] [--set NAME=VALUE ...]\n"
+               "             [--dry-run] [--no-verify] [--force]\n"
                "                              read, change the configuration as the option\n"
-               "                              tree would, write it and report the verdict\n"
+               "                              tree would, list the changes, write it, read it\n"
+               "                              back and report the verdict\n"
                "  flash PORT FILE [--record] [--retries N] [--settings FILE]\n"
                "                              send firmware FILE to a module in boot mode\n"
                "\n"
@@ -56,6 +59,14 @@ QString CliOptions::helpText()
                "  --json             read: one JSON document on standard output\n"
                "  --hex HEX          write: the whole configuration as hex text\n"
                "  --predef NAME      write: a predefined configuration of the module\n"
+               "  --save FILE        read: also save the configuration in FILE (JSON)\n"
+               "  --from FILE        write: the configuration of a file saved by read --save\n"
+               "                     or the window; it must fit the module's definitions\n"
+               "  --dry-run          write: print the changes and the SETAPPCFG line; send\n"
+               "                     nothing\n"
+               "  --no-verify        write: do not read the configuration back\n"
+               "  --force            write: also when the module's serial number is not that\n"
+               "                     of the module read\n"
                "  --set NAME=VALUE   write: one option (repeatable). List options take an\n"
                "                     item name or value; bit fields NAME=ITEM checks and\n"
                "                     NAME=-ITEM unchecks an item; other INT options take hex\n"
@@ -89,6 +100,11 @@ std::optional<CliOptions> CliOptions::parse(const QStringList &arguments, QStrin
     const QCommandLineOption hex(QStringLiteral("hex"), {}, QStringLiteral("HEX"));
     const QCommandLineOption set(QStringLiteral("set"), {}, QStringLiteral("NAME=VALUE"));
     const QCommandLineOption predef(QStringLiteral("predef"), {}, QStringLiteral("NAME"));
+    const QCommandLineOption save(QStringLiteral("save"), {}, QStringLiteral("FILE"));
+    const QCommandLineOption from(QStringLiteral("from"), {}, QStringLiteral("FILE"));
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"));
+    const QCommandLineOption noVerify(QStringLiteral("no-verify"));
+    const QCommandLineOption force(QStringLiteral("force"));
     const QCommandLineOption record(QStringLiteral("record"));
     const QCommandLineOption retries(QStringLiteral("retries"), {}, QStringLiteral("N"));
     const QCommandLineOption settings(QStringLiteral("settings"), {}, QStringLiteral("FILE"));
@@ -98,8 +114,8 @@ std::optional<CliOptions> CliOptions::parse(const QStringList &arguments, QStrin
     const QCommandLineOption trace(QStringLiteral("trace"));
     const QCommandLineOption help(QStringList{QStringLiteral("help"), QStringLiteral("h")});
     const QCommandLineOption version(QStringLiteral("version"));
-    parser.addOptions({json, hex, set, predef, record, retries, settings, wait, quiet, verbose,
-                       trace, help, version});
+    parser.addOptions({json, hex, set, predef, save, from, dryRun, noVerify, force, record, retries,
+                       settings, wait, quiet, verbose, trace, help, version});
 
     if (!parser.parse(QStringList{QStringLiteral("modcfg-cli")} + arguments)) {
         error = parser.errorText();
@@ -149,6 +165,11 @@ std::optional<CliOptions> CliOptions::parse(const QStringList &arguments, QStrin
         {hex, {QStringLiteral("write")}},
         {set, {QStringLiteral("write")}},
         {predef, {QStringLiteral("write")}},
+        {save, {QStringLiteral("read")}},
+        {from, {QStringLiteral("write")}},
+        {dryRun, {QStringLiteral("write")}},
+        {noVerify, {QStringLiteral("write")}},
+        {force, {QStringLiteral("write")}},
         {record, {QStringLiteral("flash")}},
         {retries, {QStringLiteral("flash")}},
         {settings, {QStringLiteral("flash")}},
@@ -185,9 +206,28 @@ std::optional<CliOptions> CliOptions::parse(const QStringList &arguments, QStrin
         error = QStringLiteral("--hex and --predef exclude each other");
         return std::nullopt;
     }
+    options.saveFile = parser.value(save);
+    options.fromFile = parser.value(from);
+    options.dryRun = parser.isSet(dryRun);
+    options.verify = !parser.isSet(noVerify);
+    options.force = parser.isSet(force);
+    if ((parser.isSet(save) && options.saveFile.isEmpty()) ||
+        (parser.isSet(from) && options.fromFile.isEmpty())) {
+        error = QStringLiteral("--save and --from take a file name");
+        return std::nullopt;
+    }
+    if (parser.values(save).size() > 1 || parser.values(from).size() > 1) {
+        error = QStringLiteral("--save and --from are given once");
+        return std::nullopt;
+    }
+    if (parser.isSet(from) && (options.hasHex || options.hasPredef)) {
+        error = QStringLiteral("--from excludes --hex and --predef");
+        return std::nullopt;
+    }
     if (options.command == QLatin1String("write") && !options.hasHex && !options.hasPredef &&
-        options.sets.isEmpty()) {
-        error = QStringLiteral("write needs --hex HEX, --predef NAME or --set NAME=VALUE");
+        options.fromFile.isEmpty() && options.sets.isEmpty()) {
+        error = QStringLiteral("write needs --hex HEX, --predef NAME, --from FILE or --set "
+                               "NAME=VALUE");
         return std::nullopt;
     }
     for (const QString &assignment : std::as_const(options.sets)) {

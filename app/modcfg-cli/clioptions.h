@@ -20,6 +20,11 @@ struct CliOptions
     QStringList sets; // NAME=VALUE, in the order given
     QString predef;
     bool hasPredef = false;
+    QString saveFile;    // read --save: the configuration file to write
+    QString fromFile;    // write --from: the configuration file to write to the module
+    bool dryRun = false; // write: print the changes and the command, send nothing
+    bool verify = true;  // write: read the configuration back (--no-verify: do not)
+    bool force = false;  // write: also to a module of another serial number
     bool record = false;
     int retries = 0;
     QString settingsFile; // empty: the program's settings file

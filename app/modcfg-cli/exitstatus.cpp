@@ -31,10 +31,17 @@ constexpr StatusText Texts[] = {
      "the firmware transfer failed (\"Download was completed with Errors\")"},
     {ExitStatus::ValueRefused, "value refused",
      "a value, option, item or configuration given on the command line was refused (\"Wrong "
-     "value entered\", a locked option, hex of the wrong length); nothing was written"},
+     "value entered\", a locked option, hex of the wrong length, a --from file that does not "
+     "fit the module); nothing was written"},
     {ExitStatus::SettingsUnusable, "settings unusable",
      "flash --record: the settings file cannot be written (its folder, the file or its lock); "
      "nothing was sent to the module"},
+    {ExitStatus::NotVerified, "not verified",
+     "write: the module answered OK, but the configuration read back from it differs from "
+     "the one sent (the first differing bytes are named)"},
+    {ExitStatus::WrongModule, "wrong module",
+     "write: the module's serial number is not that of the module read; nothing was written "
+     "(--force writes all the same)"},
     {ExitStatus::Interrupted, "interrupted",
      "Ctrl-C or SIGTERM: the command stopped at its next step and closed the port"},
 };
@@ -45,6 +52,7 @@ ExitStatus ExitStatusFor(Outcome outcome)
 {
     switch (outcome) {
     case Outcome::Done:
+    case Outcome::NoChanges:
         return ExitStatus::Success;
     case Outcome::NoPort:
         return ExitStatus::NoPort;
@@ -59,7 +67,12 @@ ExitStatus ExitStatusFor(Outcome outcome)
     case Outcome::TransferFailed:
         return ExitStatus::TransferFailed;
     case Outcome::NothingChosen:
+    case Outcome::FileRefused:
         return ExitStatus::ValueRefused;
+    case Outcome::VerifyFailed:
+        return ExitStatus::NotVerified;
+    case Outcome::WrongModule:
+        return ExitStatus::WrongModule;
     case Outcome::SettingsUnusable:
         return ExitStatus::SettingsUnusable;
     case Outcome::Stopped:
@@ -73,6 +86,8 @@ ExitStatus ExitStatusFor(Outcome outcome)
     case Outcome::NoFile:
     case Outcome::FileUnreadable:
     case Outcome::RecordNotStored:
+    case Outcome::Declined:
+    case Outcome::FileNotSaved:
         return ExitStatus::Failed;
     }
     return ExitStatus::Failed;

@@ -20,6 +20,8 @@ enum class ExitStatus {
     TransferFailed = 7,   // the firmware transfer failed
     ValueRefused = 8,     // a requested value, option or configuration was refused; nothing sent
     SettingsUnusable = 9, // recording: the settings file cannot be written; nothing sent
+    NotVerified = 10,     // write: the module accepted the configuration but holds another
+    WrongModule = 11,     // write: not the module that was read; nothing written
     Interrupted = 130,    // Ctrl-C or SIGTERM: the flow stopped at its next step
 };
 

@@ -111,8 +111,11 @@ QByteArray LineResponder::answer(const QString &line, Reply::Action *action)
             return "ERROR: not hex";
         if (hex.size() != 2 * m_state.configuration().size())
             return "ERROR: bad length";
+        QByteArray configuration = QByteArray::fromHex(hex);
+        if (o.storeWrongByte >= 0 && o.storeWrongByte < configuration.size())
+            configuration[o.storeWrongByte] = char(~uchar(configuration[o.storeWrongByte]));
         QString error;
-        if (!m_state.setConfiguration(QByteArray::fromHex(hex), &error))
+        if (!m_state.setConfiguration(configuration, &error))
             return "ERROR: " + error.toLatin1();
         return "OK";
     }

@@ -228,6 +228,13 @@ bool parseOptions(const QStringList &arguments, SimOptions &o, QString *error)
     const QCommandLineOption refuse(
         QStringLiteral("refuse-setappcfg"),
         QStringLiteral("Fault: refuse every SETAPPCFG with an error answer."));
+    const QCommandLineOption storeWrongByte(
+        QStringLiteral("store-wrong-byte"),
+        QStringLiteral("Fault: SETAPPCFG answers OK but stores byte N (counted from 0) of the "
+                       "configuration with all its bits inverted, so that GETAPPCFG then answers "
+                       "something else than was sent. A byte past the configuration's end "
+                       "changes nothing."),
+        QStringLiteral("n"));
     const QCommandLineOption rawConfig(
         QStringLiteral("raw-config"),
         QStringLiteral("Fault: answer GETAPPCFG with this text exactly as given: blanks, 0x, "
@@ -282,11 +289,11 @@ bool parseOptions(const QStringList &arguments, SimOptions &o, QString *error)
         QStringLiteral("file"));
 
     for (const QCommandLineOption *option :
-         {&info,          &config,       &appInfo,      &mode,       &appPort,       &bootPort,
-          &serial,        &restartDelay, &runDelay,     &state,      &silent,        &pieces,
-          &spread,        &trailing,     &refuse,       &rawConfig,  &rawInfo,       &vanishAfter,
-          &vanishOn,      &xmNak,        &xmNeverStart, &xmNakFirst, &xmCancelAfter, &xmNoEotAck,
-          &xmVanishAfter, &image})
+         {&info,        &config,        &appInfo,  &mode,           &appPort,    &bootPort,
+          &serial,      &restartDelay,  &runDelay, &state,          &silent,     &pieces,
+          &spread,      &trailing,      &refuse,   &storeWrongByte, &rawConfig,  &rawInfo,
+          &vanishAfter, &vanishOn,      &xmNak,    &xmNeverStart,   &xmNakFirst, &xmCancelAfter,
+          &xmNoEotAck,  &xmVanishAfter, &image})
         parser.addOption(*option);
 
     if (!parser.parse(arguments)) {
@@ -355,6 +362,7 @@ bool parseOptions(const QStringList &arguments, SimOptions &o, QString *error)
         {&xmNakFirst, 0, &o.xmNakFirst},
         {&xmCancelAfter, 0, &o.xmCancelAfter},
         {&xmVanishAfter, 0, &o.xmVanishAfter},
+        {&storeWrongByte, 0, &o.storeWrongByte},
     };
     for (const Number &n : numbers) {
         if (parser.isSet(*n.option) && !toInt(parser.value(*n.option), n.minimum, n.target)) {

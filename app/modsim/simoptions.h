@@ -45,6 +45,7 @@ struct SimOptions
     int spreadMs = 0;
     QByteArray trailing;
     bool refuseSetAppCfg = false;
+    int storeWrongByte = -1;                   // < 0: SETAPPCFG stores what it was sent
     std::optional<QByteArray> rawConfigAnswer; // GETAPPCFG answered with exactly this
     QString rawInfoFile;                       // GETINFOFILE answered with its bytes
     int vanishAfterMs = -1;                    // < 0: never

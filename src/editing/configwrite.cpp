@@ -10,7 +10,10 @@
 #include "portopenfailure.h"
 #include "serialport.h"
 #include "statusline.h"
+#include "terminal.h"
 #include "wait.h"
+
+#include <QStringList>
 
 namespace modcfg {
 
@@ -19,6 +22,32 @@ namespace {
 const QString ScanText = QStringLiteral("Scan for connected devices");
 const QString COMPortError = QStringLiteral("COMPort Error");
 const QString NotSet = QStringLiteral("Error! Config was not set !");
+const QString NoChangesText =
+    QStringLiteral("No changes: the module holds this configuration already. Nothing was written.");
+const QString NotReadBack = QStringLiteral("Config written, but it could not be read back");
+
+// The first differing bytes of what was sent and what was read back, at
+// most this many of them.
+constexpr int DifferencesShown = 4;
+
+QString Differences(const QByteArray &sent, const QByteArray &read)
+{
+    QStringList parts;
+    if (read.size() != sent.size())
+        parts
+            << QStringLiteral("read back %1 bytes instead of %2").arg(read.size()).arg(sent.size());
+    const qsizetype common = qMin(sent.size(), read.size());
+    int shown = 0;
+    for (qsizetype k = 0; k < common && shown < DifferencesShown; ++k) {
+        if (sent[k] == read[k])
+            continue;
+        parts << QStringLiteral("byte %1: sent %2, read back %3")
+                     .arg(k)
+                     .arg(StrToHex(sent.mid(k, 1)), StrToHex(read.mid(k, 1)));
+        ++shown;
+    }
+    return parts.join(QStringLiteral("; "));
+}
 
 } // namespace
 
@@ -48,6 +77,18 @@ FlowResult ConfigWrite::show(Outcome outcome, const QString &text, const QString
     return FlowResult{outcome, text, detail};
 }
 
+QList<ConfigurationChange> ConfigWrite::changes() const
+{
+    return ConfigurationChanges(m_configuration.deviceInfo(), m_configuration.moduleCfg(),
+                                HexToStr(CleanHex(m_configuration.txtCfgEdited())));
+}
+
+QString ConfigWrite::commandText() const
+{
+    const QString hex = CleanHex(m_configuration.txtCfgEdited());
+    return hex.isEmpty() ? QString() : QStringLiteral("SETAPPCFG ") + hex;
+}
+
 FlowResult ConfigWrite::writeConfig()
 {
     if (m_guard.isBusy())
@@ -55,7 +96,6 @@ FlowResult ConfigWrite::writeConfig()
     FlowGuard::Scope flow(m_guard);
     m_running = true;
     emit changed();
-    m_status.setText(ScanText);
 
     FlowResult result = run();
     if (stopping())
@@ -70,6 +110,25 @@ FlowResult ConfigWrite::writeConfig()
 
 FlowResult ConfigWrite::run()
 {
+    // The technician sees what will change before anything is sent. An
+    // empty write box is refused below, after the port, as it always was.
+    const QString hex = CleanHex(m_configuration.txtCfgEdited());
+    const QByteArray configuration = HexToStr(hex);
+    if (!hex.isEmpty()) {
+        const QList<ConfigurationChange> list = changes();
+        if (list.isEmpty())
+            return show(Outcome::NoChanges, NoChangesText);
+        if (!m_confirmChanges) {
+            if (!stopping())
+                m_messages.show(ChangeListText(list));
+        } else if (!m_messages.askOkCancel(ChangeListText(list))) {
+            return FlowResult{Outcome::Declined, QString(), QString()};
+        }
+        if (stopping())
+            return {};
+    }
+
+    m_status.setText(ScanText);
     const QString portText = m_ports.choosePort();
     if (stopping())
         return {};
@@ -88,10 +147,14 @@ FlowResult ConfigWrite::run()
     if (stopping())
         return {};
 
-    const QString hex = CleanHex(m_configuration.txtCfgEdited());
     if (hex.isEmpty())
         return show(Outcome::EmptyConfiguration,
                     QStringLiteral("Error! Config was not set\r\nWrong data context!"));
+
+    const FlowResult module = checkModule();
+    if (!module.isDone() || stopping())
+        return module;
+
     const std::optional<QString> answer =
         m_terminal.SendCommand(QStringLiteral("SETAPPCFG ") + hex, m_port, m_status);
     if (stopping())
@@ -102,7 +165,76 @@ FlowResult ConfigWrite::run()
         return show(Outcome::NoAnswer, NotSet, QStringLiteral("No answer to SETAPPCFG"));
     if (TrimWhitespace(*answer) != QLatin1String("OK"))
         return show(Outcome::ConfigRefused, NotSet, TrimWhitespace(*answer));
-    return show(Outcome::Done, QStringLiteral("Config written successfully!"));
+    if (!m_verify) {
+        m_configuration.setModuleCfg(configuration);
+        return show(Outcome::Done, QStringLiteral("Config written successfully!"));
+    }
+    return verify(configuration);
+}
+
+FlowResult ConfigWrite::checkModule()
+{
+    // A configuration made for one module must not land in another that
+    // happens to sit on the chosen port.
+    const std::optional<QString> answer =
+        m_terminal.SendCommand(QStringLiteral("GETSN"), m_port, m_status);
+    if (stopping())
+        return {};
+    if (!answer)
+        return show(Outcome::DeviceGone, NotSet, m_port.errorString());
+    if (*answer == NoAnswer)
+        return show(Outcome::NoAnswer, NotSet, QStringLiteral("No answer to GETSN"));
+    const QString serial = TrimWhitespace(*answer);
+    const QString read = m_configuration.deviceInfo().SN;
+    if (serial == read)
+        return {};
+    const QString text = QStringLiteral("This is not the module that was read: its serial number "
+                                        "is %1, the configuration was read from %2.")
+                             .arg(serial, read);
+    switch (m_otherModule) {
+    case OtherModule::Write:
+        m_status.setText(text);
+        return {};
+    case OtherModule::Refuse:
+        return show(Outcome::WrongModule, text + QStringLiteral("\nNothing was written."),
+                    QStringLiteral("serial number %1, read %2").arg(serial, read));
+    case OtherModule::Ask:
+        break;
+    }
+    if (!m_messages.askOkCancel(text + QStringLiteral("\nWrite to it all the same?")))
+        return FlowResult{Outcome::Declined, QString(), QString()};
+    return {};
+}
+
+FlowResult ConfigWrite::verify(const QByteArray &sent)
+{
+    const std::optional<QString> answer =
+        m_terminal.SendCommand(QStringLiteral("GETAPPCFG"), m_port, m_status);
+    if (stopping())
+        return {};
+    if (!answer)
+        return show(Outcome::DeviceGone, NotReadBack, m_port.errorString());
+    if (*answer == NoAnswer)
+        return show(Outcome::NoAnswer, NotReadBack, QStringLiteral("No answer to GETAPPCFG"));
+    const QString readHex = CleanHex(TrimWhitespace(*answer));
+    if (readHex.isEmpty() || readHex.size() % 2 != 0) {
+        const QString detail = QStringLiteral("the answer to GETAPPCFG is no configuration: ") +
+                               TrimWhitespace(*answer);
+        return show(Outcome::VerifyFailed,
+                    QStringLiteral("Config written, but not verified: ") + detail, detail);
+    }
+    const QByteArray read = HexToStr(readHex);
+    if (read == sent) {
+        m_configuration.setModuleCfg(sent);
+        return show(Outcome::Done, QStringLiteral("Config written and verified"));
+    }
+    // What the module holds now, so that the tree marks what differs.
+    if (read.size() == sent.size())
+        m_configuration.setModuleCfg(read);
+    const QString detail = Differences(sent, read);
+    return show(Outcome::VerifyFailed,
+                QStringLiteral("Config written, but the module holds something else: ") + detail,
+                detail);
 }
 
 } // namespace modcfg

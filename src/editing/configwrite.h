@@ -1,11 +1,15 @@
 #pragma once
 
-// "Write": the technician chooses a module in boot mode and the edited
-// configuration goes to it with "SETAPPCFG ".
+// "Write": the technician sees what will change in the module and agrees,
+// chooses a module in boot mode, the module's serial number is checked
+// against the module that was read, the edited configuration goes to it with
+// "SETAPPCFG ", and what the module then holds is read back and compared.
 
+#include "configurationchanges.h"
 #include "outcome.h"
 #include "terminal.h"
 
+#include <QList>
 #include <QObject>
 
 namespace modcfg {
@@ -26,13 +30,41 @@ public:
     ConfigWrite(SerialPort &devicePort, PortChooser &ports, Messages &messages, StatusLine &status,
                 ModuleConfiguration &configuration, FlowGuard &guard, QObject *parent = nullptr);
 
-    // Chooses the port, opens it, waits a second and sends "SETAPPCFG " with
-    // the write box's hex. Outcomes with the message shown: Done ("Config
-    // written successfully!"), NoPort ("Cant find device in boot mode"),
-    // PortError ("COMPort Error"; detail: why), EmptyConfiguration ("Error!
-    // Config was not set" CR LF "Wrong data context!"), ConfigRefused (the
-    // module answered something else than OK: "Error! Config was not set
-    // !"), NoAnswer and DeviceGone (the same message), Stopped, Busy.
+    // What to do when the chosen module's serial number is not that of the
+    // module read: ask the technician (the window), refuse (the command
+    // line), or write all the same (the command line's --force).
+    enum class OtherModule { Ask, Refuse, Write };
+
+    // Ask (the default): the change list is a question with OK and Cancel;
+    // otherwise it is only shown and the write goes on.
+    void setConfirmChanges(bool confirm) { m_confirmChanges = confirm; }
+    void setOtherModule(OtherModule policy) { m_otherModule = policy; }
+    // On (the default): after the module's "OK" its configuration is read
+    // back with "GETAPPCFG" and compared with what was sent.
+    void setVerify(bool verify) { m_verify = verify; }
+
+    // The changes a write would make now: the write box against what the
+    // module holds (ModuleConfiguration::moduleCfg()).
+    QList<ConfigurationChange> changes() const;
+    // The line a write would send now ("SETAPPCFG " and the write box's hex,
+    // without the CR); empty when the write box holds no hex.
+    QString commandText() const;
+
+    // Shows the changes (none: "No changes..." and NoChanges, nothing sent;
+    // Cancel: Declined), chooses the port, opens it, waits a second, asks the
+    // module for its serial number, sends "SETAPPCFG " with the write box's
+    // hex and reads the configuration back. Outcomes with the message shown:
+    // Done ("Config written and verified", or without verification "Config
+    // written successfully!"), NoChanges, Declined, NoPort ("Cant find device
+    // in boot mode"), PortError ("COMPort Error"; detail: why),
+    // EmptyConfiguration ("Error! Config was not set" CR LF "Wrong data
+    // context!"), WrongModule (another serial number, refused; nothing
+    // written), ConfigRefused (the module answered something else than OK:
+    // "Error! Config was not set !"), NoAnswer and DeviceGone (to GETSN or
+    // SETAPPCFG: the same message; to the read-back: the configuration was
+    // written but not read back), VerifyFailed (detail: the first differing
+    // bytes), Stopped, Busy. After the module's "OK" the module's
+    // configuration (moduleCfg()) is what was sent, or what was read back.
     FlowResult writeConfig();
 
     // True while the write runs: no control of the window may react then.
@@ -43,6 +75,8 @@ signals:
 
 private:
     FlowResult run();
+    FlowResult checkModule();
+    FlowResult verify(const QByteArray &sent);
     FlowResult show(Outcome outcome, const QString &text, const QString &detail = {});
     bool stopping() const;
 
@@ -54,6 +88,9 @@ private:
     FlowGuard &m_guard;
     Terminal m_terminal;
     bool m_running = false;
+    bool m_confirmChanges = true;
+    OtherModule m_otherModule = OtherModule::Ask;
+    bool m_verify = true;
 };
 
 } // namespace modcfg

@@ -1,5 +1,6 @@
 #include "moduleconfiguration.h"
 
+#include "configurationchanges.h"
 #include "flowguard.h"
 #include "functions.h"
 #include "messages.h"
@@ -18,6 +19,9 @@ const QString NoInfo = QStringLiteral("No info about configuration");
 const QString NotSupported = QStringLiteral("Module do not support info file feature");
 const QString WrongConfiguration = QStringLiteral("Module has wrong configuration");
 const QString SomethingWrong = QStringLiteral("Something wrong");
+const QString DiscardQuestion =
+    QStringLiteral("The changes to the configuration have not been written to the module.\n"
+                   "Throw them away?");
 
 } // namespace
 
@@ -53,13 +57,41 @@ void ModuleConfiguration::setTxtCfgEdited(const QString &text)
     cfgEditedChanged();
 }
 
+bool ModuleConfiguration::build()
+{
+    if (!BuildOptionTree(m_info.EditedCfg, m_info, m_tree))
+        return false;
+    MarkChangedOptions(m_tree, m_info, m_moduleCfg, m_info.EditedCfg);
+    return true;
+}
+
 void ModuleConfiguration::cfgEditedChanged()
 {
     m_cfgEditedDataChanged = true;
-    m_treeBuilt = BuildOptionTree(m_info.EditedCfg, m_info, m_tree);
+    m_treeBuilt = build();
     if (!m_treeBuilt)
         show(SomethingWrong);
     emit changed();
+}
+
+void ModuleConfiguration::setModuleCfg(const QByteArray &configuration)
+{
+    m_moduleCfg = configuration;
+    MarkChangedOptions(m_tree, m_info, m_moduleCfg, m_info.EditedCfg);
+    emit changed();
+}
+
+bool ModuleConfiguration::hasUnwrittenChanges() const
+{
+    if (!m_loaded)
+        return false;
+    const bool known = !m_moduleCfg.isEmpty() && m_moduleCfg.size() == m_info.EditedCfg.size();
+    return m_info.EditedCfg != (known ? m_moduleCfg : m_loadedCfg);
+}
+
+bool ModuleConfiguration::confirmDiscard()
+{
+    return !hasUnwrittenChanges() || m_messages.askOkCancel(DiscardQuestion);
 }
 
 bool ModuleConfiguration::showEdited()
@@ -120,11 +152,13 @@ FlowResult ModuleConfiguration::load(DeviceInfo record)
 
     m_info = std::move(record);
     m_info.EditedCfg.clear();
+    m_moduleCfg = result.isDone() ? HexToStr(m_info.AppCfg) : QByteArray();
     const qsizetype listed = qMin<qsizetype>(m_info.Predefs.Count, m_info.Predefs.Items.size());
     if (listed > 0) {
         m_loaded = true;
         m_info.EditedCfg = m_info.Predefs.Items.at(listed - 1).Data;
     }
+    m_loadedCfg = m_info.EditedCfg;
     emit predefinedsReplaced();
     emit changed();
 
@@ -133,7 +167,7 @@ FlowResult ModuleConfiguration::load(DeviceInfo record)
     setTxtCfgEdited(StrToHex(m_info.EditedCfg));
     if (!m_cfgEditedDataChanged) {
         // The box already showed this text: the tree is built all the same.
-        m_treeBuilt = BuildOptionTree(m_info.EditedCfg, m_info, m_tree);
+        m_treeBuilt = build();
         if (!m_treeBuilt)
             show(SomethingWrong);
     }

@@ -73,6 +73,25 @@ public:
     // showEdited().
     bool setEditedConfiguration(const QByteArray &configuration);
 
+    // The configuration the module holds, as far as this program knows it:
+    // the one read by the last load, or what a write has since put there (the
+    // module's "READED CONFIG" entry keeps what was read). Empty when the
+    // module's configuration did not fit its option definitions. Every option
+    // of the tree whose edited value differs from it is shown in italics,
+    // with the module's value as its tooltip.
+    const QByteArray &moduleCfg() const { return m_moduleCfg; }
+    // A write has put configuration into the module (or the module was read
+    // back holding it): the marks follow.
+    void setModuleCfg(const QByteArray &configuration);
+    // The edited configuration differs from what the module holds (or, when
+    // that is not known, from what the last load made the edited one).
+    bool hasUnwrittenChanges() const;
+    // Before the edited configuration is thrown away (a readout, another
+    // predefined configuration, a configuration file, the window's close):
+    // true when there are no unwritten changes or the technician agreed to
+    // lose them (OK), false for Cancel.
+    bool confirmDiscard();
+
 signals:
     // Any of the properties above changed.
     void changed();
@@ -85,11 +104,14 @@ signals:
 private:
     void show(const QString &text);
     void cfgEditedChanged();
+    bool build();
 
     OptionTree &m_tree;
     Messages &m_messages;
     FlowGuard &m_guard;
     DeviceInfo m_info;
+    QByteArray m_moduleCfg;
+    QByteArray m_loadedCfg; // the edited configuration as the last load made it
     QString m_txtCfgEdited;
     bool m_cfgEditedDataChanged = false;
     bool m_loaded = false;

@@ -32,6 +32,7 @@ struct OptionTreeEditor::OptionContext
     bool locked = false;
     QString preset;     // empty for an option that is not locked
     QString predefName; // the predefined configuration the option sits under
+    QByteArray predefData;
 };
 
 OptionTreeEditor::OptionTreeEditor(ModuleConfiguration &configuration, ValueEditors &editors,
@@ -79,6 +80,7 @@ bool OptionTreeEditor::optionContext(OptionTree::Node configNode, const QString 
     context.locked = TestBit(predef.D, context.optionIndex, 1);
     context.preset = context.locked ? ReadOptionValue(predef.Data, context.option) : QString();
     context.predefName = predef.N;
+    context.predefData = predef.Data;
     return true;
 }
 
@@ -303,6 +305,67 @@ void OptionTreeEditor::applyValue(const QString &value, OptionTree::Node optionN
     m_tree.setText(optionNode, option.N + QLatin1Char(':') + display);
     m_tree.setTag(optionNode, written);
     m_configuration.showEdited();
+}
+
+bool OptionTreeEditor::revertTarget(OptionTree::Node node, Source source,
+                                    OptionTree::Node &optionNode, OptionContext &context,
+                                    QString &value) const
+{
+    if (m_guard.isBusy())
+        return false;
+    const QString key = m_tree.key(node);
+    if (!IsOptionKey(key))
+        return false;
+    optionNode = IsValueNodeKey(key) ? m_tree.parent(node) : node;
+    if (!optionContext(m_tree.parent(optionNode), m_tree.key(optionNode), context))
+        return false;
+    const QByteArray &edited = m_configuration.deviceInfo().EditedCfg;
+    const QByteArray &module = m_configuration.moduleCfg();
+    if (source == Source::Module && (module.isEmpty() || module.size() != edited.size()))
+        return false;
+    value = ReadOptionValue(source == Source::Module ? module : context.predefData, context.option);
+    return !value.isEmpty() && value != ReadOptionValue(edited, context.option);
+}
+
+bool OptionTreeEditor::canRevertToModule(OptionTree::Node node) const
+{
+    OptionTree::Node optionNode = OptionTree::NoNode;
+    OptionContext context;
+    QString value;
+    return revertTarget(node, Source::Module, optionNode, context, value);
+}
+
+bool OptionTreeEditor::canRevertToPreset(OptionTree::Node node) const
+{
+    OptionTree::Node optionNode = OptionTree::NoNode;
+    OptionContext context;
+    QString value;
+    return revertTarget(node, Source::Preset, optionNode, context, value);
+}
+
+bool OptionTreeEditor::revertToModule(OptionTree::Node node)
+{
+    return revert(node, Source::Module);
+}
+
+bool OptionTreeEditor::revertToPreset(OptionTree::Node node)
+{
+    return revert(node, Source::Preset);
+}
+
+bool OptionTreeEditor::revert(OptionTree::Node node, Source source)
+{
+    OptionTree::Node optionNode = OptionTree::NoNode;
+    OptionContext context;
+    QString value;
+    if (!revertTarget(node, source, optionNode, context, value))
+        return false;
+    if (!context.preset.isEmpty() && context.preset != value) {
+        tellLocked(context);
+        return false;
+    }
+    applyValue(value, optionNode, context.option);
+    return true;
 }
 
 } // namespace modcfg

@@ -48,8 +48,21 @@ public:
     void mouseReleased();
     void doubleClicked();
 
+    // The option context menu of node (an option node, or a value node for
+    // its option). "Revert to module value": the option gets the value the
+    // module holds (ModuleConfiguration::moduleCfg()); "Revert to preset":
+    // the value of the predefined configuration the tree is shown under.
+    // can...: the option is there, no flow runs, the value is known and
+    // differs from the edited one. A locked option keeps its preset (said on
+    // the status line). True when the option was changed.
+    bool canRevertToModule(OptionTree::Node node) const;
+    bool canRevertToPreset(OptionTree::Node node) const;
+    bool revertToModule(OptionTree::Node node);
+    bool revertToPreset(OptionTree::Node node);
+
 private:
     struct OptionContext;
+    enum class Source { Module, Preset };
 
     bool optionContext(OptionTree::Node configNode, const QString &key,
                        OptionContext &context) const;
@@ -60,6 +73,11 @@ private:
     void applyValue(const QString &value, OptionTree::Node optionNode, const CfgOption &option);
     bool stopping() const;
     void tellLocked(const OptionContext &context);
+    // The option node of node and its context, and the value of source for
+    // it; false when there is none.
+    bool revertTarget(OptionTree::Node node, Source source, OptionTree::Node &optionNode,
+                      OptionContext &context, QString &value) const;
+    bool revert(OptionTree::Node node, Source source);
 
     ModuleConfiguration &m_configuration;
     OptionTree &m_tree;

@@ -86,7 +86,13 @@ FlowResult PredefinedConfigurations::applyChoice()
     // -1 is "nothing chosen"; an index past the records cannot be applied.
     if (index < 0 || index >= predefs.Items.size())
         return FlowResult{Outcome::NothingChosen, QString(), QString()};
-    if (!m_configuration.setEditedConfiguration(predefs.Items.at(index).Data))
+    const QByteArray chosen = predefs.Items.at(index).Data;
+    if (chosen != m_configuration.deviceInfo().EditedCfg) {
+        FlowGuard::Scope question(m_guard);
+        if (!m_configuration.confirmDiscard())
+            return FlowResult{Outcome::Declined, QString(), QString()};
+    }
+    if (!m_configuration.setEditedConfiguration(chosen))
         return FlowResult{Outcome::TreeFailed, QStringLiteral("Something wrong"), QString()};
     return FlowResult{};
 }

@@ -46,8 +46,9 @@ public:
     void showInfo();
     // "Select": the chosen predefined configuration becomes the edited one.
     // NothingChosen (nothing done) while no entry is chosen, Busy (nothing
-    // done) while a flow runs; TreeFailed when its tree could not be built
-    // ("Something wrong" was shown).
+    // done) while a flow runs; Declined (nothing done) when the technician
+    // kept the unwritten changes that the choice would replace; TreeFailed
+    // when its tree could not be built ("Something wrong" was shown).
     FlowResult applyChoice();
 
 signals:

@@ -66,6 +66,9 @@ FlowResult Readout::readInfo()
     if (m_guard.isBusy())
         return FlowResult{Outcome::Busy, QString(), QString()};
     FlowGuard::Scope flow(m_guard);
+    // A readout replaces the edited configuration.
+    if (!m_configuration.confirmDiscard())
+        return FlowResult{Outcome::Declined, QString(), QString()};
     m_status.setText(ScanText);
 
     FlowResult result = run();

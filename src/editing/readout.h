@@ -31,7 +31,9 @@ public:
             ModuleConfiguration &configuration, FlowGuard &guard, QObject *parent = nullptr);
 
     // Runs the readout (Busy at once while another flow runs). Outcomes:
-    // Cancelled or NoPort (no usable port chosen, nothing shown), PortError
+    // Declined (the technician kept the unwritten changes of the edited
+    // configuration; nothing done), Cancelled or NoPort (no usable port chosen, nothing shown),
+    // PortError
     // ("CommPort Error"; detail: why the port did not open), Stopped,
     // DeviceGone (an exchange failed: the device went away; detail: the
     // port's reason), NoAnswer (a command got "No answer"; detail names

@@ -45,6 +45,18 @@ QString OutcomeName(Outcome outcome)
         return QStringLiteral("RecordNotStored");
     case Outcome::SettingsUnusable:
         return QStringLiteral("SettingsUnusable");
+    case Outcome::NoChanges:
+        return QStringLiteral("NoChanges");
+    case Outcome::Declined:
+        return QStringLiteral("Declined");
+    case Outcome::WrongModule:
+        return QStringLiteral("WrongModule");
+    case Outcome::VerifyFailed:
+        return QStringLiteral("VerifyFailed");
+    case Outcome::FileRefused:
+        return QStringLiteral("FileRefused");
+    case Outcome::FileNotSaved:
+        return QStringLiteral("FileNotSaved");
     }
     return QStringLiteral("Outcome(%1)").arg(int(outcome));
 }

@@ -32,6 +32,12 @@ enum class Outcome {
     NotRecorded,        // recording stopped at a check (identifier, "OK", "Error!")
     RecordNotStored,    // "Record could not be stored in ..."
     SettingsUnusable,   // the settings file cannot be written; nothing was sent
+    NoChanges,          // the write had nothing to change in the module; nothing was sent
+    Declined,           // the technician answered Cancel to a question of the flow
+    WrongModule,        // the module chosen for a write is not the module that was read
+    VerifyFailed,       // the module accepted a write but holds something else
+    FileRefused,        // a configuration file cannot be read or does not fit the module
+    FileNotSaved,       // a configuration file could not be written
 };
 
 struct FlowResult

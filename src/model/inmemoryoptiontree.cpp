@@ -55,7 +55,7 @@ OptionTree::Node InMemoryOptionTree::add(Node parent, const QString &key, const 
     }
     Entry &entry = m_nodes.emplaceBack();
     entry.text = text;
-    m_links.append(Links{parent, NoNode, 0, m_keys.size(), key.size()});
+    m_links.append(Links{parent, NoNode, 0, m_keys.size(), key.size(), QString()});
     m_keys.append(key);
     if (parent == NoNode) {
         // Root nodes are siblings of each other, as in a tree view.
@@ -133,6 +133,28 @@ void InMemoryOptionTree::setForeColour(Node node, Colour colour)
 {
     if (isNode(node))
         m_nodes[node].colour = colour;
+}
+
+bool InMemoryOptionTree::isItalic(Node node) const
+{
+    return isNode(node) && m_nodes[node].italic;
+}
+
+void InMemoryOptionTree::setItalic(Node node, bool italic)
+{
+    if (isNode(node))
+        m_nodes[node].italic = italic;
+}
+
+QString InMemoryOptionTree::toolTip(Node node) const
+{
+    return isNode(node) ? m_links[node].toolTip : QString();
+}
+
+void InMemoryOptionTree::setToolTip(Node node, const QString &toolTip)
+{
+    if (isNode(node) && m_links[node].toolTip != toolTip)
+        m_links[node].toolTip = toolTip;
 }
 
 bool InMemoryOptionTree::isExpanded(Node node) const

@@ -31,6 +31,10 @@ public:
     void setBold(Node node, bool bold) override;
     Colour foreColour(Node node) const override;
     void setForeColour(Node node, Colour colour) override;
+    bool isItalic(Node node) const override;
+    void setItalic(Node node, bool italic) override;
+    QString toolTip(Node node) const override;
+    void setToolTip(Node node, const QString &toolTip) override;
     bool isExpanded(Node node) const override;
     void setExpanded(Node node, bool expanded) override;
 
@@ -61,6 +65,7 @@ private:
         Colour colour = Colour::Black;
         bool checked = false;
         bool bold = false;
+        bool italic = false;
         bool expanded = false;
     };
     struct Links
@@ -70,6 +75,7 @@ private:
         int childCount = 0;
         qsizetype keyStart = 0;
         qsizetype keyLength = 0;
+        QString toolTip; // rarely set: kept out of the refresh's cache line
     };
 
     bool isNode(Node node) const { return node >= 0 && node < m_nodes.size(); }

@@ -1,8 +1,9 @@
 #pragma once
 
 // The option tree as the configuration code sees it: nodes with a unique key,
-// a label, a tag (a value text), a check box, a bold flag, a fore colour and
-// an expanded flag, linked to parent, first child and next sibling. Children
+// a label, a tag (a value text), a check box, a bold flag, an italic flag, a
+// fore colour, a tooltip and an expanded flag, linked to parent, first child
+// and next sibling. Children
 // keep the order in which they were added. The in-memory tree implements it
 // for tests and for the command line; the main window's tree view implements
 // it on a widget. Changes made through this interface never raise the view's
@@ -45,6 +46,13 @@ public:
     virtual void setBold(Node node, bool bold) = 0;
     virtual Colour foreColour(Node node) const = 0;
     virtual void setForeColour(Node node, Colour colour) = 0;
+    // Italic marks an option whose value differs from the module's.
+    virtual bool isItalic(Node node) const = 0;
+    virtual void setItalic(Node node, bool italic) = 0;
+    // The node's own tooltip text (empty for none). A view may show more
+    // beside it (what the node's colour means); this is the text set here.
+    virtual QString toolTip(Node node) const = 0;
+    virtual void setToolTip(Node node, const QString &toolTip) = 0;
     virtual bool isExpanded(Node node) const = 0;
     virtual void setExpanded(Node node, bool expanded) = 0;
 

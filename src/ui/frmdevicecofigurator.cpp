@@ -1,6 +1,7 @@
 #include "frmdevicecofigurator.h"
 
 #include "aboutbox.h"
+#include "configurationfile.h"
 #include "configwrite.h"
 #include "dialogvalueeditors.h"
 #include "firmwareinfoframe.h"
@@ -13,6 +14,8 @@
 #include "moduleconfigframe.h"
 #include "moduleconfiguration.h"
 #include "moduleinfoframe.h"
+#include "optionfilter.h"
+#include "optionkeys.h"
 #include "optionspanel.h"
 #include "optiontreeeditor.h"
 #include "optiontreewidget.h"
@@ -32,9 +35,12 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -103,6 +109,8 @@ frmDeviceCofigurator::frmDeviceCofigurator(PortTable &table, std::unique_ptr<Ser
         std::make_unique<OptionTreeEditor>(*m_configuration, *m_editors, *m_statusBar, *m_guard);
     m_write = std::make_unique<ConfigWrite>(*m_devicePort, ports, *m_messageBoxes, *m_statusBar,
                                             *m_configuration, *m_guard);
+    m_file = std::make_unique<ConfigurationFile>(*m_configuration, *m_messageBoxes, *m_statusBar,
+                                                 *m_guard);
     m_moduleConfig->bind(*m_predefined);
     connect(m_configuration.get(), &ModuleConfiguration::changed, this,
             &frmDeviceCofigurator::refresh);
@@ -123,6 +131,20 @@ frmDeviceCofigurator::frmDeviceCofigurator(PortTable &table, std::unique_ptr<Ser
     connect(m_cmdWriteConfig, &QPushButton::clicked, this,
             [this] { (void)m_write->writeConfig(); });
     connect(m_cmdFWUpdate, &QPushButton::clicked, this, &frmDeviceCofigurator::openFirmwareFlasher);
+
+    OptionTreeWidget *view = m_options->tvOptions();
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this,
+            &frmDeviceCofigurator::showOptionMenu);
+    connect(m_options->txtFilter(), &QLineEdit::textChanged, this, [this] { applyFilter(true); });
+    const auto expandAll = [this](bool expanded) {
+        QTreeWidgetItem *top = m_options->tvOptions()->topLevelItem(0);
+        SetOptionsExpanded(*m_tree, m_tree->node(top), expanded);
+    };
+    connect(m_options->cmdExpandAll(), &QToolButton::clicked, this,
+            [expandAll] { expandAll(true); });
+    connect(m_options->cmdCollapseAll(), &QToolButton::clicked, this,
+            [expandAll] { expandAll(false); });
     refresh();
 }
 
@@ -130,6 +152,7 @@ frmDeviceCofigurator::~frmDeviceCofigurator()
 {
     unload();
     // The flows go before the seams they borrow.
+    m_file.reset();
     m_write.reset();
     m_treeEditor.reset();
     m_readout.reset();
@@ -187,6 +210,93 @@ bool frmDeviceCofigurator::saveTraceTo(const QString &path)
     return true;
 }
 
+namespace {
+
+const QString ConfigurationFilter = QStringLiteral("Configuration files (*.json);;All files (*)");
+
+} // namespace
+
+void frmDeviceCofigurator::saveConfiguration()
+{
+    // The module's serial number names the file unless the technician
+    // chooses another name.
+    QString name = m_configuration->deviceInfo().SN;
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]+")), QStringLiteral("_"));
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Save configuration"),
+        (name.isEmpty() ? QStringLiteral("configuration") : name) + QStringLiteral(".json"),
+        ConfigurationFilter);
+    if (!path.isEmpty())
+        (void)saveConfigurationTo(path);
+}
+
+void frmDeviceCofigurator::openConfiguration()
+{
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open configuration"),
+                                                      QString(), ConfigurationFilter);
+    if (!path.isEmpty())
+        (void)openConfigurationFrom(path);
+}
+
+FlowResult frmDeviceCofigurator::saveConfigurationTo(const QString &path)
+{
+    return m_file->save(path);
+}
+
+FlowResult frmDeviceCofigurator::openConfigurationFrom(const QString &path)
+{
+    return m_file->open(path);
+}
+
+std::unique_ptr<QMenu> frmDeviceCofigurator::optionMenu(OptionTree::Node node)
+{
+    auto menu = std::make_unique<QMenu>(this);
+    menu->setObjectName(QStringLiteral("mnuOption"));
+    QAction *toModule = menu->addAction(QStringLiteral("Revert to module value"));
+    toModule->setObjectName(QStringLiteral("mnuRevertToModule"));
+    toModule->setEnabled(m_treeEditor->canRevertToModule(node));
+    connect(toModule, &QAction::triggered, this,
+            [this, node] { (void)m_treeEditor->revertToModule(node); });
+    QAction *toPreset = menu->addAction(QStringLiteral("Revert to preset"));
+    toPreset->setObjectName(QStringLiteral("mnuRevertToPreset"));
+    toPreset->setEnabled(m_treeEditor->canRevertToPreset(node));
+    connect(toPreset, &QAction::triggered, this,
+            [this, node] { (void)m_treeEditor->revertToPreset(node); });
+    return menu;
+}
+
+void frmDeviceCofigurator::showOptionMenu(const QPoint &position)
+{
+    OptionTreeWidget *view = m_options->tvOptions();
+    const OptionTree::Node node = m_tree->node(view->itemAt(position));
+    if (!IsOptionKey(m_tree->key(node)))
+        return;
+    const std::unique_ptr<QMenu> menu = optionMenu(node);
+    menu->exec(view->viewport()->mapToGlobal(position));
+}
+
+void frmDeviceCofigurator::applyFilter(bool expand)
+{
+    OptionTreeWidget *view = m_options->tvOptions();
+    const OptionTree::Node root = m_tree->node(view->topLevelItem(0));
+    if (root == OptionTree::NoNode)
+        return;
+    // A tree built afresh shows the matching items again.
+    expand = expand || root != m_filteredRoot;
+    m_filteredRoot = root;
+    const OptionFilterResult result =
+        FilterOptions(*m_tree, root, m_configuration->deviceInfo(), m_options->txtFilter()->text());
+    for (OptionTree::Node option = m_tree->firstChild(root); option != OptionTree::NoNode;
+         option = m_tree->nextSibling(option)) {
+        for (OptionTree::Node item = m_tree->firstChild(option); item != OptionTree::NoNode;
+             item = m_tree->nextSibling(item))
+            m_tree->item(item)->setHidden(!result.shown.contains(item));
+        m_tree->item(option)->setHidden(!result.shown.contains(option));
+        if (expand && result.expand.contains(option))
+            m_tree->setExpanded(option, true);
+    }
+}
+
 void frmDeviceCofigurator::buildWindow()
 {
     m_moduleInfo = new ModuleInfoFrame;
@@ -230,7 +340,10 @@ void frmDeviceCofigurator::buildWindow()
     // and the other buttons; the display-only boxes come last.
     QWidget *const order[] = {
         m_cmdRdDevInfo,
+        m_options->txtFilter(),
         m_options->tvOptions(),
+        m_options->cmdExpandAll(),
+        m_options->cmdCollapseAll(),
         m_moduleConfig->cmbConfigList(),
         m_moduleConfig->cmdSelPredefCfg(),
         m_cmdWriteConfig,
@@ -250,6 +363,17 @@ void frmDeviceCofigurator::buildWindow()
     };
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
+
+    // Configurations kept as files: the edited one saved, a saved one opened
+    // as the edited configuration of the module read.
+    m_mnuFile = menuBar()->addMenu(QStringLiteral("File"));
+    m_mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    m_mnuOpenConfig = m_mnuFile->addAction(QStringLiteral("Open configuration..."));
+    m_mnuOpenConfig->setObjectName(QStringLiteral("mnuOpenConfig"));
+    connect(m_mnuOpenConfig, &QAction::triggered, this, &frmDeviceCofigurator::openConfiguration);
+    m_mnuSaveConfig = m_mnuFile->addAction(QStringLiteral("Save configuration..."));
+    m_mnuSaveConfig->setObjectName(QStringLiteral("mnuSaveConfig"));
+    connect(m_mnuSaveConfig, &QAction::triggered, this, &frmDeviceCofigurator::saveConfiguration);
 
     m_mnuTools = menuBar()->addMenu(QStringLiteral("Tools"));
     m_mnuTools->setObjectName(QStringLiteral("mnuTools"));
@@ -289,6 +413,13 @@ void frmDeviceCofigurator::refresh()
     m_moduleConfig->refresh(*m_predefined, answers, idle);
     m_options->refresh(*m_configuration);
     m_options->tvOptions()->setEnabled(idle);
+    const bool loaded = m_configuration->isLoaded();
+    m_options->txtFilter()->setEnabled(loaded);
+    m_options->cmdExpandAll()->setEnabled(loaded);
+    m_options->cmdCollapseAll()->setEnabled(loaded);
+    m_mnuOpenConfig->setEnabled(idle && loaded);
+    m_mnuSaveConfig->setEnabled(idle && loaded);
+    applyFilter(false);
     m_cmdRdDevInfo->setEnabled(idle);
     m_cmdFWUpdate->setEnabled(idle && m_readout->hasRun());
     m_cmdWriteConfig->setEnabled(idle && m_configuration->isLoaded());
@@ -340,6 +471,11 @@ void frmDeviceCofigurator::closeEvent(QCloseEvent *event)
             if (frmStrValEdit *d = m_editors->strDialog(); d && d->isVisible())
                 d->reject();
         }
+        return;
+    }
+    // The window's close throws the edited configuration away.
+    if (!m_configuration->confirmDiscard()) {
+        event->ignore();
         return;
     }
     unload();

@@ -14,6 +14,11 @@
 // frmFirmwareFlasher, frmIntValEdit, frmBinValEdit, frmStrValEdit,
 // frmPortControl; one never opened is not opened for that.
 //
+// The tree marks the options not yet written (italic, the module's value as
+// tooltip) and offers their reverts in a context menu; the box above it
+// filters the options. The File menu saves the edited configuration to a
+// file and opens one. A close with unwritten changes asks first.
+//
 // A close while a readout, a write or a tree edit waits for the module is
 // put off: the flow is asked to stop at its next step (an open port window or
 // value editor is cancelled), it closes the port, and the window closes as
@@ -27,6 +32,8 @@
 
 #include <memory>
 
+#include "optiontree.h"
+#include "outcome.h"
 #include "portchooser.h"
 
 class QAction;
@@ -36,6 +43,7 @@ class QPushButton;
 namespace modcfg {
 
 class ConfigWrite;
+class ConfigurationFile;
 class DialogValueEditors;
 class FlowGuard;
 class ModuleConfiguration;
@@ -75,6 +83,14 @@ public:
     // Writes the trace to path; a failure is shown in a message box. What
     // "Save trace..." does once the technician has chosen the file.
     bool saveTraceTo(const QString &path);
+    // What "Save configuration..." and "Open configuration..." do once the
+    // technician has chosen the file; refusals are shown in message boxes.
+    FlowResult saveConfigurationTo(const QString &path);
+    FlowResult openConfigurationFrom(const QString &path);
+    // The context menu of an option (or value) node of the tree: "Revert to
+    // module value" and "Revert to preset", each enabled when it would change
+    // the option. The caller shows it and owns it.
+    std::unique_ptr<QMenu> optionMenu(OptionTree::Node node);
 
     // The window's flows and the state they share.
     FlowGuard &guard() const { return *m_guard; }
@@ -83,6 +99,7 @@ public:
     Readout &readout() const { return *m_readout; }
     OptionTreeEditor &treeEditor() const { return *m_treeEditor; }
     ConfigWrite &write() const { return *m_write; }
+    ConfigurationFile &configurationFile() const { return *m_file; }
     // What the firmware flasher shares with the readout and the write: the
     // device port, the port selection (rescan, modal port window, txtSelPort)
     // and the message boxes.
@@ -102,6 +119,9 @@ public:
     QPushButton *cmdRdDevInfo() const { return m_cmdRdDevInfo; }
     QPushButton *cmdFWUpdate() const { return m_cmdFWUpdate; }
     QPushButton *cmdWriteConfig() const { return m_cmdWriteConfig; }
+    QMenu *mnuFile() const { return m_mnuFile; }
+    QAction *mnuOpenConfig() const { return m_mnuOpenConfig; }
+    QAction *mnuSaveConfig() const { return m_mnuSaveConfig; }
     QMenu *mnuTools() const { return m_mnuTools; }
     QAction *mnuEditor() const { return m_mnuEditor; }
     QAction *mnuSaveTrace() const { return m_mnuSaveTrace; }
@@ -120,6 +140,10 @@ private:
     void openFirmwareFlasher();
     void saveTrace();
     void flowBusyChanged(bool busy);
+    void saveConfiguration();
+    void openConfiguration();
+    void showOptionMenu(const QPoint &position);
+    void applyFilter(bool expand);
     void flowIdle();
     void unload();
 
@@ -131,6 +155,9 @@ private:
     QPushButton *m_cmdRdDevInfo = nullptr;
     QPushButton *m_cmdFWUpdate = nullptr;
     QPushButton *m_cmdWriteConfig = nullptr;
+    QMenu *m_mnuFile = nullptr;
+    QAction *m_mnuOpenConfig = nullptr;
+    QAction *m_mnuSaveConfig = nullptr;
     QMenu *m_mnuTools = nullptr;
     QAction *m_mnuEditor = nullptr;
     QAction *m_mnuSaveTrace = nullptr;
@@ -149,6 +176,10 @@ private:
     std::unique_ptr<Readout> m_readout;
     std::unique_ptr<OptionTreeEditor> m_treeEditor;
     std::unique_ptr<ConfigWrite> m_write;
+    std::unique_ptr<ConfigurationFile> m_file;
+    // The configuration node the filter was last applied to: a new one (a
+    // tree built afresh) gets its matching options expanded again.
+    OptionTree::Node m_filteredRoot = OptionTree::NoNode;
     bool m_closePending = false;
     bool m_unloaded = false;
 };

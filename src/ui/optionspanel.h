@@ -1,13 +1,16 @@
 #pragma once
 
-// The main window's right column: the option tree tvOptions with the legend
-// of its colours and, below them, the write box txtCfgEdited with the
-// configuration a write would send.
+// The main window's right column: the filter box and expand all / collapse
+// all above the option tree tvOptions, the legend of its colours and marks
+// and, below them, the write box txtCfgEdited with the configuration a write
+// would send.
 
 #include <QWidget>
 
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
+class QToolButton;
 
 namespace modcfg {
 
@@ -25,8 +28,15 @@ public:
     OptionTreeWidget *tvOptions() const { return m_tvOptions; }
     QPlainTextEdit *txtCfgEdited() const { return m_txtCfgEdited; }
     QLabel *lblColourLegend() const { return m_lblColourLegend; }
+    // The filter text: options and items whose name contains it.
+    QLineEdit *txtFilter() const { return m_txtFilter; }
+    QToolButton *cmdExpandAll() const { return m_cmdExpandAll; }
+    QToolButton *cmdCollapseAll() const { return m_cmdCollapseAll; }
 
 private:
+    QLineEdit *m_txtFilter;
+    QToolButton *m_cmdExpandAll;
+    QToolButton *m_cmdCollapseAll;
     OptionTreeWidget *m_tvOptions;
     QPlainTextEdit *m_txtCfgEdited;
     QLabel *m_lblColourLegend;

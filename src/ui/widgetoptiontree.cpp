@@ -3,6 +3,7 @@
 #include "optiontreewidget.h"
 
 #include <QPalette>
+#include <QTextDocument>
 #include <QTreeWidgetItem>
 
 namespace modcfg {
@@ -261,7 +262,58 @@ void WidgetOptionTree::setForeColour(Node node, Colour colour)
     e->colour = colour;
     itemsChanging();
     e->item->setForeground(0, colourValue(colour, m_view->palette()));
-    e->item->setToolTip(0, colourToolTip(colour));
+    showToolTip(*e);
+}
+
+bool WidgetOptionTree::isItalic(Node node) const
+{
+    const Entry *e = entry(node);
+    return e && e->item->font(0).italic();
+}
+
+void WidgetOptionTree::setItalic(Node node, bool italic)
+{
+    Entry *e = entry(node);
+    if (!e || e->item->font(0).italic() == italic)
+        return;
+    itemsChanging();
+    QFont font = e->item->font(0);
+    font.setItalic(italic);
+    e->item->setFont(0, font);
+}
+
+QString WidgetOptionTree::toolTip(Node node) const
+{
+    const Entry *e = entry(node);
+    return e ? e->toolTip : QString();
+}
+
+void WidgetOptionTree::setToolTip(Node node, const QString &toolTip)
+{
+    Entry *e = entry(node);
+    if (!e || e->toolTip == toolTip)
+        return;
+    e->toolTip = toolTip;
+    showToolTip(*e);
+}
+
+void WidgetOptionTree::showToolTip(Entry &e)
+{
+    QStringList lines;
+    const QString colour = colourToolTip(e.colour);
+    if (!colour.isEmpty())
+        lines << colour;
+    if (!e.toolTip.isEmpty())
+        lines << e.toolTip;
+    QString text = lines.join(QLatin1Char('\n'));
+    // A module's value may look like markup; it is shown as the characters
+    // it is.
+    if (Qt::mightBeRichText(text))
+        text = QStringLiteral("<p style=\"white-space:pre\">") +
+               text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) +
+               QStringLiteral("</p>");
+    if (e.item->toolTip(0) != text)
+        e.item->setToolTip(0, text);
 }
 
 bool WidgetOptionTree::isExpanded(Node node) const

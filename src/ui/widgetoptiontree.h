@@ -52,6 +52,10 @@ public:
     void setBold(Node node, bool bold) override;
     Colour foreColour(Node node) const override;
     void setForeColour(Node node, Colour colour) override;
+    bool isItalic(Node node) const override;
+    void setItalic(Node node, bool italic) override;
+    QString toolTip(Node node) const override;
+    void setToolTip(Node node, const QString &toolTip) override;
     bool isExpanded(Node node) const override;
     void setExpanded(Node node, bool expanded) override;
 
@@ -81,6 +85,7 @@ private:
         Node nextSibling = NoNode;
         Colour colour = Colour::Black;
         bool expanded = false;
+        QString toolTip; // the node's own; the item shows the colour's meaning above it
     };
 
     Entry *entry(Node node);
@@ -88,6 +93,7 @@ private:
     Node add(Node parent, const QString &key, const QString &text);
     // Called before an item in the view changes.
     void itemsChanging();
+    void showToolTip(Entry &e);
 
     OptionTreeWidget *m_view;
     QList<Entry> m_nodes; // m_nodes[i] is node m_base + i

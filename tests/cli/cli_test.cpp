@@ -51,6 +51,7 @@ enum Status {
     Refused = 6,
     TransferFailed = 7,
     ValueRefused = 8,
+    NotVerified = 10,
     Interrupted = 130,
 };
 
@@ -449,13 +450,14 @@ TEST_P(CliWriteTest, SendsTheEditedConfiguration)
     const Result result =
         cli(QStringList{QStringLiteral("write"), QStringLiteral("COM202")} + GetParam().arguments);
     EXPECT_EQ(result.status, Success) << result.err.toStdString();
-    EXPECT_TRUE(result.err.contains(QStringLiteral("Config written successfully!")))
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Config written and verified")))
         << result.err.toStdString();
     const std::optional<QString> line =
         m_sim.waitForLine(QStringLiteral("command SETAPPCFG"), 5000);
     ASSERT_TRUE(line);
     EXPECT_EQ(*line,
               QStringLiteral("command SETAPPCFG ") + QLatin1String(GetParam().configuration));
+    EXPECT_EQ(m_sim.waitForCommand(5000), QStringLiteral("GETAPPCFG"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, CliWriteTest, testing::ValuesIn(WriteCases),
@@ -730,6 +732,26 @@ const FailureCase FailureCases[] = {
      {"write", "COM202", "--hex", "00"},
      ValueRefused,
      "Nothing was written"},
+    {"FromAFileThatIsNotThere",
+     {"--mode", "boot"},
+     {"write", "COM202", "--from", "/nonexistent/tcu.json"},
+     ValueRefused,
+     "cannot be read"},
+    {"FromWithHex",
+     {},
+     {"write", "COM202", "--from", "a.json", "--hex", "00"},
+     Usage,
+     "--from excludes"},
+    {"SaveOnWrite",
+     {},
+     {"write", "COM202", "--hex", "00", "--save", "a.json"},
+     Usage,
+     "does not belong"},
+    {"NotVerified",
+     {"--mode", "boot", "--store-wrong-byte", "30"},
+     {"write", "COM202", "--set", "CAN2 bitrate=1000"},
+     NotVerified,
+     "byte 30: sent 54, read back AB"},
 };
 
 void PrintTo(const FailureCase &c, std::ostream *os)
@@ -780,6 +802,113 @@ TEST_F(CliTest, SigtermStopsATransferCleanly)
     // The boot loader answers again.
     const Result result = cli({QStringLiteral("read"), QStringLiteral("COM202")});
     EXPECT_EQ(result.status, Success) << result.err.toStdString();
+}
+
+// ------------------------------------------------------------------ configurations as files
+
+// The service script of the README: read --save, an edit of the file,
+// write --from --dry-run, write --from, on another module of the same kind.
+TEST_F(CliTest, SavedConfigurationIsWrittenToAnotherModuleOfTheSameKind)
+{
+    const QString sample = DataFile("sample-module.cfg");
+    startModule({QStringLiteral("--mode"), QStringLiteral("boot")});
+    Result result = cli({QStringLiteral("read"), QStringLiteral("COM202"), QStringLiteral("--save"),
+                         path("tcu.json")});
+    ASSERT_EQ(result.status, Success) << result.err.toStdString();
+    EXPECT_TRUE(result.out.startsWith(QStringLiteral("Port: COM202\n")))
+        << result.out.toStdString();
+    QFile file(path("tcu.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QJsonObject saved = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    QJsonObject configuration = saved.value(QStringLiteral("configuration")).toObject();
+    EXPECT_EQ(configuration.value(QStringLiteral("hex")).toString(), sample);
+    EXPECT_EQ(
+        saved.value(QStringLiteral("module")).toObject().value(QStringLiteral("serialNumber")),
+        QStringLiteral("TCU3-000117"));
+    EXPECT_EQ(saved.value(QStringLiteral("options")).toArray().size(), 14);
+    m_sim.stop();
+
+    // The script's edit: CAN2 at 1000 kbit/s.
+    const QString edited =
+        QStringLiteral("01000110020303195802EC2C014B0300A1B2C3D4E5F60718545255434B2D5443552D3037");
+    configuration.insert(QStringLiteral("hex"), edited);
+    saved.insert(QStringLiteral("configuration"), configuration);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(saved).toJson());
+    file.close();
+
+    QTemporaryDir otherState;
+    ModsimProcess other;
+    ASSERT_TRUE(
+        other.start({QStringLiteral("--mode"), QStringLiteral("boot"), QStringLiteral("--state"),
+                     otherState.path(), QStringLiteral("--sn"), QStringLiteral("TCU3-000200"),
+                     QStringLiteral("--serial"), QStringLiteral("SIM0200")}))
+        << other.errorText().toStdString();
+    result = cli({QStringLiteral("write"), QStringLiteral("COM202"), QStringLiteral("--from"),
+                  path("tcu.json"), QStringLiteral("--dry-run")});
+    EXPECT_EQ(result.status, Success) << result.err.toStdString();
+    EXPECT_EQ(result.out, QStringLiteral("CAN2 bitrate: 250 kbit/s -> 1000 kbit/s\nSETAPPCFG ") +
+                              edited + QLatin1Char('\n'));
+    EXPECT_TRUE(other.waitForLine(QStringLiteral("command GETAPPINFO"), 5000));
+    EXPECT_EQ(other.waitForLine(QStringLiteral("command SETAPPCFG"), 1000), std::nullopt);
+
+    result = cli({QStringLiteral("write"), QStringLiteral("COM202"), QStringLiteral("--from"),
+                  path("tcu.json")});
+    EXPECT_EQ(result.status, Success) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("CAN2 bitrate: 250 kbit/s -> 1000 kbit/s")))
+        << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Config written and verified")))
+        << result.err.toStdString();
+    EXPECT_EQ(other.waitForLine(QStringLiteral("command SETAPPCFG"), 5000),
+              QStringLiteral("command SETAPPCFG ") + edited);
+    EXPECT_EQ(other.waitForCommand(5000), QStringLiteral("GETAPPCFG"));
+
+    // Written once, the module holds it: nothing more to send.
+    result = cli({QStringLiteral("write"), QStringLiteral("COM202"), QStringLiteral("--from"),
+                  path("tcu.json")});
+    EXPECT_EQ(result.status, Success) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("No changes"))) << result.err.toStdString();
+    EXPECT_TRUE(other.waitForLine(QStringLiteral("command GETAPPINFO"), 5000));
+    EXPECT_EQ(other.waitForLine(QStringLiteral("command SETAPPCFG"), 1000), std::nullopt);
+    other.stop();
+
+    // A module whose definitions have another length refuses the file.
+    QString longer = DataFile("sample-module.xml");
+    longer.replace(QStringLiteral("<OPTS L=\"24\">"), QStringLiteral("<OPTS L=\"25\">"));
+    longer.replace(QStringLiteral("</C>"), QStringLiteral(" 00</C>"));
+    QFile longerFile(path("longer.xml"));
+    ASSERT_TRUE(longerFile.open(QIODevice::WriteOnly));
+    longerFile.write(longer.toLatin1());
+    longerFile.close();
+    QTemporaryDir thirdState;
+    ModsimProcess third;
+    ASSERT_TRUE(third.start({QStringLiteral("--mode"), QStringLiteral("boot"),
+                             QStringLiteral("--state"), thirdState.path(), QStringLiteral("--info"),
+                             path("longer.xml"), QStringLiteral("--config"), sample + "00"}))
+        << third.errorText().toStdString();
+    result = cli({QStringLiteral("write"), QStringLiteral("COM202"), QStringLiteral("--from"),
+                  path("tcu.json")});
+    EXPECT_EQ(result.status, ValueRefused) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("has 36 bytes; this module's has 37")))
+        << result.err.toStdString();
+    EXPECT_TRUE(third.waitForLine(QStringLiteral("command GETAPPINFO"), 5000));
+    EXPECT_EQ(third.waitForLine(QStringLiteral("command SETAPPCFG"), 1000), std::nullopt);
+}
+
+// --no-verify: the module's OK is taken, nothing is read back.
+TEST_F(CliTest, NoVerifyTakesTheModulesWord)
+{
+    startModule({QStringLiteral("--mode"), QStringLiteral("boot"),
+                 QStringLiteral("--store-wrong-byte"), QStringLiteral("30")});
+    const Result result =
+        cli({QStringLiteral("write"), QStringLiteral("COM202"), QStringLiteral("--set"),
+             QStringLiteral("CAN2 bitrate=1000"), QStringLiteral("--no-verify")});
+    EXPECT_EQ(result.status, Success) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Config written successfully!")))
+        << result.err.toStdString();
+    EXPECT_TRUE(m_sim.waitForLine(QStringLiteral("command SETAPPCFG"), 5000));
+    EXPECT_EQ(m_sim.waitForCommand(1000), std::nullopt);
 }
 
 // A device the user may not open names the udev rules.

@@ -35,6 +35,12 @@ constexpr Row Rows[] = {
     {Outcome::NotRecorded, ExitStatus::Refused},
     {Outcome::RecordNotStored, ExitStatus::Failed},
     {Outcome::SettingsUnusable, ExitStatus::SettingsUnusable},
+    {Outcome::NoChanges, ExitStatus::Success},
+    {Outcome::Declined, ExitStatus::Failed},
+    {Outcome::WrongModule, ExitStatus::WrongModule},
+    {Outcome::VerifyFailed, ExitStatus::NotVerified},
+    {Outcome::FileRefused, ExitStatus::ValueRefused},
+    {Outcome::FileNotSaved, ExitStatus::Failed},
 };
 
 class ExitStatusOfOutcome : public testing::TestWithParam<Row>

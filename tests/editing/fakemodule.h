@@ -4,7 +4,9 @@
 // CR is echoed and answered in one read (echo CR LF answer CR LF "> "), and
 // the commands are recorded. Commands without an answer get nothing back, as
 // from a module that stays silent; a command listed in failOn makes the next
-// read fail, as when the module is unplugged.
+// read fail, as when the module is unplugged. A SETAPPCFG answered "OK"
+// becomes the answer to GETAPPCFG, as a module keeps what it accepted,
+// unless keepsWrites is false.
 
 #include "portchooser.h"
 #include "scriptedserialport.h"
@@ -28,6 +30,7 @@ public:
     QHash<QString, QString> answers;
     QSet<QString> failOn;
     QStringList commands;
+    bool keepsWrites = true;
 
     // Identity answers, the document and the configuration of a module.
     void setModule(const QString &infoFile, const QString &appCfg)
@@ -60,7 +63,11 @@ private:
         const auto it = answers.find(word);
         if (it == answers.end())
             return {};
-        return {written + "\n" + it->toLatin1() + "\r\n> "};
+        const QByteArray reply = written + "\n" + it->toLatin1() + "\r\n> ";
+        if (word == QLatin1String("SETAPPCFG") && it->trimmed() == QLatin1String("OK") &&
+            keepsWrites)
+            answers.insert(QStringLiteral("GETAPPCFG"), command.section(QLatin1Char(' '), 1));
+        return {reply};
     }
 
     ScriptedSerialPort &m_port;

@@ -2,6 +2,7 @@
 // module, edit it in the tree, write it back, and the module's refusals.
 
 #include "combinedportenumerator.h"
+#include "configurationfile.h"
 #include "configwrite.h"
 #include "flowguard.h"
 #include "functions.h"
@@ -25,6 +26,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -40,6 +43,17 @@ QString SampleConfiguration()
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromLatin1(file.readAll()).trimmed();
+}
+
+// The arguments of another simulated module in boot mode on ports number and
+// number + 1.
+QStringList OtherModule(int number)
+{
+    return {"--mode",      "boot",
+            "--app-port",  QStringLiteral("COM%1").arg(number),
+            "--boot-port", QStringLiteral("COM%1").arg(number + 1),
+            "--serial",    QStringLiteral("EDIT%1").arg(number),
+            "--sn",        QStringLiteral("OTHER-%1").arg(number)};
 }
 
 class ConfiguratorModsim : public testing::Test
@@ -59,6 +73,7 @@ protected:
     Readout readout{port, chooser, messages, status, configuration, guard};
     OptionTreeEditor treeEditor{configuration, editors, status, guard};
     ConfigWrite write{port, chooser, messages, status, configuration, guard};
+    ConfigurationFile files{configuration, messages, status, guard};
 
     // Each test its own ports and serial number, so that no written
     // configuration of another test is found in the state folder.
@@ -140,9 +155,11 @@ TEST_F(ConfiguratorModsim, ReadEditAndWriteBack)
     EXPECT_EQ(afterBits, StrToHex(configuration.deviceInfo().EditedCfg));
 
     EXPECT_EQ(write.writeConfig().outcome, Outcome::Done);
-    EXPECT_EQ(messages.shown(), QStringList{"Config written successfully!"});
-    EXPECT_TRUE(sim.commands().contains(QStringLiteral("SETAPPCFG ") + afterBits))
-        << sim.commands().join('|').toStdString();
+    ASSERT_EQ(messages.asked().size(), 1); // the change list
+    EXPECT_EQ(messages.shown().last(), QStringLiteral("Config written and verified"));
+    const QStringList commands = sim.commands();
+    EXPECT_EQ(commands.mid(commands.size() - 3),
+              (QStringList{"GETSN", QStringLiteral("SETAPPCFG ") + afterBits, "GETAPPCFG"}));
     EXPECT_FALSE(port.isOpen());
     EXPECT_FALSE(write.isRunning());
 
@@ -157,9 +174,97 @@ TEST_F(ConfiguratorModsim, RefusedWriteIsReported)
     startSim(243, {"--refuse-setappcfg"});
     readout.readInfo();
     ASSERT_TRUE(messages.shown().isEmpty());
+    click(uncheckedItem(QStringLiteral("OPTION00000001")));
+    const QString edited = configuration.txtCfgEdited();
     EXPECT_EQ(write.writeConfig().outcome, Outcome::ConfigRefused);
-    EXPECT_EQ(messages.shown(), QStringList{"Error! Config was not set !"});
-    EXPECT_TRUE(sim.commands().contains(QStringLiteral("SETAPPCFG ") + SampleConfiguration()));
+    EXPECT_EQ(messages.shown().last(), QStringLiteral("Error! Config was not set !"));
+    EXPECT_TRUE(sim.commands().contains(QStringLiteral("SETAPPCFG ") + edited));
+    // The module refused: the change is still unwritten.
+    EXPECT_TRUE(configuration.hasUnwrittenChanges());
+}
+
+// A module that says OK but keeps something else: the read-back tells.
+TEST_F(ConfiguratorModsim, ModuleThatStoresSomethingElseFailsTheVerification)
+{
+    startSim(249, {"--store-wrong-byte", "30"});
+    ASSERT_EQ(readout.readInfo().outcome, Outcome::Done);
+    click(uncheckedItem(QStringLiteral("OPTION00000001")));
+    const FlowResult result = write.writeConfig();
+    EXPECT_EQ(result.outcome, Outcome::VerifyFailed);
+    // Byte 30 is the "T" of the module name TRUCK-TCU-07.
+    EXPECT_EQ(result.detail, QStringLiteral("byte 30: sent 54, read back AB"));
+    EXPECT_EQ(messages.shown().last(),
+              QStringLiteral("Config written, but the module holds something else: ") +
+                  result.detail);
+    EXPECT_EQ(sim.commands().last(), QStringLiteral("GETAPPCFG"));
+    // The tree marks what the module holds now: its name, not the edit.
+    const OptionTree::Node name = tree.find(QStringLiteral("OPTION0000000E"));
+    EXPECT_TRUE(tree.isItalic(name));
+    EXPECT_TRUE(tree.toolTip(name).startsWith(QStringLiteral("The module holds: TRUCK-\xAB")))
+        << tree.toolTip(name).toStdString();
+    EXPECT_FALSE(tree.isItalic(tree.find(QStringLiteral("OPTION00000001"))));
+    EXPECT_FALSE(port.isOpen());
+}
+
+// A configuration saved from one module goes to another of the same kind
+// (there it is written and verified) and is refused by a module whose
+// definitions have another length.
+TEST_F(ConfiguratorModsim, SavedConfigurationRestoresOnAnotherModuleOfTheSameKind)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tcu.json"));
+    startSim(251);
+    ASSERT_EQ(readout.readInfo().outcome, Outcome::Done);
+    click(uncheckedItem(QStringLiteral("OPTION00000001")));
+    click(QStringLiteral("OPTION00000005_VALUE00000000"));
+    const QString saved = configuration.txtCfgEdited();
+    ASSERT_NE(saved, SampleConfiguration());
+    ASSERT_EQ(files.save(path).outcome, Outcome::Done);
+    sim.stop();
+
+    // The other module holds "City bus with LIN".
+    const QString cityBus =
+        QStringLiteral("0200011031120F095802E02E025001000000000000000000434954594255532D54435532");
+    {
+        ModsimProcess other;
+        ASSERT_TRUE(other.start(OtherModule(253) + QStringList{"--config", cityBus}))
+            << other.errorText().toStdString();
+        messages.clear();
+        ASSERT_EQ(readout.readInfo().outcome, Outcome::Done); // the edits are let go (OK)
+        EXPECT_EQ(messages.asked().size(), 1);
+        EXPECT_EQ(readout.answers().SN, QStringLiteral("OTHER-253"));
+        EXPECT_EQ(files.open(path).outcome, Outcome::Done);
+        EXPECT_EQ(configuration.txtCfgEdited(), saved);
+        EXPECT_EQ(write.writeConfig().outcome, Outcome::Done);
+        EXPECT_EQ(messages.shown().last(), QStringLiteral("Config written and verified"));
+        EXPECT_TRUE(other.commands().contains(QStringLiteral("SETAPPCFG ") + saved));
+        ASSERT_EQ(readout.readInfo().outcome, Outcome::Done);
+        EXPECT_EQ(readout.answers().AppCfg, saved);
+    }
+
+    // A module of another kind: one byte longer.
+    QFile sample(QStringLiteral(MODCFG_DATA_DIR "/sample-module.xml"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    QString longer = QString::fromLatin1(sample.readAll());
+    longer.replace(QStringLiteral("<OPTS L=\"24\">"), QStringLiteral("<OPTS L=\"25\">"));
+    longer.replace(QRegularExpression(QStringLiteral("</C>")), QStringLiteral(" 00</C>"));
+    const QString longerPath = dir.filePath(QStringLiteral("longer.xml"));
+    QFile longerFile(longerPath);
+    ASSERT_TRUE(longerFile.open(QIODevice::WriteOnly));
+    longerFile.write(longer.toLatin1());
+    longerFile.close();
+    ModsimProcess third;
+    ASSERT_TRUE(third.start(OtherModule(255) + QStringList{"--info", longerPath, "--config",
+                                                           SampleConfiguration() + "00"}))
+        << third.errorText().toStdString();
+    ASSERT_EQ(readout.readInfo().outcome, Outcome::Done);
+    messages.clear();
+    const FlowResult refused = files.open(path);
+    EXPECT_EQ(refused.outcome, Outcome::FileRefused);
+    EXPECT_TRUE(refused.message.contains(QStringLiteral("has 36 bytes; this module's has 37")))
+        << refused.message.toStdString();
+    EXPECT_EQ(messages.shown(), QStringList{refused.message});
+    EXPECT_EQ(configuration.txtCfgEdited(), SampleConfiguration() + "00");
 }
 
 TEST_F(ConfiguratorModsim, SilentModuleRefusesTheWrite)
@@ -172,8 +277,12 @@ TEST_F(ConfiguratorModsim, SilentModuleRefusesTheWrite)
     EXPECT_EQ(this->configuration.txtCfgEdited(), SampleConfiguration());
     messages.clear();
     EXPECT_EQ(write.writeConfig().outcome, Outcome::NoAnswer);
-    EXPECT_EQ(messages.shown(), QStringList{"Error! Config was not set !"});
-    EXPECT_TRUE(sim.waitForCommand(5000).has_value());
+    // Nothing was read, so every option is listed as a change; the module
+    // does not even tell its serial number, and nothing is sent after that.
+    EXPECT_EQ(messages.asked().size(), 1);
+    EXPECT_EQ(messages.shown().last(), QStringLiteral("Error! Config was not set !"));
+    EXPECT_EQ(sim.waitForCommand(5000), QStringLiteral("GETSN"));
+    EXPECT_EQ(sim.waitForCommand(1000), std::nullopt);
     EXPECT_FALSE(port.isOpen());
 }
 

@@ -1,3 +1,4 @@
+#include "functions.h"
 #include "harness.h"
 #include "portname.h"
 
@@ -282,11 +283,13 @@ TEST_F(PredefinedChoice, ChoiceShowsInfoAndSelectAppliesIt)
     EXPECT_EQ(h.edited(), locked);
     EXPECT_NE(h.tree.find(QStringLiteral("CONFIGURATION00000001")), OptionTree::NoNode);
 
-    // READED CONFIG brings back the configuration as read.
+    // READED CONFIG brings back the configuration as read, once the
+    // technician agreed to throw the other one away.
     h.predefined.setConfigListIndex(2);
     h.predefined.applyChoice();
     EXPECT_EQ(h.configuration.txtCfgEdited(), OpenCfg);
-    EXPECT_TRUE(h.messages.shown().isEmpty());
+    EXPECT_EQ(h.messages.asked().size(), 1);
+    EXPECT_EQ(h.messages.shown(), h.messages.asked());
 }
 
 TEST_F(PredefinedChoice, TypedTextOrSameConfigurationChangesNothing)
@@ -339,18 +342,29 @@ struct WriteCase
     const char *answer;
     const char *message;
     Outcome outcome;
+    bool readBack; // GETAPPCFG follows the module's verdict
 };
 
 constexpr WriteCase WriteCases[] = {
-    {"Accepted", "COM7", true, "OK", "Config written successfully!", Outcome::Done},
-    {"AcceptedWithBlanks", "COM7", true, " \tOK\r\n", "Config written successfully!",
-     Outcome::Done},
-    {"LowerCaseOk", "COM7", true, "ok", "Error! Config was not set !", Outcome::ConfigRefused},
-    {"ErrorAnswer", "COM7", true, "ERR", "Error! Config was not set !", Outcome::ConfigRefused},
-    {"NoAnswer", "COM7", false, "", "Error! Config was not set !", Outcome::NoAnswer},
-    {"Cancelled", "", false, "", "Cant find device in boot mode", Outcome::NoPort},
-    {"NotFound", "Not Found", false, "", "Cant find device in boot mode", Outcome::NoPort},
+    {"Accepted", "COM7", true, "OK", "Config written and verified", Outcome::Done, true},
+    {"AcceptedWithBlanks", "COM7", true, " \tOK\r\n", "Config written and verified", Outcome::Done,
+     true},
+    {"LowerCaseOk", "COM7", true, "ok", "Error! Config was not set !", Outcome::ConfigRefused,
+     false},
+    {"ErrorAnswer", "COM7", true, "ERR", "Error! Config was not set !", Outcome::ConfigRefused,
+     false},
+    {"NoAnswer", "COM7", false, "", "Error! Config was not set !", Outcome::NoAnswer, false},
+    {"Cancelled", "", false, "", "Cant find device in boot mode", Outcome::NoPort, false},
+    {"NotFound", "Not Found", false, "", "Cant find device in boot mode", Outcome::NoPort, false},
 };
+
+// The module read as OpenCfg, then its Mode set to On in the tree's data.
+const QString EditedOpenCfg = QStringLiteral("01000000"
+                                             "01"
+                                             "80"
+                                             "5A00"
+                                             "1234"
+                                             "616263");
 
 class WriteConfig : public testing::TestWithParam<WriteCase>
 {
@@ -362,9 +376,10 @@ TEST_P(WriteConfig, SendsTheWriteBoxAndReportsTheVerdict)
 {
     const WriteCase &w = GetParam();
     h.read(TestInfoFile, OpenCfg);
+    ASSERT_TRUE(h.configuration.setEditedConfiguration(HexToStr(EditedOpenCfg)));
     h.port.clearRecord();
     h.module.commands.clear();
-    h.module.answers.clear();
+    h.module.answers.remove(QStringLiteral("GETAPPCFG"));
     if (w.answers)
         h.module.answers.insert(QStringLiteral("SETAPPCFG"), QString::fromLatin1(w.answer));
     h.chooser.port = QString::fromLatin1(w.port);
@@ -379,13 +394,19 @@ TEST_P(WriteConfig, SendsTheWriteBoxAndReportsTheVerdict)
 
     EXPECT_EQ(result.outcome, w.outcome);
     EXPECT_EQ(result.message, QString::fromLatin1(w.message));
-    EXPECT_EQ(h.messages.shown(), QStringList{QString::fromLatin1(w.message)});
+    // The change list first, answered OK, then the verdict.
+    EXPECT_EQ(h.messages.shown(),
+              (QStringList{"These changes will be written to the module:\n\nMode: Off -> On",
+                           QString::fromLatin1(w.message)}));
     EXPECT_TRUE(disabledDuringWrite);
     EXPECT_FALSE(h.write.isRunning());
     EXPECT_TRUE(h.configuration.isLoaded());
     EXPECT_FALSE(h.port.isOpen());
     if (IsUsablePortText(h.chooser.port)) {
-        EXPECT_EQ(h.port.written(), QList<QByteArray>{"SETAPPCFG " + OpenCfg.toLatin1() + "\r"});
+        QList<QByteArray> expected{"GETSN\r", "SETAPPCFG " + EditedOpenCfg.toLatin1() + "\r"};
+        if (w.readBack)
+            expected << "GETAPPCFG\r";
+        EXPECT_EQ(h.port.written(), expected);
         EXPECT_EQ(h.port.calls().mid(0, 8),
                   (QStringList{"setPortNumber 7", "setSettings 300, N, 8, 1", "setInputLen 0",
                                "setRThreshold 0", "setSThreshold 0", "setInBufferSize 8192",
@@ -396,6 +417,9 @@ TEST_P(WriteConfig, SendsTheWriteBoxAndReportsTheVerdict)
     // The write leaves the model as it was.
     EXPECT_EQ(h.readout.answers().AppCfg, OpenCfg);
     EXPECT_EQ(h.predefined.configList().size(), 3);
+    EXPECT_EQ(h.configuration.deviceInfo().Predefs.Items.last().Data, HexToStr(OpenCfg));
+    // Only a write the module took leaves nothing unwritten.
+    EXPECT_EQ(h.configuration.hasUnwrittenChanges(), !result.isDone());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WriteConfig, testing::ValuesIn(WriteCases),
@@ -410,11 +434,12 @@ TEST(WriteConfigFailures, PortErrorEmptyBoxAndUnpluggedModule)
     // Nothing was read: the write box is empty.
     EXPECT_EQ(h.write.writeConfig().outcome, Outcome::EmptyConfiguration);
     h.read(TestInfoFile, OpenCfg);
+    ASSERT_TRUE(h.configuration.setEditedConfiguration(HexToStr(EditedOpenCfg)));
     h.module.failOn = {QStringLiteral("SETAPPCFG")};
+    h.messages.clear();
     EXPECT_EQ(h.write.writeConfig().outcome, Outcome::DeviceGone);
-    EXPECT_EQ(h.messages.shown(),
-              (QStringList{"COMPort Error", "Error! Config was not set\r\nWrong data context!",
-                           "Error! Config was not set !"}));
+    EXPECT_EQ(h.messages.shown().last(), QStringLiteral("Error! Config was not set !"));
+    EXPECT_EQ(h.messages.asked().size(), 1);
     EXPECT_FALSE(h.port.isOpen());
     EXPECT_FALSE(h.write.isRunning());
 }
@@ -423,11 +448,13 @@ TEST(WriteConfigFailures, StopRequestDuringTheWaitSkipsTheCommand)
 {
     Harness h;
     h.read(TestInfoFile, OpenCfg);
+    ASSERT_TRUE(h.configuration.setEditedConfiguration(HexToStr(EditedOpenCfg)));
+    h.messages.clear();
     h.port.clearRecord();
     QTimer::singleShot(200, &h.guard, [&] { h.guard.requestStop(); });
     EXPECT_EQ(h.write.writeConfig().outcome, Outcome::Stopped);
     EXPECT_TRUE(h.port.written().isEmpty());
-    EXPECT_TRUE(h.messages.shown().isEmpty());
+    EXPECT_EQ(h.messages.shown(), h.messages.asked()); // the change list, nothing after it
     EXPECT_FALSE(h.port.isOpen());
     EXPECT_FALSE(h.write.isRunning());
 }

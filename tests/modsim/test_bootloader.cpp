@@ -358,3 +358,24 @@ TEST(ModsimState, WrittenConfigurationSurvivesRestarts)
 }
 
 } // namespace
+
+// --store-wrong-byte: the module says OK and then holds one byte inverted;
+// a byte past the end changes nothing.
+TEST(ModsimFaults, StoreWrongByteKeepsSomethingElseThanWasSent)
+{
+    for (const auto &[byte, held] : {std::pair<const char *, QByteArray>{"1", "A15DA3A4A5"},
+                                     std::pair<const char *, QByteArray>{"5", "A1A2A3A4A5"}}) {
+        SCOPED_TRACE(byte);
+        QTemporaryDir state;
+        SimRunner sim;
+        sim.setStateDir(state.path());
+        ASSERT_TRUE(
+            sim.start(bootArgs({QStringLiteral("--store-wrong-byte"), QString::fromLatin1(byte)})));
+        PtyLine line;
+        ASSERT_TRUE(line.open(sim.firstReady().device, 300));
+        ASSERT_TRUE(line.write("SETAPPCFG A1A2A3A4A5\r"));
+        ASSERT_EQ(line.readUntil("> "), answer("SETAPPCFG A1A2A3A4A5", "OK"));
+        ASSERT_TRUE(line.write("GETAPPCFG\r"));
+        EXPECT_EQ(line.readUntil("> "), answer("GETAPPCFG", held));
+    }
+}

@@ -1,6 +1,7 @@
 // The main window and the port window end to end, against the simulated
 // module (modsim) on a pseudo-terminal.
 
+#include "configurationfile.h"
 #include "dialogvalueeditors.h"
 #include "flowguard.h"
 #include "frmdevicecofigurator.h"
@@ -28,6 +29,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +44,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +95,20 @@ void answerPortWindow(const QString &portName)
                 ports->model().selectBootListEntry(i);
         ports->cmdSelect()->click();
     });
+}
+
+// Answers the next message box (other than ignore) with a key, as the
+// technician's keyboard does: the key goes to the box's focused button.
+void answerBoxWithKey(QString &text, Qt::Key key, QWidget *ignore = nullptr)
+{
+    test::answerNextModal(
+        [&text, key](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            ASSERT_NE(box, nullptr);
+            text = box->text();
+            QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, key);
+        },
+        20000, ignore);
 }
 
 class MainWindowTest : public testing::Test
@@ -164,6 +181,24 @@ protected:
         return OptionTree::NoNode;
     }
 
+    // Reads the module on the simulator's port and edits one unlocked list
+    // option through its check box; returns the node's key.
+    QString readAndEdit()
+    {
+        readInfo(sim.firstReady().portName);
+        const OptionTree::Node target = uncheckedListItem();
+        EXPECT_NE(target, OptionTree::NoNode);
+        const QString key = window->optionTree().key(target);
+        QTest::mouseClick(window->options()->tvOptions()->viewport(), Qt::LeftButton, {},
+                          checkBoxOf(target));
+        return key;
+    }
+    // The option node of a value node's key.
+    OptionTree::Node optionOf(const QString &valueKey)
+    {
+        return window->optionTree().find(valueKey.left(14));
+    }
+
     ModsimProcess sim;
     PortTable table;
     SystemSerialPort *devicePort = nullptr;
@@ -180,8 +215,8 @@ TEST_F(MainWindowTest, StartStateAndUnloadOrder)
     // Every text box is display only and empty.
     const QList<QLineEdit *> lines = w.centralWidget()->findChildren<QLineEdit *>();
     for (QLineEdit *box : lines) {
-        if (box->parent() == w.moduleConfig()->cmbConfigList())
-            continue; // the list's own text line
+        if (box->parent() == w.moduleConfig()->cmbConfigList() || box == w.options()->txtFilter())
+            continue; // the list's own text line, the filter box
         EXPECT_TRUE(box->isReadOnly()) << box->objectName().toStdString();
         EXPECT_TRUE(box->text().isEmpty()) << box->objectName().toStdString();
     }
@@ -315,8 +350,17 @@ TEST_F(MainWindowTest, ReadoutFillsTheWindowAndTheTreeEdits)
     EXPECT_TRUE(tree.isChecked(tree.find(key)));
     EXPECT_TRUE(tree.isBold(tree.find(key)));
 
-    // "READED CONFIG" and Select restore what was read.
+    // "READED CONFIG" and Select restore what was read, once the technician
+    // agreed to throw the edit away.
+    QString question;
+    test::answerNextModal([&](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        ASSERT_NE(box, nullptr);
+        question = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
     window->moduleConfig()->cmdSelPredefCfg()->click();
+    EXPECT_TRUE(question.contains(QStringLiteral("Throw them away?"))) << question.toStdString();
     EXPECT_EQ(window->options()->txtCfgEdited()->toPlainText(), readHex);
 
     // A second readout rebuilds everything once more.
@@ -335,7 +379,7 @@ struct WriteCase
 };
 
 constexpr WriteCase writeCases[] = {
-    {"accepted", false, true, "Config written successfully!"},
+    {"accepted", false, true, "Config written and verified"},
     {"refused", true, true, "Error! Config was not set !"},
     {"cancelled", false, false, "Cant find device in boot mode"},
 };
@@ -354,35 +398,50 @@ TEST_P(WriteTest, WriteShowsTheModulesVerdictWithTheWindowDisabledMeanwhile)
     const QString port = sim.firstReady().portName;
     createWindow();
     readInfo(port);
+    const OptionTree::Node target = uncheckedListItem();
+    ASSERT_NE(target, OptionTree::NoNode);
+    QTest::mouseClick(window->options()->tvOptions()->viewport(), Qt::LeftButton, {},
+                      checkBoxOf(target));
     const QString hex = window->options()->txtCfgEdited()->toPlainText();
-    ASSERT_FALSE(hex.isEmpty());
+    ASSERT_NE(hex, CleanHex(boxText(window.get(), "txtAppConfig")));
 
     std::optional<bool> enabledDuringWrite;
+    QString changes;
     QString message;
+    // The change list, OK; the port window; the verdict.
     test::answerNextModal([&](QWidget *w) {
-        auto *ports = qobject_cast<frmPortControl *>(w);
-        ASSERT_NE(ports, nullptr);
-        enabledDuringWrite = window->centralWidget()->isEnabled();
+        auto *list = qobject_cast<QMessageBox *>(w);
+        ASSERT_NE(list, nullptr);
+        changes = list->text();
         test::answerNextModal(
-            [&](QWidget *box) {
-                if (auto *b = qobject_cast<QMessageBox *>(box)) {
-                    message = b->text();
-                    b->button(QMessageBox::Ok)->click();
+            [&](QWidget *w) {
+                auto *ports = qobject_cast<frmPortControl *>(w);
+                ASSERT_NE(ports, nullptr);
+                enabledDuringWrite = window->centralWidget()->isEnabled();
+                test::answerNextModal(
+                    [&](QWidget *box) {
+                        if (auto *b = qobject_cast<QMessageBox *>(box)) {
+                            message = b->text();
+                            b->button(QMessageBox::Ok)->click();
+                        }
+                    },
+                    20000, ports);
+                if (c.select) {
+                    const QList<PortListEntry> &boot = ports->model().cmbUSBBootList();
+                    for (int i = 0; i < boot.size(); ++i)
+                        if (boot[i].text == port)
+                            ports->model().selectBootListEntry(i);
+                    ports->cmdSelect()->click();
+                } else {
+                    ports->cmdCancel()->click();
                 }
             },
-            20000, ports);
-        if (c.select) {
-            const QList<PortListEntry> &boot = ports->model().cmbUSBBootList();
-            for (int i = 0; i < boot.size(); ++i)
-                if (boot[i].text == port)
-                    ports->model().selectBootListEntry(i);
-            ports->cmdSelect()->click();
-        } else {
-            ports->cmdCancel()->click();
-        }
+            20000, list);
+        list->button(QMessageBox::Ok)->click();
     });
     clickAndWait(window->cmdWriteConfig());
 
+    EXPECT_EQ(changes.count(QStringLiteral(" -> ")), 1) << changes.toStdString();
     EXPECT_EQ(enabledDuringWrite, std::optional<bool>(false));
     EXPECT_EQ(message, QString::fromLatin1(c.message));
     EXPECT_TRUE(window->centralWidget()->isEnabled());
@@ -390,9 +449,11 @@ TEST_P(WriteTest, WriteShowsTheModulesVerdictWithTheWindowDisabledMeanwhile)
     EXPECT_FALSE(devicePort->isOpen());
     const QStringList commands = sim.commands();
     if (c.select)
-        EXPECT_EQ(commands.last(), QStringLiteral("SETAPPCFG ") + hex);
+        EXPECT_TRUE(commands.contains(QStringLiteral("SETAPPCFG ") + hex));
     else
         EXPECT_FALSE(commands.last().startsWith(QStringLiteral("SETAPPCFG")));
+    if (c.select && !c.refuse)
+        EXPECT_EQ(commands.last(), QStringLiteral("GETAPPCFG"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Verdicts, WriteTest, testing::ValuesIn(writeCases),
@@ -414,6 +475,220 @@ TEST_F(MainWindowTest, AboutBoxNamesTheVersionAndTheLicence)
     about->trigger();
     EXPECT_TRUE(text.contains(QStringLiteral("modcfg " MODCFG_VERSION))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("MIT License"))) << text.toStdString();
+}
+
+// The technician sees the change before it is written: Escape on the list
+// sends nothing, Enter goes on to a verified write; the mark goes with it.
+TEST_F(MainWindowTest, ChangeListComesFirstThenAVerifiedWrite)
+{
+    startSim({QStringLiteral("--mode"), QStringLiteral("boot")});
+    createWindow();
+    const QString key = readAndEdit();
+    WidgetOptionTree &tree = window->optionTree();
+    const OptionTree::Node option = optionOf(key);
+    const QString name = tree.text(option).section(QLatin1Char(':'), 0, 0);
+    const QString now = tree.text(tree.find(key));
+    EXPECT_TRUE(tree.isItalic(option));
+    EXPECT_TRUE(tree.item(option)->font(0).italic());
+    EXPECT_TRUE(tree.toolTip(option).startsWith(QStringLiteral("The module holds: ")));
+    const int readCommands = int(sim.commands().size());
+
+    QString changes;
+    answerBoxWithKey(changes, Qt::Key_Escape);
+    clickAndWait(window->cmdWriteConfig());
+    EXPECT_TRUE(changes.startsWith(QStringLiteral("These changes will be written to the module:")));
+    const QStringList lines = changes.split(QLatin1Char('\n')).mid(2);
+    ASSERT_EQ(lines.size(), 1) << changes.toStdString();
+    EXPECT_TRUE(lines.first().startsWith(name + QStringLiteral(": ")));
+    EXPECT_TRUE(lines.first().endsWith(QStringLiteral(" -> ") + now))
+        << lines.first().toStdString();
+    EXPECT_FALSE(window->portControl()->isVisible());
+    EXPECT_EQ(sim.commands().size(), readCommands);
+
+    QString verdict;
+    test::answerNextModal([&](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        ASSERT_NE(box, nullptr);
+        answerPortWindow(sim.firstReady().portName);
+        answerBoxWithKey(verdict, Qt::Key_Return, window->portControl());
+        QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+    });
+    clickAndWait(window->cmdWriteConfig());
+    EXPECT_EQ(verdict, QStringLiteral("Config written and verified"));
+    EXPECT_EQ(sim.commands().mid(readCommands),
+              (QStringList{"GETSN",
+                           QStringLiteral("SETAPPCFG ") +
+                               window->options()->txtCfgEdited()->toPlainText(),
+                           "GETAPPCFG"}));
+    EXPECT_FALSE(tree.isItalic(optionOf(key)));
+    EXPECT_TRUE(tree.toolTip(optionOf(key)).isEmpty());
+}
+
+// Read info and closing the window ask before unwritten changes are lost.
+TEST_F(MainWindowTest, UnwrittenChangesAreNotThrownAwayUnasked)
+{
+    startSim({QStringLiteral("--mode"), QStringLiteral("boot")});
+    createWindow();
+    readAndEdit();
+    const QString edited = window->options()->txtCfgEdited()->toPlainText();
+    const int readCommands = int(sim.commands().size());
+
+    QString question;
+    answerBoxWithKey(question, Qt::Key_Escape);
+    clickAndWait(window->cmdRdDevInfo());
+    EXPECT_TRUE(question.contains(QStringLiteral("Throw them away?"))) << question.toStdString();
+    EXPECT_EQ(sim.commands().size(), readCommands);
+    EXPECT_EQ(window->options()->txtCfgEdited()->toPlainText(), edited);
+
+    question.clear();
+    answerBoxWithKey(question, Qt::Key_Escape);
+    EXPECT_FALSE(window->close());
+    EXPECT_FALSE(question.isEmpty());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(unloaded);
+
+    question.clear();
+    answerBoxWithKey(question, Qt::Key_Return);
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(question.isEmpty());
+    EXPECT_TRUE(unloaded);
+}
+
+// The option's context menu, opened as a right click opens it.
+TEST_F(MainWindowTest, ContextMenuRevertsAnOption)
+{
+    startSim({QStringLiteral("--mode"), QStringLiteral("boot")});
+    createWindow();
+    const QString key = readAndEdit();
+    WidgetOptionTree &tree = window->optionTree();
+    const QString read = CleanHex(boxText(window.get(), "txtAppConfig"));
+    ASSERT_NE(window->options()->txtCfgEdited()->toPlainText(), read);
+
+    std::unique_ptr<QMenu> menu = window->optionMenu(optionOf(key));
+    const QList<QAction *> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions.at(0)->text(), QStringLiteral("Revert to module value"));
+    EXPECT_EQ(actions.at(1)->text(), QStringLiteral("Revert to preset"));
+    EXPECT_TRUE(actions.at(0)->isEnabled());
+
+    QStringList shown;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!popup)
+            return;
+        poll.stop();
+        for (QAction *action : popup->actions())
+            shown << action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)"));
+        popup->actions().first()->trigger();
+        popup->close();
+    });
+    poll.start();
+    OptionTreeWidget *view = window->options()->tvOptions();
+    const QPoint at = view->visualItemRect(tree.item(optionOf(key))).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &click);
+    EXPECT_EQ(shown.size(), 2) << shown.join('|').toStdString();
+    EXPECT_EQ(window->options()->txtCfgEdited()->toPlainText(), read);
+    EXPECT_FALSE(tree.isItalic(optionOf(key)));
+    EXPECT_FALSE(window->optionMenu(optionOf(key))->actions().at(0)->isEnabled());
+}
+
+// The filter box keeps what matches and the options of matching items;
+// expand all and collapse all act on every option.
+TEST_F(MainWindowTest, FilterBoxAndExpandAndCollapseAll)
+{
+    startSim({QStringLiteral("--mode"), QStringLiteral("boot")});
+    createWindow();
+    QLineEdit *filter = window->options()->txtFilter();
+    EXPECT_FALSE(filter->isEnabled());
+    readInfo(sim.firstReady().portName);
+    ASSERT_TRUE(filter->isEnabled());
+    OptionTreeWidget *view = window->options()->tvOptions();
+    QTreeWidgetItem *root = view->topLevelItem(0);
+    const auto visible = [&] {
+        QStringList texts;
+        for (int i = 0; i < root->childCount(); ++i) {
+            QTreeWidgetItem *option = root->child(i);
+            if (option->isHidden())
+                continue;
+            texts << option->text(0) + (option->isExpanded() ? QStringLiteral(" +") : QString());
+            for (int k = 0; k < option->childCount(); ++k)
+                if (!option->child(k)->isHidden())
+                    texts << QStringLiteral("  ") + option->child(k)->text(0);
+        }
+        return texts;
+    };
+    const int all = int(visible().size());
+
+    filter->setFocus();
+    QTest::keyClicks(filter, QStringLiteral("bright"));
+    EXPECT_EQ(visible(), QStringList{"LED brightness:0000004B %"});
+    filter->clear();
+    QTest::keyClicks(filter, QStringLiteral("1000"));
+    const QStringList matching{"CAN1 bitrate:500 kbit/s +",      "  1000",
+                               "CAN2 bitrate:250 kbit/s +",      "  1000",
+                               "Low-voltage cut-off:11500 mV +", "  11000"};
+    EXPECT_EQ(visible(), matching);
+    // An edit refreshes the tree; the filter stays.
+    WidgetOptionTree &tree = window->optionTree();
+    const OptionTree::Node can2 = tree.node(root->child(3)->child(3));
+    ASSERT_EQ(tree.text(can2), QStringLiteral("1000"));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, checkBoxOf(can2));
+    QStringList edited = matching;
+    edited[2] = QStringLiteral("CAN2 bitrate:1000 kbit/s +");
+    EXPECT_EQ(visible(), edited);
+    filter->clear();
+    EXPECT_EQ(visible().size(), all);
+
+    window->options()->cmdExpandAll()->click();
+    for (int i = 0; i < root->childCount(); ++i)
+        EXPECT_EQ(root->child(i)->isExpanded(), root->child(i)->childCount() > 0);
+    window->options()->cmdCollapseAll()->click();
+    for (int i = 0; i < root->childCount(); ++i)
+        EXPECT_FALSE(root->child(i)->isExpanded());
+    EXPECT_TRUE(root->isExpanded());
+}
+
+TEST_F(MainWindowTest, SaveAndOpenAConfigurationFile)
+{
+    startSim({QStringLiteral("--mode"), QStringLiteral("boot")});
+    createWindow();
+    EXPECT_EQ(window->mnuFile()->title(), QStringLiteral("File"));
+    EXPECT_EQ(window->mnuOpenConfig()->text(), QStringLiteral("Open configuration..."));
+    EXPECT_EQ(window->mnuSaveConfig()->text(), QStringLiteral("Save configuration..."));
+    EXPECT_FALSE(window->mnuSaveConfig()->isEnabled());
+    readInfo(sim.firstReady().portName);
+    EXPECT_TRUE(window->mnuSaveConfig()->isEnabled());
+    EXPECT_TRUE(window->mnuOpenConfig()->isEnabled());
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("saved.json"));
+    const QString read = window->options()->txtCfgEdited()->toPlainText();
+    EXPECT_EQ(window->saveConfigurationTo(path).outcome, Outcome::Done);
+    EXPECT_EQ(window->statusLine()->text(), QStringLiteral("Configuration saved in ") + path);
+    readAndEdit();
+    ASSERT_NE(window->options()->txtCfgEdited()->toPlainText(), read);
+
+    QString question;
+    answerBoxWithKey(question, Qt::Key_Return);
+    EXPECT_EQ(window->openConfigurationFrom(path).outcome, Outcome::Done);
+    EXPECT_TRUE(question.contains(QStringLiteral("Throw them away?")));
+    EXPECT_EQ(window->options()->txtCfgEdited()->toPlainText(), read);
+
+    // A file that does not fit is refused in a box and changes nothing.
+    QFile other(dir.filePath(QStringLiteral("other.json")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("{\"format\": \"modcfg configuration\", \"formatVersion\": 1, "
+                "\"configuration\": {\"hex\": \"0100\"}}");
+    other.close();
+    QString refusal;
+    answerBoxWithKey(refusal, Qt::Key_Return);
+    EXPECT_EQ(window->openConfigurationFrom(other.fileName()).outcome, Outcome::FileRefused);
+    EXPECT_TRUE(refusal.contains(QStringLiteral("has 2 bytes; this module's has 36")))
+        << refusal.toStdString();
+    EXPECT_EQ(window->options()->txtCfgEdited()->toPlainText(), read);
 }
 
 // The session's trace holds every exchange of the readout, saved from the

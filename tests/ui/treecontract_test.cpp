@@ -1,6 +1,8 @@
-// The widget tree against the in-memory tree: the builder, which only knows
-// the OptionTree interface, must leave both in the same state.
+// The widget tree against the in-memory tree: the builder and the marks of
+// changed options, which only know the OptionTree interface, must leave both
+// in the same state.
 
+#include "configurationchanges.h"
 #include "functions.h"
 #include "inmemoryoptiontree.h"
 #include "optiondefinitions.h"
@@ -20,14 +22,16 @@ QStringList dump(const OptionTree &tree, OptionTree::Node node, int depth = 0)
 {
     QStringList lines;
     for (; node != OptionTree::NoNode; node = tree.nextSibling(node)) {
-        lines << QStringLiteral("%1%2|%3|%4|c%5|b%6|f%7|e%8|n%9")
+        lines << QStringLiteral("%1%2|%3|%4|c%5|b%6|i%7|f%8|e%9|n%10|t%11")
                      .arg(QString(depth, QLatin1Char(' ')), tree.key(node), tree.text(node),
                           tree.tag(node))
                      .arg(tree.isChecked(node))
                      .arg(tree.isBold(node))
+                     .arg(tree.isItalic(node))
                      .arg(int(tree.foreColour(node)))
                      .arg(tree.isExpanded(node))
-                     .arg(tree.childCount(node));
+                     .arg(tree.childCount(node))
+                     .arg(tree.toolTip(node));
         lines << dump(tree, tree.firstChild(node), depth + 1);
     }
     return lines;
@@ -73,6 +77,9 @@ TEST(TreeContract, BuilderLeavesWidgetAndMemoryTreesAlike)
             const bool builtWidget = BuildOptionTree(configuration, info, widgetTree);
             const bool builtMemory = BuildOptionTree(configuration, info, memoryTree);
             EXPECT_EQ(builtWidget, builtMemory);
+            // Each marked against the module's own configuration.
+            MarkChangedOptions(widgetTree, info, own, configuration);
+            MarkChangedOptions(memoryTree, info, own, configuration);
             ASSERT_EQ(view.topLevelItemCount(), 1);
             const OptionTree::Node widgetRoot = widgetTree.node(view.topLevelItem(0));
             const OptionTree::Node memoryRoot = memoryTree.find(widgetTree.key(widgetRoot));
@@ -91,6 +98,44 @@ TEST(TreeContract, BuilderLeavesWidgetAndMemoryTreesAlike)
         }
     }
     EXPECT_EQ(events, 0);
+}
+
+TEST(TreeContract, ItalicAndToolTipAreKeptPerNode)
+{
+    OptionTreeWidget view;
+    WidgetOptionTree widgetTree(&view);
+    InMemoryOptionTree memoryTree;
+    for (OptionTree *tree :
+         {static_cast<OptionTree *>(&widgetTree), static_cast<OptionTree *>(&memoryTree)}) {
+        const OptionTree::Node root = tree->addRoot(QStringLiteral("R"));
+        const OptionTree::Node child = tree->addChild(root, QStringLiteral("C"));
+        tree->setItalic(child, true);
+        tree->setToolTip(child, QStringLiteral("The module holds: <b>"));
+        tree->setForeColour(child, OptionTree::Colour::Red);
+        EXPECT_TRUE(tree->isItalic(child));
+        EXPECT_FALSE(tree->isItalic(root));
+        EXPECT_EQ(tree->toolTip(child), QStringLiteral("The module holds: <b>"));
+        EXPECT_EQ(tree->toolTip(root), QString());
+        tree->setItalic(child, false);
+        tree->setToolTip(child, QString());
+        EXPECT_FALSE(tree->isItalic(child));
+        EXPECT_EQ(tree->toolTip(child), QString());
+        // A stale handle reads as nothing.
+        EXPECT_FALSE(tree->isItalic(OptionTree::NoNode));
+        EXPECT_EQ(tree->toolTip(OptionTree::NoNode), QString());
+    }
+    // The view shows the colour's meaning, then the node's own text, as
+    // characters: a text the tooltip would take for markup is escaped.
+    const OptionTree::Node node = widgetTree.find(QStringLiteral("C"));
+    widgetTree.setForeColour(node, OptionTree::Colour::Black);
+    widgetTree.setToolTip(node, QStringLiteral("The module holds: <b>"));
+    EXPECT_EQ(widgetTree.item(node)->toolTip(0),
+              QStringLiteral("<p style=\"white-space:pre\">The module holds: &lt;b&gt;</p>"));
+    widgetTree.setToolTip(node, QStringLiteral("The module holds: 250 kbit/s"));
+    widgetTree.setForeColour(node, OptionTree::Colour::Red);
+    EXPECT_EQ(
+        widgetTree.item(node)->toolTip(0),
+        QStringLiteral("Locked by the predefined configuration\nThe module holds: 250 kbit/s"));
 }
 
 } // namespace

@@ -1,0 +1,151 @@
+#include "configurationchanges.h"
+
+#include "functions.h"
+#include "optioncodec.h"
+#include "optionkeys.h"
+#include "optiontree.h"
+#include "optiontreebuilder.h"
+
+namespace modcfg {
+
+namespace {
+
+const QString Unknown = QStringLiteral("?");
+
+QString IdentifierOf(const QByteArray &configuration)
+{
+    return LongToHex(BytesToLong(configuration.left(4)));
+}
+
+qsizetype OptionCount(const DeviceInfo &info)
+{
+    return std::min<qsizetype>(info.Options.Count, info.Options.Items.size());
+}
+
+// S and L come from the module: only an option whose bits lie inside the
+// configuration covers anything (the codec reads no other).
+bool Fits(const CfgOption &option, qsizetype length)
+{
+    const qint64 s = option.S;
+    const qint64 l = option.L;
+    return s >= 0 && l >= 0 && (s + l + 7) / 8 <= length;
+}
+
+// Two values with the same display text (two items of one name) are told
+// apart by their value texts.
+void Distinguish(ConfigurationChange &change, const QString &fromValue, const QString &toValue)
+{
+    if (!change.from.isEmpty() && change.from == change.to) {
+        change.from += QStringLiteral(" [%1]").arg(fromValue);
+        change.to += QStringLiteral(" [%1]").arg(toValue);
+    }
+}
+
+} // namespace
+
+QString ConfigurationChange::text() const
+{
+    QString label = name;
+    if (kind == Kind::Option && hidden)
+        label += QStringLiteral(" (hidden)");
+    else if (kind == Kind::Bytes)
+        label += QStringLiteral(" (no option)");
+    return QStringLiteral("%1: %2 -> %3").arg(label, from.isEmpty() ? Unknown : from, to);
+}
+
+QList<ConfigurationChange> ConfigurationChanges(const DeviceInfo &info, const QByteArray &module,
+                                                const QByteArray &edited)
+{
+    QList<ConfigurationChange> changes;
+    const bool known = !module.isEmpty() && module.size() == edited.size();
+    if (known && module == edited)
+        return changes;
+
+    if (!known || IdentifierOf(module) != IdentifierOf(edited)) {
+        ConfigurationChange change;
+        change.kind = ConfigurationChange::Kind::Identifier;
+        change.name = QStringLiteral("Configuration identifier");
+        change.from = known ? IdentifierOf(module) : QString();
+        change.to = IdentifierOf(edited);
+        if (change.from != change.to)
+            changes << change;
+    }
+
+    const int predef = FindPredefCfg(info, IdentifierOf(edited));
+    const QString visible = predef >= 0 ? info.Predefs.Items.at(predef).V : QString();
+    // The bits some option covers, to find the changed bits no option shows.
+    QByteArray covered(edited.size(), '\0');
+    for (qsizetype n = 0; n < OptionCount(info); ++n) {
+        const CfgOption &option = info.Options.Items.at(n);
+        if (Fits(option, edited.size())) {
+            for (qint64 bit = option.S; bit < qint64(option.S) + option.L; ++bit)
+                covered[bit >> 3] = char(uchar(covered[bit >> 3]) | (1u << (bit & 7)));
+        }
+        ConfigurationChange change;
+        change.optionIndex = int(n);
+        change.name = option.N;
+        change.hidden = predef >= 0 && !TestBit(visible, qint32(n), 1);
+        const QString toValue = ReadOptionValue(edited, option, change.to);
+        if (known) {
+            const QString fromValue = ReadOptionValue(module, option, change.from);
+            if (fromValue == toValue)
+                continue;
+            Distinguish(change, fromValue, toValue);
+        }
+        changes << change;
+    }
+
+    if (known) {
+        for (qsizetype k = 4; k < edited.size(); ++k) {
+            const uchar differing = uchar(module[k]) ^ uchar(edited[k]);
+            if ((differing & ~uchar(covered[k])) == 0)
+                continue;
+            ConfigurationChange change;
+            change.kind = ConfigurationChange::Kind::Bytes;
+            change.byteIndex = int(k);
+            change.name = QStringLiteral("Byte %1").arg(k);
+            change.from = StrToHex(module.mid(k, 1));
+            change.to = StrToHex(edited.mid(k, 1));
+            changes << change;
+        }
+    }
+    return changes;
+}
+
+QString ChangeListText(const QList<ConfigurationChange> &changes)
+{
+    QStringList lines{QStringLiteral("These changes will be written to the module:"), QString()};
+    for (const ConfigurationChange &change : changes)
+        lines << change.text();
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString ModuleValueToolTip(const QString &display)
+{
+    return QStringLiteral("The module holds: ") + display;
+}
+
+void MarkChangedOptions(OptionTree &tree, const DeviceInfo &info, const QByteArray &module,
+                        const QByteArray &edited)
+{
+    const int predef = FindPredefCfg(info, IdentifierOf(edited));
+    if (predef < 0)
+        return;
+    const OptionTree::Node root =
+        tree.find(QStringLiteral("CONFIGURATION") + LongToHex(double(predef)));
+    const bool known = !module.isEmpty() && module.size() == edited.size();
+    for (OptionTree::Node node = tree.firstChild(root); node != OptionTree::NoNode;
+         node = tree.nextSibling(node)) {
+        const int index = OptionIndexOfKey(tree.key(node), OptionCount(info));
+        if (index < 0)
+            continue;
+        const CfgOption &option = info.Options.Items.at(index);
+        QString display;
+        const bool differs =
+            known && ReadOptionValue(module, option, display) != ReadOptionValue(edited, option);
+        tree.setItalic(node, differs);
+        tree.setToolTip(node, differs ? ModuleValueToolTip(display) : QString());
+    }
+}
+
+} // namespace modcfg

@@ -1,0 +1,221 @@
+#include "configurationfile.h"
+
+#include "flowguard.h"
+#include "functions.h"
+#include "messages.h"
+#include "moduleconfiguration.h"
+#include "optioncodec.h"
+#include "optiontreebuilder.h"
+#include "statusline.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace modcfg {
+
+namespace {
+
+// A configuration is a few hundred bytes at most; a file far larger than
+// any of them is not read into memory.
+constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
+
+QString Identifier(const QByteArray &configuration)
+{
+    return LongToHex(BytesToLong(configuration.left(4)));
+}
+
+QString Named(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+} // namespace
+
+ConfigurationFile::ConfigurationFile(ModuleConfiguration &configuration, Messages &messages,
+                                     StatusLine &status, FlowGuard &guard)
+    : m_configuration(configuration)
+    , m_messages(messages)
+    , m_status(status)
+    , m_guard(guard)
+{
+}
+
+QString ConfigurationFile::definitionsDigest(const QString &infoFile)
+{
+    return QStringLiteral("sha256:") +
+           QString::fromLatin1(
+               QCryptographicHash::hash(infoFile.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QByteArray ConfigurationFile::toJson(const DeviceInfo &info)
+{
+    const QByteArray &edited = info.EditedCfg;
+    const QString id = Identifier(edited);
+    const int predef = FindPredefCfg(info, id);
+
+    QJsonArray options;
+    if (predef >= 0) {
+        const PredefCfg &entry = info.Predefs.Items.at(predef);
+        const qsizetype count = std::min<qsizetype>(info.Options.Count, info.Options.Items.size());
+        for (qsizetype n = 0; n < count; ++n) {
+            if (!TestBit(entry.V, qint32(n), 1))
+                continue;
+            const CfgOption &option = info.Options.Items.at(n);
+            QString display;
+            const QString value = ReadOptionValue(edited, option, display);
+            options.append(QJsonObject{{QStringLiteral("name"), option.N},
+                                       {QStringLiteral("display"), display},
+                                       {QStringLiteral("value"), value}});
+        }
+    }
+
+    const QJsonObject module{
+        {QStringLiteral("serialNumber"), info.SN},
+        {QStringLiteral("name"), info.Name},
+        {QStringLiteral("version"), info.Ver},
+        {QStringLiteral("productionDate"), info.PDate},
+        {QStringLiteral("vin"), info.VIN},
+        {QStringLiteral("applicationName"), info.AppName},
+        {QStringLiteral("applicationVersion"), info.AppVer},
+        {QStringLiteral("hardwareVersion"), info.HWVer},
+    };
+    const QJsonObject configuration{
+        {QStringLiteral("identifier"), id},
+        {QStringLiteral("predefined"),
+         predef >= 0 ? QJsonValue(info.Predefs.Items.at(predef).N) : QJsonValue()},
+        {QStringLiteral("length"), int(edited.size())},
+        {QStringLiteral("hex"), StrToHex(edited)},
+    };
+    const QJsonObject root{
+        {QStringLiteral("format"), ConfigurationFileFormat},
+        {QStringLiteral("formatVersion"), ConfigurationFileVersion},
+        {QStringLiteral("module"), module},
+        {QStringLiteral("configuration"), configuration},
+        {QStringLiteral("options"), options},
+        {QStringLiteral("definitionsDigest"), definitionsDigest(info.InfoFile)},
+    };
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+FlowResult ConfigurationFile::refuse(Outcome outcome, const QString &text)
+{
+    m_messages.show(text);
+    return FlowResult{outcome, text, QString()};
+}
+
+FlowResult ConfigurationFile::save(const QString &path)
+{
+    if (m_guard.isBusy())
+        return FlowResult{Outcome::Busy, QString(), QString()};
+    if (!m_configuration.isLoaded())
+        return refuse(Outcome::FileNotSaved,
+                      QStringLiteral("There is no configuration to save: read a module first."));
+    QSaveFile file(path);
+    const QByteArray text = toJson(m_configuration.deviceInfo());
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        return refuse(Outcome::FileNotSaved,
+                      QStringLiteral("The configuration could not be saved in %1: %2")
+                          .arg(path, file.errorString()));
+    m_status.setText(QStringLiteral("Configuration saved in %1").arg(path));
+    return FlowResult{};
+}
+
+FlowResult ConfigurationFile::open(const QString &path)
+{
+    if (m_guard.isBusy())
+        return FlowResult{Outcome::Busy, QString(), QString()};
+    const DeviceInfo &info = m_configuration.deviceInfo();
+    if (!m_configuration.isLoaded())
+        return refuse(Outcome::FileRefused,
+                      QStringLiteral("Read a module first: a configuration file is checked "
+                                     "against the module's option definitions."));
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(Outcome::FileRefused, QStringLiteral("The configuration file %1 cannot be "
+                                                           "read: %2")
+                                                .arg(path, file.errorString()));
+    if (file.size() > MaxFileSize)
+        return refuse(Outcome::FileRefused,
+                      QStringLiteral("%1 is no configuration file: it has %2 bytes")
+                          .arg(Named(path))
+                          .arg(file.size()));
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.read(MaxFileSize), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return refuse(
+            Outcome::FileRefused,
+            QStringLiteral("%1 is no configuration file: %2")
+                .arg(
+                    Named(path),
+                    error.error != QJsonParseError::NoError
+                        ? QStringLiteral("%1 at byte %2").arg(error.errorString()).arg(error.offset)
+                        : QStringLiteral("it holds no JSON object")));
+    const QJsonObject root = document.object();
+    if (root.value(QStringLiteral("format")).toString() != ConfigurationFileFormat)
+        return refuse(Outcome::FileRefused,
+                      QStringLiteral("%1 is no configuration file of this program (its format is "
+                                     "not \"%2\")")
+                          .arg(Named(path), ConfigurationFileFormat));
+    const QJsonValue version = root.value(QStringLiteral("formatVersion"));
+    if (version.toInt(-1) != ConfigurationFileVersion)
+        return refuse(Outcome::FileRefused,
+                      QStringLiteral("%1 has format version %2; this program reads version %3")
+                          .arg(Named(path), version.isDouble()
+                                                ? QString::number(version.toDouble())
+                                                : QStringLiteral("\"%1\"").arg(version.toString()))
+                          .arg(ConfigurationFileVersion));
+
+    const QString hexText = root.value(QStringLiteral("configuration"))
+                                .toObject()
+                                .value(QStringLiteral("hex"))
+                                .toString();
+    const QString hex = CleanHex(hexText);
+    if (hex.isEmpty() || hex.size() % 2 != 0)
+        return refuse(Outcome::FileRefused,
+                      QStringLiteral("%1 holds no configuration as hex text").arg(Named(path)));
+    const QByteArray configuration = HexToStr(hex);
+    if (configuration.size() != info.Options.Length)
+        return refuse(Outcome::FileRefused,
+                      QStringLiteral("The configuration in %1 has %2 bytes; this module's has %3 "
+                                     "bytes. The file was made for another kind of module; "
+                                     "nothing was changed.")
+                          .arg(Named(path))
+                          .arg(configuration.size())
+                          .arg(info.Options.Length));
+    const QString id = Identifier(configuration);
+    if (FindPredefCfg(info, id) < 0)
+        return refuse(Outcome::FileRefused,
+                      QStringLiteral("The configuration identifier %1 in %2 belongs to none of "
+                                     "this module's predefined configurations. The file was made "
+                                     "for another kind of module; nothing was changed.")
+                          .arg(id, Named(path)));
+
+    QString warning;
+    if (root.value(QStringLiteral("definitionsDigest")).toString() !=
+        definitionsDigest(info.InfoFile)) {
+        warning = QStringLiteral("%1 was saved with other option definitions than this module's. "
+                                 "Its configuration fits this module by length and identifier; "
+                                 "check the changes before you write it.")
+                      .arg(Named(path));
+    }
+
+    {
+        FlowGuard::Scope question(m_guard);
+        if (configuration != info.EditedCfg && !m_configuration.confirmDiscard())
+            return FlowResult{Outcome::Declined, QString(), QString()};
+    }
+    if (!warning.isEmpty())
+        m_messages.show(warning);
+    if (!m_configuration.setEditedConfiguration(configuration))
+        return FlowResult{Outcome::TreeFailed, QStringLiteral("Something wrong"), QString()};
+    m_status.setText(QStringLiteral("Configuration opened from %1").arg(path));
+    return FlowResult{Outcome::Done, warning, warning};
+}
+
+} // namespace modcfg

@@ -1,0 +1,535 @@
+// Changes seen before they are written, verified writes, configurations as
+// files and finding options, on a played module.
+
+#include "configurationfile.h"
+#include "functions.h"
+#include "harness.h"
+#include "optiondefinitions.h"
+#include "optionfilter.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace modcfg::test {
+namespace {
+
+// An 11-byte configuration: identifier (bytes 0-3), Mode (INT list in the
+// low half of byte 4; its high half belongs to no option), Flags (bit field,
+// byte 5), Delay (INT leaf, bytes 6-7), Name (STR leaf, bytes 8-10).
+// "Locked" locks Mode and Flags and hides Name.
+const QString ReviewInfoFile = QStringLiteral(R"(<?xml version="1.0"?>
+<CFG>
+ <OPTS L="0B">
+  <O N="Mode" S="20" L="4" T="INT">
+   <L V="0">Off</L>
+   <L V="1">On</L>
+   <L V="2">Auto</L>
+  </O>
+  <O N="Flags" S="28" L="8" T="BITFIELD">
+   <L V="01" M="01" SV="01" SM="01" RV="00" RM="01">Low</L>
+   <L V="80" M="80">High</L>
+  </O>
+  <O N="Delay" S="30" L="10" T="INT" m="1E" M="E10" U=" s"/>
+  <O N="Name" S="40" L="18" T="STR"/>
+ </OPTS>
+ <PDF>
+  <C N="Open" I="00000001" V="F" D="0" H="Nothing locked">01000000 01 80 3C00 414243</C>
+  <C N="Locked" I="00000002" V="7" D="3">02000000 02 81 3C00 585858</C>
+ </PDF>
+</CFG>
+)");
+
+// The module as it reads: "Open", Mode Off, Flags High, Delay 5A, Name abc.
+const QString ModuleCfg = QStringLiteral("01000000"
+                                         "00"
+                                         "80"
+                                         "5A00"
+                                         "616263");
+
+const QString ModeKey = QStringLiteral("OPTION00000000");
+const QString DelayKey = QStringLiteral("OPTION00000002");
+
+// ------------------------------------------------------------ the change list
+
+struct ChangeCase
+{
+    const char *name;
+    const char *module; // empty: the module's configuration is not known
+    const char *edited;
+    QStringList changes;
+};
+
+const ChangeCase ChangeCases[] = {
+    {"Same", "0100000000805A00616263", "0100000000805A00616263", {}},
+    {"ListOption", "0100000000805A00616263", "0100000001805A00616263", {"Mode: Off -> On"}},
+    {"LeafAndString",
+     "0100000000805A00616263",
+     "0100000000803C00787978",
+     {"Delay: 0000005A s -> 0000003C s", "Name: abc -> xyx"}},
+    {"BitsOfNoOption",
+     "0100000000805A00616263",
+     "0100000010805A00616263",
+     {"Byte 4 (no option): 00 -> 10"}},
+    {"AnotherPredefinedHidesName",
+     "0100000000805A00616263",
+     "0200000002813C00585858",
+     {"Configuration identifier: 00000001 -> 00000002", "Mode: Off -> Auto", "Flags: 80 -> 81",
+      "Delay: 0000005A s -> 0000003C s", "Name (hidden): abc -> XXX"}},
+    {"ModuleUnknown",
+     "",
+     "0100000001805A00616263",
+     {"Configuration identifier: ? -> 00000001", "Mode: ? -> On", "Flags: ? -> 80",
+      "Delay: ? -> 0000005A s", "Name: ? -> abc"}},
+};
+
+void PrintTo(const ChangeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ChangeList : public testing::TestWithParam<ChangeCase>
+{
+};
+
+TEST_P(ChangeList, NamesEveryChangeInTheTreesTexts)
+{
+    DeviceInfo info;
+    info.InfoFile = ReviewInfoFile;
+    ASSERT_TRUE(ParseOptionDefinitions(info));
+    const ChangeCase &c = GetParam();
+    QStringList texts;
+    for (const ConfigurationChange &change :
+         ConfigurationChanges(info, HexToStr(QString::fromLatin1(c.module)),
+                              HexToStr(QString::fromLatin1(c.edited))))
+        texts << change.text();
+    EXPECT_EQ(texts, c.changes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChangeList, testing::ValuesIn(ChangeCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------ marks, questions, reverts
+
+class Review : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(h.read(ReviewInfoFile, ModuleCfg).outcome, Outcome::Done);
+        h.messages.clear();
+        h.module.commands.clear();
+        h.port.clearRecord();
+    }
+
+    // Toggles the check box of the node with key, as a click does.
+    void click(const QString &key)
+    {
+        const OptionTree::Node node = h.tree.find(key);
+        ASSERT_NE(node, OptionTree::NoNode) << key.toStdString();
+        h.tree.setChecked(node, !h.tree.isChecked(node));
+        h.treeEditor.checkToggled(node);
+        h.treeEditor.mouseReleased();
+    }
+    // Mode: On, through its check box.
+    void modeOn() { click(ModeKey + QStringLiteral("_VALUE00000001")); }
+    // Delay 3C through its editor.
+    void delay3C()
+    {
+        h.editors.enqueue(QStringLiteral("3C"));
+        h.tree.setSelected(h.tree.find(DelayKey));
+        h.treeEditor.doubleClicked();
+    }
+    QString lastShown() const
+    {
+        return h.messages.shown().isEmpty() ? QString() : h.messages.shown().last();
+    }
+    QStringList italicOptions() const
+    {
+        QStringList keys;
+        for (OptionTree::Node n = h.tree.firstChild(h.tree.roots().value(0));
+             n != OptionTree::NoNode; n = h.tree.nextSibling(n))
+            if (h.tree.isItalic(n))
+                keys << h.tree.key(n) + QLatin1Char('|') + h.tree.toolTip(n);
+        return keys;
+    }
+
+    Harness h;
+};
+
+TEST_F(Review, OptionsThatDifferFromTheModuleAreMarked)
+{
+    EXPECT_TRUE(italicOptions().isEmpty());
+    EXPECT_FALSE(h.configuration.hasUnwrittenChanges());
+    modeOn();
+    delay3C();
+    EXPECT_EQ(italicOptions(),
+              (QStringList{ModeKey + QStringLiteral("|The module holds: Off"),
+                           DelayKey + QStringLiteral("|The module holds: 0000005A s")}));
+    // The colours stay as they were.
+    EXPECT_EQ(h.tree.foreColour(h.tree.find(ModeKey)), OptionTree::Colour::Black);
+    EXPECT_TRUE(h.configuration.hasUnwrittenChanges());
+
+    // Setting an option back to the module's value takes its mark away.
+    click(ModeKey + QStringLiteral("_VALUE00000000"));
+    EXPECT_EQ(italicOptions().size(), 1);
+}
+
+TEST_F(Review, NoChangesSendNothingAndCancelSendsNothing)
+{
+    const int uses = h.chooser.uses; // the readout's
+    EXPECT_EQ(h.write.writeConfig().outcome, Outcome::NoChanges);
+    EXPECT_EQ(h.messages.shown(),
+              QStringList{"No changes: the module holds this configuration already. Nothing was "
+                          "written."});
+    EXPECT_TRUE(h.port.calls().isEmpty());
+    EXPECT_EQ(h.chooser.uses, uses);
+
+    modeOn();
+    h.messages.clear();
+    h.messages.pushAnswer(false);
+    EXPECT_EQ(h.write.writeConfig().outcome, Outcome::Declined);
+    EXPECT_EQ(h.messages.shown(),
+              QStringList{"These changes will be written to the module:\n\nMode: Off -> On"});
+    EXPECT_TRUE(h.port.calls().isEmpty());
+    EXPECT_EQ(h.chooser.uses, uses);
+    EXPECT_TRUE(h.configuration.hasUnwrittenChanges());
+}
+
+TEST_F(Review, VerifiedWriteMakesTheWrittenConfigurationTheModules)
+{
+    modeOn();
+    h.module.answers.insert(QStringLiteral("SETAPPCFG"), QStringLiteral("OK"));
+    const FlowResult result = h.write.writeConfig();
+    EXPECT_EQ(result.outcome, Outcome::Done);
+    EXPECT_EQ(result.message, QStringLiteral("Config written and verified"));
+    const QString written = QStringLiteral("0100000001805A00616263");
+    EXPECT_EQ(h.module.commands, (QStringList{"GETSN", "SETAPPCFG " + written, "GETAPPCFG"}));
+    EXPECT_EQ(h.configuration.moduleCfg(), HexToStr(written));
+    EXPECT_FALSE(h.configuration.hasUnwrittenChanges());
+    EXPECT_TRUE(italicOptions().isEmpty());
+    // "READED CONFIG" keeps what was read.
+    EXPECT_EQ(h.configuration.deviceInfo().Predefs.Items.last().Data, HexToStr(ModuleCfg));
+
+    // Written once, there is nothing left to write.
+    h.messages.clear();
+    EXPECT_EQ(h.write.writeConfig().outcome, Outcome::NoChanges);
+}
+
+TEST_F(Review, ModuleThatKeepsSomethingElseFailsTheVerification)
+{
+    modeOn();
+    delay3C();
+    h.module.answers.insert(QStringLiteral("SETAPPCFG"), QStringLiteral("OK"));
+    h.module.keepsWrites = false; // GETAPPCFG still answers ModuleCfg
+    const FlowResult result = h.write.writeConfig();
+    EXPECT_EQ(result.outcome, Outcome::VerifyFailed);
+    EXPECT_EQ(result.detail,
+              QStringLiteral("byte 4: sent 01, read back 00; byte 6: sent 3C, read back 5A"));
+    EXPECT_EQ(lastShown(), QStringLiteral("Config written, but the module holds something else: ") +
+                               result.detail);
+    // What the module holds is what it answered: both edits stay marked.
+    EXPECT_EQ(h.configuration.moduleCfg(), HexToStr(ModuleCfg));
+    EXPECT_EQ(italicOptions().size(), 2);
+
+    // A module that answers no configuration, or nothing, is no verification.
+    h.module.answers.insert(QStringLiteral("GETAPPCFG"), QStringLiteral("ERROR"));
+    EXPECT_EQ(h.write.writeConfig().outcome, Outcome::VerifyFailed);
+    h.module.answers.remove(QStringLiteral("GETAPPCFG"));
+    EXPECT_EQ(h.write.writeConfig().outcome, Outcome::NoAnswer);
+    EXPECT_EQ(lastShown(), QStringLiteral("Config written, but it could not be read back"));
+}
+
+TEST_F(Review, WithoutVerificationTheModulesOkIsTaken)
+{
+    modeOn();
+    h.module.answers.insert(QStringLiteral("SETAPPCFG"), QStringLiteral("OK"));
+    h.write.setVerify(false);
+    h.write.setConfirmChanges(false);
+    EXPECT_EQ(h.write.writeConfig().outcome, Outcome::Done);
+    // The change list is told, not asked.
+    EXPECT_TRUE(h.messages.asked().isEmpty());
+    EXPECT_EQ(h.messages.shown(),
+              (QStringList{"These changes will be written to the module:\n\nMode: Off -> On",
+                           "Config written successfully!"}));
+    EXPECT_EQ(h.module.commands.value(h.module.commands.size() - 1).left(10),
+              QStringLiteral("SETAPPCFG "));
+    EXPECT_FALSE(h.configuration.hasUnwrittenChanges());
+}
+
+struct OtherModuleCase
+{
+    const char *name;
+    ConfigWrite::OtherModule policy;
+    bool answer; // to the question, where one is asked
+    Outcome outcome;
+    bool written;
+};
+
+constexpr OtherModuleCase OtherModuleCases[] = {
+    {"AskedCancel", ConfigWrite::OtherModule::Ask, false, Outcome::Declined, false},
+    {"AskedOk", ConfigWrite::OtherModule::Ask, true, Outcome::Done, true},
+    {"Refused", ConfigWrite::OtherModule::Refuse, true, Outcome::WrongModule, false},
+    {"Forced", ConfigWrite::OtherModule::Write, true, Outcome::Done, true},
+};
+
+void PrintTo(const OtherModuleCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class OtherModule : public Review, public testing::WithParamInterface<OtherModuleCase>
+{
+};
+
+TEST_P(OtherModule, IsNotWrittenUnlessAllowed)
+{
+    const OtherModuleCase &c = GetParam();
+    modeOn();
+    h.module.answers.insert(QStringLiteral("SETAPPCFG"), QStringLiteral("OK"));
+    h.module.answers.insert(QStringLiteral("GETSN"), QStringLiteral("SN-0099"));
+    h.write.setOtherModule(c.policy);
+    h.messages.pushAnswer(true); // the change list
+    h.messages.pushAnswer(c.answer);
+    EXPECT_EQ(h.write.writeConfig().outcome, c.outcome);
+    EXPECT_EQ(h.module.commands.value(0), QStringLiteral("GETSN"));
+    EXPECT_EQ(h.module.commands.contains("SETAPPCFG 0100000001805A00616263"), c.written);
+    const QString said = QStringLiteral("its serial number is SN-0099, the configuration was read "
+                                        "from SN-0042");
+    const bool asked = c.policy == ConfigWrite::OtherModule::Ask;
+    EXPECT_EQ(h.messages.asked().size(), asked ? 2 : 1);
+    if (c.policy != ConfigWrite::OtherModule::Write) {
+        EXPECT_TRUE(h.messages.shown().value(1).contains(said))
+            << h.messages.shown().join('|').toStdString();
+    }
+    EXPECT_FALSE(h.port.isOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Policies, OtherModule, testing::ValuesIn(OtherModuleCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Review, ReadAndSelectAskBeforeThrowingChangesAway)
+{
+    modeOn();
+    const QByteArray edited = h.configuration.deviceInfo().EditedCfg;
+    h.messages.setDefaultAnswer(false);
+    EXPECT_EQ(h.readout.readInfo().outcome, Outcome::Declined);
+    EXPECT_TRUE(h.module.commands.isEmpty());
+    EXPECT_EQ(h.chooser.uses, 1); // that of SetUp's readout
+    h.predefined.setConfigListIndex(1);
+    EXPECT_EQ(h.predefined.applyChoice().outcome, Outcome::Declined);
+    EXPECT_EQ(h.configuration.deviceInfo().EditedCfg, edited);
+    ASSERT_EQ(h.messages.asked().size(), 2);
+    EXPECT_TRUE(h.messages.asked().first().contains(QStringLiteral("Throw them away?")));
+
+    // Agreed: the readout runs and the edit is gone.
+    h.messages.setDefaultAnswer(true);
+    EXPECT_EQ(h.readout.readInfo().outcome, Outcome::Done);
+    EXPECT_EQ(h.edited(), ModuleCfg);
+    EXPECT_EQ(h.messages.asked().size(), 3);
+    // Nothing unwritten: no question.
+    EXPECT_EQ(h.readout.readInfo().outcome, Outcome::Done);
+    EXPECT_TRUE(h.configuration.confirmDiscard());
+    EXPECT_EQ(h.messages.asked().size(), 3);
+}
+
+TEST_F(Review, RevertToModuleValueAndToPreset)
+{
+    modeOn();
+    delay3C();
+    const OptionTree::Node mode = h.tree.find(ModeKey);
+    // A value node stands for its option.
+    const OptionTree::Node modeValue = h.tree.find(ModeKey + QStringLiteral("_VALUE00000002"));
+    EXPECT_TRUE(h.treeEditor.canRevertToModule(modeValue));
+    EXPECT_TRUE(h.treeEditor.revertToModule(modeValue));
+    EXPECT_EQ(h.tree.tag(h.tree.find(ModeKey)), QStringLiteral("00000000"));
+    EXPECT_FALSE(h.treeEditor.canRevertToModule(mode));
+    // "Open" has Mode On and Delay 3C.
+    EXPECT_TRUE(h.treeEditor.revertToPreset(mode));
+    EXPECT_EQ(h.tree.tag(h.tree.find(ModeKey)), QStringLiteral("00000001"));
+    EXPECT_FALSE(h.treeEditor.canRevertToPreset(h.tree.find(DelayKey)));
+    EXPECT_TRUE(h.treeEditor.revertToModule(h.tree.find(DelayKey)));
+    EXPECT_EQ(h.edited(), QStringLiteral("0100000001805A00616263"));
+    // The configuration node is no option.
+    EXPECT_FALSE(h.treeEditor.canRevertToPreset(h.tree.roots().first()));
+
+    // Under "Locked" the module's Mode is not the locked preset Auto: refused.
+    h.predefined.setConfigListIndex(1);
+    ASSERT_EQ(h.predefined.applyChoice().outcome, Outcome::Done);
+    const OptionTree::Node lockedMode = h.tree.find(ModeKey);
+    EXPECT_TRUE(h.treeEditor.canRevertToModule(lockedMode));
+    EXPECT_FALSE(h.treeEditor.revertToModule(lockedMode));
+    EXPECT_EQ(h.tree.tag(h.tree.find(ModeKey)), QStringLiteral("00000002"));
+    EXPECT_TRUE(h.status.text().contains(QStringLiteral("locked")))
+        << h.status.text().toStdString();
+}
+
+// ------------------------------------------------------------ configuration files
+
+class Files : public Review
+{
+protected:
+    QString write(const char *name, const QByteArray &text)
+    {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return path;
+    }
+    QJsonObject saved()
+    {
+        QFile file(dir.filePath(QStringLiteral("saved.json")));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+    QTemporaryDir dir;
+    ConfigurationFile files{h.configuration, h.messages, h.status, h.guard};
+};
+
+TEST_F(Files, SavedConfigurationOpensOnAnotherModuleOfTheSameKind)
+{
+    modeOn();
+    const QString path = dir.filePath(QStringLiteral("saved.json"));
+    ASSERT_EQ(files.save(path).outcome, Outcome::Done);
+    EXPECT_EQ(h.status.text(), QStringLiteral("Configuration saved in ") + path);
+    const QJsonObject root = saved();
+    EXPECT_EQ(root.value(QStringLiteral("format")).toString(),
+              QStringLiteral("modcfg configuration"));
+    EXPECT_EQ(root.value(QStringLiteral("formatVersion")).toInt(), 1);
+    EXPECT_EQ(root.value(QStringLiteral("module")).toObject().value(QStringLiteral("serialNumber")),
+              QStringLiteral("SN-0042"));
+    const QJsonObject configuration = root.value(QStringLiteral("configuration")).toObject();
+    EXPECT_EQ(configuration.value(QStringLiteral("hex")), QStringLiteral("0100000001805A00616263"));
+    EXPECT_EQ(configuration.value(QStringLiteral("identifier")), QStringLiteral("00000001"));
+    EXPECT_EQ(configuration.value(QStringLiteral("predefined")), QStringLiteral("Open"));
+    EXPECT_EQ(configuration.value(QStringLiteral("length")).toInt(), 11);
+    const QJsonArray options = root.value(QStringLiteral("options")).toArray();
+    ASSERT_EQ(options.size(), 4);
+    EXPECT_EQ(options.at(0).toObject(),
+              (QJsonObject{{"name", "Mode"}, {"display", "On"}, {"value", "00000001"}}));
+    EXPECT_EQ(options.at(3).toObject().value(QStringLiteral("value")), QStringLiteral("abc"));
+    EXPECT_EQ(root.value(QStringLiteral("definitionsDigest")).toString(),
+              ConfigurationFile::definitionsDigest(ReviewInfoFile.trimmed()));
+
+    // Another module of the same kind, with a configuration of its own.
+    Harness other;
+    other.read(ReviewInfoFile, QStringLiteral("0200000002813C00585858"));
+    other.module.answers.insert(QStringLiteral("GETSN"), QStringLiteral("SN-0077"));
+    ConfigurationFile otherFiles{other.configuration, other.messages, other.status, other.guard};
+    EXPECT_EQ(otherFiles.open(path).outcome, Outcome::Done);
+    EXPECT_EQ(other.edited(), QStringLiteral("0100000001805A00616263"));
+    EXPECT_TRUE(other.messages.shown().isEmpty());
+    EXPECT_TRUE(other.configuration.hasUnwrittenChanges());
+    EXPECT_NE(other.tree.find(QStringLiteral("CONFIGURATION00000000")), OptionTree::NoNode);
+}
+
+TEST_F(Files, FilesThatDoNotFitAreRefusedAndChangeNothing)
+{
+    const QJsonObject good =
+        QJsonDocument::fromJson(ConfigurationFile::toJson(h.configuration.deviceInfo())).object();
+    const auto withHex = [&](const char *hex) {
+        QJsonObject root = good;
+        QJsonObject configuration = root.value(QStringLiteral("configuration")).toObject();
+        configuration.insert(QStringLiteral("hex"), QString::fromLatin1(hex));
+        root.insert(QStringLiteral("configuration"), configuration);
+        return QJsonDocument(root).toJson();
+    };
+    QJsonObject newer = good;
+    newer.insert(QStringLiteral("formatVersion"), 2);
+    const struct
+    {
+        const char *name;
+        QByteArray text;
+        const char *said;
+    } cases[] = {
+        {"longer.json", withHex("0100000001805A0061626300"), "has 12 bytes; this module's has 11"},
+        {"unknown.json", withHex("0900000001805A00616263"), "identifier 00000009"},
+        {"nohex.json", withHex("zz"), "holds no configuration as hex"},
+        {"newer.json", QJsonDocument(newer).toJson(), "format version 2"},
+        {"text.json", "Mode=On", "is no configuration file"},
+        {"array.json", "[1, 2]", "is no configuration file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        h.messages.clear();
+        const FlowResult result = files.open(write(c.name, c.text));
+        EXPECT_EQ(result.outcome, Outcome::FileRefused);
+        ASSERT_EQ(h.messages.shown().size(), 1);
+        EXPECT_TRUE(h.messages.shown().first().contains(QLatin1String(c.said)))
+            << h.messages.shown().first().toStdString();
+        EXPECT_EQ(h.edited(), ModuleCfg);
+    }
+    EXPECT_EQ(files.open(dir.filePath(QStringLiteral("missing.json"))).outcome,
+              Outcome::FileRefused);
+
+    // Only the hex counts: other options, another serial number and other
+    // definitions are no refusal; the definitions are a warning.
+    QJsonObject edited = good;
+    edited.insert(QStringLiteral("options"), QJsonArray());
+    edited.insert(QStringLiteral("definitionsDigest"), QStringLiteral("sha256:00"));
+    QJsonObject configuration = edited.value(QStringLiteral("configuration")).toObject();
+    configuration.insert(QStringLiteral("hex"), QStringLiteral("01000000 02 80 5A00 616263"));
+    edited.insert(QStringLiteral("configuration"), configuration);
+    h.messages.clear();
+    const FlowResult warned = files.open(write("other.json", QJsonDocument(edited).toJson()));
+    EXPECT_EQ(warned.outcome, Outcome::Done);
+    EXPECT_EQ(h.messages.shown().size(), 1);
+    EXPECT_TRUE(warned.detail.contains(QStringLiteral("other option definitions")));
+    EXPECT_EQ(h.edited(), QStringLiteral("0100000002805A00616263"));
+}
+
+TEST(FilesWithoutAModule, AreNeitherSavedNorOpened)
+{
+    Harness h;
+    ConfigurationFile files{h.configuration, h.messages, h.status, h.guard};
+    QTemporaryDir dir;
+    EXPECT_EQ(files.save(dir.filePath(QStringLiteral("a.json"))).outcome, Outcome::FileNotSaved);
+    EXPECT_EQ(files.open(dir.filePath(QStringLiteral("a.json"))).outcome, Outcome::FileRefused);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("a.json"))));
+    EXPECT_EQ(h.messages.shown().size(), 2);
+}
+
+// ------------------------------------------------------------ finding options
+
+TEST_F(Review, FilterKeepsMatchingOptionsAndTheParentsOfMatchingItems)
+{
+    const OptionTree::Node root = h.tree.roots().first();
+    const auto shown = [&](const QString &text) {
+        const OptionFilterResult result =
+            FilterOptions(h.tree, root, h.configuration.deviceInfo(), text);
+        QStringList texts;
+        for (OptionTree::Node o = h.tree.firstChild(root); o != OptionTree::NoNode;
+             o = h.tree.nextSibling(o)) {
+            if (result.shown.contains(o))
+                texts << h.tree.text(o) +
+                             (result.expand.contains(o) ? QStringLiteral(" +") : QString());
+            for (OptionTree::Node v = h.tree.firstChild(o); v != OptionTree::NoNode;
+                 v = h.tree.nextSibling(v))
+                if (result.shown.contains(v))
+                    texts << QStringLiteral("  ") + h.tree.text(v);
+        }
+        EXPECT_TRUE(result.shown.contains(root));
+        return texts;
+    };
+    EXPECT_EQ(shown(QStringLiteral("DEL")), QStringList{"Delay:0000005A s"});
+    EXPECT_EQ(shown(QStringLiteral("hi")), (QStringList{"Flags:80 +", "  High"}));
+    EXPECT_EQ(shown(QStringLiteral("mode")), (QStringList{"Mode:Off", "  Off", "  On", "  Auto"}));
+    EXPECT_EQ(shown(QStringLiteral("o")).size(), 6); // Mode and its items, Flags with Low
+    EXPECT_EQ(shown(QStringLiteral("  ")).size(), 9);
+    EXPECT_TRUE(shown(QStringLiteral("horn")).isEmpty());
+
+    SetOptionsExpanded(h.tree, root, true);
+    EXPECT_TRUE(h.tree.isExpanded(h.tree.find(ModeKey)));
+    SetOptionsExpanded(h.tree, root, false);
+    EXPECT_FALSE(h.tree.isExpanded(h.tree.find(ModeKey)));
+    EXPECT_TRUE(h.tree.isExpanded(root));
+}
+
+} // namespace
+} // namespace modcfg::test
