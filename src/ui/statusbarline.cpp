@@ -1,27 +1,95 @@
 #include "statusbarline.h"
 
-#include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStyle>
 
 namespace modcfg {
 
+namespace {
+
+// The most of a text the bar can show in any width; the rest goes before
+// eliding, so that a long run of dots costs nothing to lay out.
+constexpr qsizetype ShownChars = 400;
+
+} // namespace
+
+// Paints one line of text, elided at the right, in whatever width the bar
+// gives it; its size hint never depends on the text.
+class StatusTextView : public QWidget
+{
+public:
+    explicit StatusTextView(QWidget *parent)
+        : QWidget(parent)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+
+    void setShown(const QString &text)
+    {
+        const QString shown = text.left(ShownChars);
+        if (shown == m_shown)
+            return;
+        m_shown = shown;
+        // A text cut short is there in whole when the pointer rests on it.
+        setToolTip(shown);
+        update();
+    }
+    const QString &shown() const { return m_shown; }
+
+    QSize sizeHint() const override
+    {
+        const int margin = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+        return QSize(0, fontMetrics().height() + 2 * margin);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         fontMetrics().elidedText(m_shown, Qt::ElideRight, area.width()));
+    }
+
+private:
+    QString m_shown;
+};
+
 StatusBarLine::StatusBarLine(QWidget *parent)
     : QStatusBar(parent)
-    , m_label(new QLabel(this))
+    , m_view(new StatusTextView(this))
 {
     setObjectName(QStringLiteral("StatusBar"));
     setSizeGripEnabled(false);
-    m_label->setTextFormat(Qt::PlainText);
-    addWidget(m_label, 1);
-}
-
-QString StatusBarLine::text() const
-{
-    return m_label->text();
+    addWidget(m_view, 1);
+    m_repaint.setSingleShot(true);
+    m_repaint.setInterval(RepaintIntervalMs);
+    connect(&m_repaint, &QTimer::timeout, this, &StatusBarLine::showPending);
 }
 
 void StatusBarLine::setText(const QString &text)
 {
-    m_label->setText(text);
+    m_text = text;
+    // The first change after a quiet spell shows at once; those that follow
+    // within the interval show together at its end.
+    if (!m_repaint.isActive())
+        showPending();
+}
+
+void StatusBarLine::showPending()
+{
+    if (m_view->shown() == m_text.left(ShownChars))
+        return;
+    m_view->setShown(m_text);
+    m_repaint.start();
+}
+
+QString StatusBarLine::shownText() const
+{
+    return m_view->shown();
 }
 
 } // namespace modcfg

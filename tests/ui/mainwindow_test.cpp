@@ -667,6 +667,65 @@ TEST_F(MainWindowTest, ControlsAreInertWhileAFlowRuns)
         EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
 }
 
+// A module that answers GETSN with nothing: the exchange waits for the
+// answer three read time-outs, and the status text grows by a dot per poll,
+// three hundred of them. Neither window changes its size for that.
+TEST_F(MainWindowTest, WaitingDotsNeverResizeTheWindows)
+{
+    startSim({QStringLiteral("--mode"), QStringLiteral("boot"), QStringLiteral("--sn"), QString()});
+    const QString port = sim.firstReady().portName;
+    createWindow();
+    frmPortControl *ports = window->portControl();
+    ports->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ports));
+    const QSize portsSize = ports->size();
+    ports->hide();
+    const QSize windowSize = window->size();
+
+    // Watched while the flows run: the sizes and the longest status text.
+    QList<QSize> portsSizes;
+    QList<QSize> windowSizes;
+    qsizetype portsText = 0;
+    qsizetype windowText = 0;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        portsSizes << ports->size();
+        windowSizes << window->size();
+        portsText = qMax(portsText, ports->statusBar()->text().size());
+        windowText = qMax(windowText, window->statusLine()->text().size());
+    });
+    watch.start();
+
+    // Read info, stopped once GETSN went unanswered.
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (sim.commands().contains(QStringLiteral("GETVER")))
+            window->guard().requestStop();
+    });
+    readInfo(port);
+
+    // Leave Boot: GETSN goes unanswered, then the module's reply to RUN is
+    // shown.
+    ports->show();
+    const QList<PortListEntry> &boot = ports->model().cmbUSBBootList();
+    for (int i = 0; i < boot.size(); ++i)
+        if (boot[i].text == port)
+            ports->model().selectBootListEntry(i);
+    test::answerNextModal([](QWidget *w) { w->close(); }, 20000, ports);
+    ports->cmdSwitchToDev()->click();
+    watch.stop();
+
+    EXPECT_GE(portsText, qsizetype(300));
+    EXPECT_GE(windowText, qsizetype(300));
+    ASSERT_FALSE(windowSizes.isEmpty());
+    for (const QSize &size : portsSizes)
+        EXPECT_EQ(size, portsSize);
+    for (const QSize &size : windowSizes)
+        EXPECT_EQ(size, windowSize);
+    EXPECT_EQ(ports->size(), portsSize);
+    EXPECT_EQ(window->size(), windowSize);
+}
+
 TEST_F(MainWindowTest, CloseWhileTheModuleIsAwaitedWaitsForTheFlowToStop)
 {
     // A silent module costs every command its time-outs, so the readout is
