@@ -6,6 +6,7 @@
 #include "messages.h"
 #include "moduleconfiguration.h"
 #include "portchooser.h"
+#include "portfailure.h"
 #include "portname.h"
 #include "portopenfailure.h"
 #include "serialport.h"
@@ -97,7 +98,7 @@ FlowResult ConfigWrite::run()
     if (stopping())
         return {};
     if (!answer)
-        return show(Outcome::DeviceGone, NotSet, m_port.errorString());
+        return show(Outcome::DeviceGone, NotSet, PortFailureText(m_port));
     if (*answer == NoAnswer)
         return show(Outcome::NoAnswer, NotSet, QStringLiteral("No answer to SETAPPCFG"));
     if (TrimWhitespace(*answer) != QLatin1String("OK"))

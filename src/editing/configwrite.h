@@ -32,7 +32,8 @@ public:
     // PortError ("COMPort Error"; detail: why), EmptyConfiguration ("Error!
     // Config was not set" CR LF "Wrong data context!"), ConfigRefused (the
     // module answered something else than OK: "Error! Config was not set
-    // !"), NoAnswer and DeviceGone (the same message), Stopped, Busy.
+    // !"), NoAnswer and DeviceGone (the same message; DeviceGone's detail
+    // and the status line name the device that went away), Stopped, Busy.
     FlowResult writeConfig();
 
     // True while the write runs: no control of the window may react then.
