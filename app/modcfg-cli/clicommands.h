@@ -57,6 +57,8 @@ private:
     std::optional<ExitStatus> interrupted();
     // Reads the module, stoppable by Ctrl-C.
     FlowResult readModule(ReadSession &session);
+    // Writes text to standard output as it is; a write that fails makes the
+    // command end with ExitStatus::Failed.
     void print(const QString &text);
 
     const CliOptions &m_options;
@@ -70,6 +72,7 @@ private:
     PortListModel m_ports;
     SystemSerialPort m_port;
     InterruptWatcher m_interrupt;
+    QString m_outputError; // why standard output took no results, once it failed
 };
 
 } // namespace modcfg
