@@ -581,6 +581,9 @@ TEST_F(CliTest, ControlCharactersAndNulBytesOfAModuleAreShownWrittenOut)
         << text.out.toStdString();
     EXPECT_TRUE(text.out.contains(QStringLiteral("\nAppInfo: line 1\n  \\tline\\x00 2\n")))
         << text.out.toStdString();
+    // The refused document is reported as the module sent it.
+    EXPECT_TRUE(text.out.contains(QStringLiteral("\nInfoFile: 11 characters\n")))
+        << text.out.toStdString();
     for (const QChar c : text.out)
         EXPECT_TRUE(c == QLatin1Char('\n') || (c >= QLatin1Char(' ') && c != QChar(0x7f)))
             << "raw control character " << int(c.unicode());
