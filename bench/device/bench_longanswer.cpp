@@ -1,7 +1,7 @@
 // Long answers: how often a GETINFOFILE answer of 100 KB, 441 KB and 4 MB,
 // sent by a simulated module without a pause, comes back whole, and how long
 // one takes. Each size is asked for several times on one open port, as the
-// readout asks for it.
+// readout asks for it, each time on a quiet line.
 
 #include "porttable.h"
 #include "statusline.h"
@@ -91,6 +91,18 @@ bool Measure(const QTemporaryDir &dir, qsizetype size, int tries, int round, Fig
         if (answer && *answer == expected) {
             ++figures.whole;
             figures.slowestMs = qMax(figures.slowestMs, ms);
+        }
+        // What is left of an answer given up is taken away, so that each try
+        // starts on a quiet line.
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < 300) {
+            QByteArray rest;
+            if (!serial.read(rest))
+                return false;
+            if (!rest.isEmpty())
+                quiet.restart();
+            serial.waitForData(20);
         }
     }
     serial.close();
