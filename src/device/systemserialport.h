@@ -7,6 +7,11 @@
 #include <QSerialPort>
 #include <QString>
 
+#include <memory>
+
+class QEventLoop;
+class QTimer;
+
 namespace modcfg {
 
 class PortTable;
@@ -125,6 +130,10 @@ private:
     // Hung up while open: the handle is let go, reads and writes fail.
     bool m_gone = false;
     QElapsedTimer m_lastEvents;
+    // waitForData's loop and timer, made on its first use.
+    std::unique_ptr<QEventLoop> m_waitLoop;
+    std::unique_ptr<QTimer> m_waitTimer;
+    bool m_waiting = false;
     QSerialPort::SerialPortError m_error = QSerialPort::NoError;
     QString m_errorString;
 };
