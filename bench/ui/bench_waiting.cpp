@@ -7,11 +7,12 @@
 // and picks the first module in boot mode) on the platform QT_QPA_PLATFORM
 // names, offscreen when none is set (run the bench under xvfb-run with
 // QT_QPA_PLATFORM=xcb for an X server). Each process is measured from its
-// module's GETVER to its GETAPPNAME: four commands of two read time-outs each.
+// module's GETVER to its GETAPPCFG: seven commands of two read time-outs each.
 
 #include "modsimprocess.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -20,25 +21,25 @@
 
 #include <cstdio>
 
-#include <unistd.h>
-
 using namespace modcfg;
 
 namespace {
 
-// User and system time of a process so far, in milliseconds.
+// Processor time of a process so far, all its threads, in milliseconds (the
+// scheduler's nanosecond count, finer than the clock ticks of /proc/PID/stat).
 double ProcessCpuMs(qint64 pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (threads.isEmpty())
         return -1;
-    const QByteArray line = stat.readAll();
-    // The fields after the command name, which is in parentheses.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    const double ticks = double(fields.at(11).toLongLong() + fields.at(12).toLongLong());
-    return ticks * 1000.0 / double(::sysconf(_SC_CLK_TCK));
+    double ns = 0;
+    for (const QString &thread : threads) {
+        QFile schedstat(tasks.filePath(thread + QStringLiteral("/schedstat")));
+        if (schedstat.open(QIODevice::ReadOnly))
+            ns += schedstat.readAll().split(' ').value(0).toDouble();
+    }
+    return ns / 1e6;
 }
 
 struct Watch
@@ -106,7 +107,7 @@ int main(int argc, char **argv)
                     w.cpuStart = ProcessCpuMs(w.process->processId());
                     w.wallStart = double(wall.nsecsElapsed()) / 1e6;
                 }
-            } else if (w.sim->waitForLine(QStringLiteral("command GETAPPNAME"), 20)) {
+            } else if (w.sim->waitForLine(QStringLiteral("command GETAPPCFG"), 20)) {
                 const double cpu = ProcessCpuMs(w.process->processId()) - w.cpuStart;
                 const double ms = double(wall.nsecsElapsed()) / 1e6 - w.wallStart;
                 w.share = 100.0 * cpu / ms;
@@ -125,7 +126,7 @@ int main(int argc, char **argv)
         }
     }
     if (measured < 2) {
-        std::fprintf(stderr, "bench_waiting: a readout did not reach GETAPPNAME in a minute\n");
+        std::fprintf(stderr, "bench_waiting: a readout did not reach GETAPPCFG in a minute\n");
         return 1;
     }
     const double windowShare = watches[0].share;

@@ -31,8 +31,10 @@ public:
         if (shown == m_shown)
             return;
         m_shown = shown;
-        // A text cut short is there in whole when the pointer rests on it.
+        // A text cut short is there in whole when the pointer rests on it,
+        // and for a screen reader.
         setToolTip(shown);
+        setAccessibleName(shown);
         update();
     }
     const QString &shown() const { return m_shown; }
