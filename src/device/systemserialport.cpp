@@ -243,37 +243,15 @@ void SystemSerialPort::waitForData(double ms)
         return;
     }
     // Qt's read notifier watches the same handle: data or a hang-up wakes us.
-    // A wait runs a hundred times a second while a module keeps silent: the
-    // loop and its timer are made once (a wait inside a wait, from an event
-    // handler, gets its own).
-    if (m_waiting) {
-        QEventLoop loop;
-        QTimer::singleShot(int(whole - direct), Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        const QMetaObject::Connection data =
-            QObject::connect(&m_port, &QSerialPort::readyRead, &loop, &QEventLoop::quit);
-        const QMetaObject::Connection error =
-            QObject::connect(&m_port, &QSerialPort::errorOccurred, &loop, &QEventLoop::quit);
-        loop.exec();
-        QObject::disconnect(data);
-        QObject::disconnect(error);
-        m_lastEvents.start();
-        return;
-    }
-    if (!m_waitLoop) {
-        m_waitLoop = std::make_unique<QEventLoop>();
-        m_waitTimer = std::make_unique<QTimer>();
-        m_waitTimer->setSingleShot(true);
-        m_waitTimer->setTimerType(Qt::PreciseTimer);
-        QEventLoop *loop = m_waitLoop.get();
-        QObject::connect(m_waitTimer.get(), &QTimer::timeout, loop, &QEventLoop::quit);
-        QObject::connect(&m_port, &QSerialPort::readyRead, loop, &QEventLoop::quit);
-        QObject::connect(&m_port, &QSerialPort::errorOccurred, loop, &QEventLoop::quit);
-    }
-    m_waiting = true;
-    m_waitTimer->start(int(whole - direct));
-    m_waitLoop->exec();
-    m_waitTimer->stop();
-    m_waiting = false;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&m_port, &QSerialPort::readyRead, &loop, &QEventLoop::quit);
+    QObject::connect(&m_port, &QSerialPort::errorOccurred, &loop, &QEventLoop::quit);
+    timer.start(int(whole - direct));
+    loop.exec();
     m_lastEvents.start();
 }
 

@@ -7,11 +7,6 @@
 #include <QSerialPort>
 #include <QString>
 
-#include <memory>
-
-class QEventLoop;
-class QTimer;
-
 namespace modcfg {
 
 class PortTable;
@@ -130,10 +125,6 @@ private:
     // Hung up while open: the handle is let go, reads and writes fail.
     bool m_gone = false;
     QElapsedTimer m_lastEvents;
-    // waitForData's loop and timer, made on its first use.
-    std::unique_ptr<QEventLoop> m_waitLoop;
-    std::unique_ptr<QTimer> m_waitTimer;
-    bool m_waiting = false;
     QSerialPort::SerialPortError m_error = QSerialPort::NoError;
     QString m_errorString;
 };
