@@ -15,7 +15,9 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace modcfg {
 
@@ -91,8 +93,13 @@ std::optional<ExitStatus> CliCommands::interrupted()
 
 void CliCommands::print(const QString &text)
 {
-    std::fputs(text.toLocal8Bit().constData(), stdout);
-    std::fflush(stdout);
+    // Every byte, NUL included; a failed write is remembered for the exit
+    // status.
+    const QByteArray bytes = text.toLocal8Bit();
+    const bool written =
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size());
+    if ((std::fflush(stdout) != 0 || !written) && m_outputError.isEmpty())
+        m_outputError = QString::fromLocal8Bit(std::strerror(errno));
 }
 
 ExitStatus CliCommands::run()
@@ -111,6 +118,13 @@ ExitStatus CliCommands::run()
     else if (m_options.command == QLatin1String("flash"))
         status = flash();
     m_status.finish();
+    // Results that did not reach their reader (a full disk, a closed pipe)
+    // fail the command, unless it was interrupted.
+    if (!m_outputError.isEmpty() && status != ExitStatus::Interrupted) {
+        m_console.writeLines(
+            QStringLiteral("The results could not be written: %1").arg(m_outputError));
+        status = ExitStatus::Failed;
+    }
     return status;
 }
 

@@ -59,6 +59,8 @@ private:
     FlowResult readModule(ReadSession &session);
     // read --save: the configuration read goes into the file.
     ExitStatus saveConfiguration(ReadSession &session, const FlowResult &read);
+    // Writes text to standard output as it is; a write that fails makes the
+    // command end with ExitStatus::Failed.
     void print(const QString &text);
 
     const CliOptions &m_options;
@@ -72,6 +74,7 @@ private:
     PortListModel m_ports;
     SystemSerialPort m_port;
     InterruptWatcher m_interrupt;
+    QString m_outputError; // why standard output took no results, once it failed
 };
 
 } // namespace modcfg

@@ -17,13 +17,14 @@ constexpr StatusText Texts[] = {
     {ExitStatus::Success, "success", "the command did what it was asked"},
     {ExitStatus::Failed, "failed",
      "the firmware file, the module's option definitions or configuration, or the settings "
-     "file could not be used"},
+     "file could not be used, or the results could not be written to standard output"},
     {ExitStatus::Usage, "usage error", "the command line is wrong"},
     {ExitStatus::NoPort, "no port",
      "no such port, or no module in the mode the command needs (\"Cant find device in boot "
      "mode\")"},
     {ExitStatus::PortError, "port error",
-     "the port cannot be opened (\"CommPort Error\", \"COMPort Error\", no permission, in use)"},
+     "the port cannot be opened (\"CommPort Error\", \"COMPort Error\", no permission, in use), "
+     "or the module went away while it was in use (\"The device COM202 (...) is gone\")"},
     {ExitStatus::NoAnswer, "no answer", "the module did not answer a command (\"No answer\")"},
     {ExitStatus::Refused, "refused",
      "the module refused (\"Error! Config was not set !\", a module not recorded)"},

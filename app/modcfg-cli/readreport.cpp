@@ -13,6 +13,54 @@ namespace modcfg {
 
 namespace {
 
+// The answers as the report names them, with their commands.
+struct AnswerField
+{
+    const char *name;
+    const char *command;
+    QString DeviceInfo::*member;
+};
+
+constexpr AnswerField AnswerFields[] = {
+    {"SN", "GETSN", &DeviceInfo::SN},
+    {"Ver", "GETVER", &DeviceInfo::Ver},
+    {"Name", "GETNAME", &DeviceInfo::Name},
+    {"PDate", "GETPDATE", &DeviceInfo::PDate},
+    {"VIN", "GETVIN", &DeviceInfo::VIN},
+    {"AppName", "GETAPPNAME", &DeviceInfo::AppName},
+    {"AppVer", "GETAPPVER", &DeviceInfo::AppVer},
+    {"HWVer", "GETHWVER", &DeviceInfo::HWVer},
+    {"AppCfg", "GETAPPCFG", &DeviceInfo::AppCfg},
+    {"InfoFile", "GETINFOFILE", &DeviceInfo::InfoFile},
+    {"AppInfo", "GETAPPINFO", &DeviceInfo::AppInfo},
+};
+
+// text with its control characters (C0, DEL and C1) written out, so that
+// nothing a module sends can move the cursor, retitle or clear a terminal.
+// With lineBreaks, CR and LF stay for Indented() to turn into lines.
+QString Visible(const QString &text, bool lineBreaks = false)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && !(u >= 0x7F && u < 0xA0)) {
+            shown += c;
+        } else if (lineBreaks && (u == u'\r' || u == u'\n')) {
+            shown += c;
+        } else if (u == u'\t') {
+            shown += QLatin1String("\\t");
+        } else if (u == u'\r') {
+            shown += QLatin1String("\\r");
+        } else if (u == u'\n') {
+            shown += QLatin1String("\\n");
+        } else {
+            shown += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
+        }
+    }
+    return shown;
+}
+
 QString Indented(const QString &text, const QString &indent)
 {
     QString lines = text;
@@ -31,19 +79,12 @@ ReadReport ReadReport::collect(const QString &port, const ReadSession &session)
     ReadReport report;
     report.port = port;
     const DeviceInfo &answers = session.readout.answers();
-    report.answers = {
-        {QStringLiteral("SN"), answers.SN},
-        {QStringLiteral("Ver"), answers.Ver},
-        {QStringLiteral("Name"), answers.Name},
-        {QStringLiteral("PDate"), answers.PDate},
-        {QStringLiteral("VIN"), answers.VIN},
-        {QStringLiteral("AppName"), answers.AppName},
-        {QStringLiteral("AppVer"), answers.AppVer},
-        {QStringLiteral("HWVer"), answers.HWVer},
-        {QStringLiteral("AppCfg"), answers.AppCfg},
-        {QStringLiteral("InfoFile"), answers.InfoFile},
-        {QStringLiteral("AppInfo"), answers.AppInfo},
-    };
+    for (const AnswerField &field : AnswerFields) {
+        const QString name = QString::fromLatin1(field.name);
+        report.answers.append({name, answers.*field.member});
+        if (session.readout.failed().contains(QLatin1String(field.command)))
+            report.notReceived << name;
+    }
     const DeviceInfo &info = session.configuration.deviceInfo();
     const InMemoryOptionTree &tree = session.tree;
     report.configurationLength = info.Options.Length;
@@ -104,7 +145,8 @@ QJsonDocument ReadReport::toJson() const
 {
     QJsonObject answerObject;
     for (const auto &[field, answer] : answers)
-        answerObject.insert(field, answer);
+        answerObject.insert(field, notReceived.contains(field) ? QJsonValue(QJsonValue::Null)
+                                                               : QJsonValue(answer));
 
     QJsonArray optionArray;
     for (const Option &option : options) {
@@ -146,13 +188,15 @@ QJsonDocument ReadReport::toJson() const
 
 QString ReadReport::toText() const
 {
-    QString text = QStringLiteral("Port: %1\n").arg(port);
+    QString text = QStringLiteral("Port: %1\n").arg(Visible(port));
     for (const auto &[field, answer] : answers) {
-        if (field == QLatin1String("InfoFile") && answer != NoAnswer)
+        if (notReceived.contains(field))
+            text += field + QStringLiteral(": not received\n");
+        else if (field == QLatin1String("InfoFile") && answer != NoAnswer)
             text += QStringLiteral("InfoFile: %1 characters\n").arg(answer.size());
         else
-            text += field + QStringLiteral(": ") + Indented(answer, QStringLiteral("  ")) +
-                    QLatin1Char('\n');
+            text += field + QStringLiteral(": ") +
+                    Indented(Visible(answer, true), QStringLiteral("  ")) + QLatin1Char('\n');
     }
     if (!loaded) {
         text += QStringLiteral("No option tree\n");
@@ -160,16 +204,18 @@ QString ReadReport::toText() const
     }
     text += QStringLiteral("Configuration (%1 bytes): %2\n")
                 .arg(configurationLength)
-                .arg(configuration);
-    text += QStringLiteral("Predefined configuration: %1 (%2)\n").arg(predefinedName, predefinedId);
+                .arg(Visible(configuration));
+    text += QStringLiteral("Predefined configuration: %1 (%2)\n")
+                .arg(Visible(predefinedName), Visible(predefinedId));
     for (const Option &option : options) {
-        text += QStringLiteral("  %1: %2  [%3 %4]%5\n")
-                    .arg(option.name, option.display, option.type, option.value,
-                         option.locked ? QStringLiteral(" locked") : QString());
+        text +=
+            QStringLiteral("  %1: %2  [%3 %4]%5\n")
+                .arg(Visible(option.name), Visible(option.display), Visible(option.type),
+                     Visible(option.value), option.locked ? QStringLiteral(" locked") : QString());
         for (const Item &item : option.items)
             text += QStringLiteral("    [%1] %2 (%3)\n")
-                        .arg(item.checked ? QStringLiteral("x") : QStringLiteral(" "), item.name,
-                             item.value);
+                        .arg(item.checked ? QStringLiteral("x") : QStringLiteral(" "),
+                             Visible(item.name), Visible(item.value));
     }
     return text;
 }

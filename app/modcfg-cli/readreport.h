@@ -41,6 +41,9 @@ public:
     QString port;
     // Field name ("SN", ...) and answer, in the order the commands are sent.
     QList<QPair<QString, QString>> answers;
+    // The fields whose exchange failed (the device went away): the module
+    // answered nothing, not even "No answer".
+    QStringList notReceived;
     // The option definitions were read and the tree shows a configuration.
     bool loaded = false;
     int configurationLength = 0; // bytes
@@ -55,7 +58,12 @@ public:
     // The fields whose answer was "No answer".
     QStringList unanswered() const;
 
+    // Every text as it is (JSON escapes what needs it); a field not
+    // received is null.
     QJsonDocument toJson() const;
+    // For a terminal: control characters of the module's texts appear as
+    // \t, \r, \n or \xHH (NUL as \x00, ESC as \x1b), never raw; the line
+    // breaks of a multi-line answer start indented lines.
     QString toText() const;
 };
 

@@ -16,7 +16,9 @@ class PortTable;
 //
 // Reads take what Qt has buffered and then everything else the system holds
 // at that moment, without waiting (except a moment for the next piece when
-// the system hands out a long text in pieces); writes hand all bytes to the system
+// the system hands out a long text in pieces), 1 MiB from the system at
+// most, so that a device that never stops sending cannot hold a read; the
+// rest waits for the next read. Writes hand all bytes to the system
 // before they return (giving up when the device takes nothing for 10 s).
 // A device that hung up (unplugged, a module that restarts, a simulator that
 // ended) makes reads and writes fail at once with QSerialPort::ResourceError;

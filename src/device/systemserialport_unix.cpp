@@ -22,6 +22,9 @@ namespace {
 // this much leaves more behind.
 constexpr qsizetype ReadChunk = 4096;
 constexpr qsizetype FullPiece = 4095;
+// One read takes at most this much, so that a device that never stops
+// sending cannot hold the reader (or fill its memory) in a single read.
+constexpr qsizetype MaxReadBytes = 1024 * 1024;
 
 bool IsHangUp(int err)
 {
@@ -49,7 +52,10 @@ SystemSerialPort::Io SystemSerialPort::readHandle(QByteArray &data)
     char buffer[ReadChunk];
     bool fullChunk = false;
     int err = 0;
+    const qsizetype before = data.size();
     for (;;) {
+        if (data.size() - before >= MaxReadBytes)
+            return Io::Done;
         // A pseudo-terminal hands a long answer out in pieces as the reader
         // makes room: after a full piece the next one is a moment away.
         pollfd pfd{fd, POLLIN, 0};

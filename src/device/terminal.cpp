@@ -1,8 +1,10 @@
 #include "terminal.h"
 
 #include "devicelog.h"
+#include "portfailure.h"
 #include "serialport.h"
 #include "statusline.h"
+#include "wait.h"
 
 #include <QElapsedTimer>
 
@@ -16,7 +18,17 @@ constexpr int EmptyPolls = 100;
 // data arrives, so the time is counted as well as the polls.
 constexpr double ReadTimeoutMs = EmptyPolls * PollMs;
 constexpr int EchoReads = 2;
-constexpr int AnswerReads = 3;
+// The answer is given up after this many reads that bring nothing, a read
+// time-out each: a module silent after its echo costs three seconds, as
+// does one that stops half-way, after its last text. A read that brings
+// text does not count, so an answer of any length that keeps coming is
+// received whole, however the system cuts it into pieces; the two limits
+// below bound what a module that never ends its answer can cost.
+constexpr int SilentAnswerReads = 3;
+// The most text an answer may bring after its echo (an option definitions
+// document of some megabytes fits), and the longest it may keep coming.
+constexpr qsizetype MaxAnswerChars = 8 * 1024 * 1024;
+constexpr double MaxAnswerMs = 30000;
 
 const QString Prompt = QStringLiteral("\r\n> ");
 
@@ -39,6 +51,13 @@ void Terminal::setStatus(const QString &text)
 {
     if (m_status)
         m_status->setText(text);
+}
+
+std::nullopt_t Terminal::portFailed()
+{
+    // The line says what became of the port rather than the step it was at.
+    setStatus(PortFailureText(*m_port));
+    return std::nullopt;
 }
 
 bool Terminal::ClearInput()
@@ -101,11 +120,11 @@ std::optional<QString> Terminal::SendCommand(const QString &command, SerialPort 
     setStatus(QStringLiteral("Clearing input buffer"));
     m_buffer.clear();
     if (!ClearInput())
-        return std::nullopt;
+        return portFailed();
 
     setStatus(QStringLiteral("Sending command"));
     if (!SendText(command + u'\r'))
-        return std::nullopt;
+        return portFailed();
 
     setStatus(QStringLiteral("Waiting echo"));
     const QString echo = command + u'\r';
@@ -114,7 +133,7 @@ std::optional<QString> Terminal::SendCommand(const QString &command, SerialPort 
     for (int countdown = EchoReads; countdown > 0; --countdown) {
         const std::optional<QString> input = ReadInput();
         if (!input)
-            return std::nullopt;
+            return portFailed();
         t += *input;
         e = t.indexOf(echo);
         if (e >= 0)
@@ -131,13 +150,29 @@ std::optional<QString> Terminal::SendCommand(const QString &command, SerialPort 
     setStatus(QStringLiteral("Echo received"));
 
     setStatus(QStringLiteral("Waiting answer"));
-    for (int countdown = AnswerReads;;) {
-        // 0-based: f is the first LF, p the first prompt searched from f + 2
-        // (one character after the 1-based f + 2 of the protocol's
-        // description), so an empty answer right after the LF is not
-        // accepted.
-        const qsizetype f = t.indexOf(u'\n');
-        const qsizetype p = t.indexOf(Prompt, f + 2);
+    // 0-based: f is the first LF, p the first prompt searched from f + 2
+    // (one character after the 1-based f + 2 of the protocol's description),
+    // so an empty answer right after the LF is not accepted. Both stay where
+    // they are once found, as the text only grows: each is searched for in
+    // the new text only.
+    qsizetype f = -1;
+    qsizetype p = -1;
+    qsizetype lfSearched = 0;     // no LF before this position
+    qsizetype promptSearched = 0; // no prompt begins before this position
+    int silentReads = 0;
+    const double answerStart = m_clock();
+    for (;;) {
+        if (f < 0) {
+            f = t.indexOf(u'\n', lfSearched);
+            lfSearched = t.size();
+        }
+        if (f >= 0 && p < 0) {
+            const qsizetype from = qMax(f + 2, promptSearched);
+            p = t.indexOf(Prompt, from);
+            promptSearched = qMax(from, t.size() - Prompt.size() + 1);
+        }
+        // Complete when the first prompt is the last thing in the text; text
+        // after it never goes away, so such an answer stays incomplete.
         if (p >= 0 && p == t.size() - Prompt.size()) {
             setStatus(QStringLiteral("Answer received"));
             const QString answer = t.mid(f + 1, p - f - 1);
@@ -145,13 +180,29 @@ std::optional<QString> Terminal::SendCommand(const QString &command, SerialPort 
                 << command << "answered with" << answer.size() << "characters";
             return answer;
         }
-        --countdown;
+        if (silentReads == SilentAnswerReads)
+            break;
+        if (t.size() > MaxAnswerChars) {
+            qCDebug(lcTerminal).noquote()
+                << command << "answer longer than" << MaxAnswerChars << "characters";
+            break;
+        }
+        if (m_clock() - answerStart > MaxAnswerMs) {
+            qCDebug(lcTerminal).noquote()
+                << command << "answer still coming after" << MaxAnswerMs << "ms";
+            break;
+        }
         const std::optional<QString> input = ReadInput();
         if (!input)
-            return std::nullopt;
-        t += *input;
-        if (countdown == 0)
-            break;
+            return portFailed();
+        if (input->isEmpty()) {
+            ++silentReads;
+        } else {
+            t += *input;
+            // A long answer comes in many reads that never wait: the window
+            // is served between them.
+            SafeDoEvents();
+        }
     }
     qCDebug(lcTerminal).noquote() << command << "answer incomplete: No answer";
     setStatus(NoAnswer);

@@ -37,7 +37,13 @@ public:
     // call). Returns the answer (everything between the LF after the echo
     // and the closing prompt, untrimmed), "No answer" when no complete
     // answer came, or nothing when a port operation failed (the port
-    // closed, the device removed).
+    // closed, the device removed; the status line then says so, see
+    // PortFailureText()).
+    //
+    // The answer may come in any number of reads: only reads that bring
+    // nothing (a second each) count against it, and it is given up after
+    // the third of them. An answer still incomplete after 8 MiB of text or
+    // 30 s of coming is "No answer" as well.
     std::optional<QString> SendCommand(const QString &command, SerialPort &port,
                                        StatusLine &status);
 
@@ -57,6 +63,9 @@ public:
 
 private:
     void setStatus(const QString &text);
+    // A port operation of the bound port failed: the status line says what
+    // happened to the port.
+    std::nullopt_t portFailed();
 
     Clock m_clock;
     SerialPort *m_port = nullptr;

@@ -6,6 +6,7 @@
 #include "messages.h"
 #include "moduleconfiguration.h"
 #include "portchooser.h"
+#include "portfailure.h"
 #include "portname.h"
 #include "portopenfailure.h"
 #include "serialport.h"
@@ -160,7 +161,7 @@ FlowResult ConfigWrite::run()
     if (stopping())
         return {};
     if (!answer)
-        return show(Outcome::DeviceGone, NotSet, m_port.errorString());
+        return show(Outcome::DeviceGone, NotSet, PortFailureText(m_port));
     if (*answer == NoAnswer)
         return show(Outcome::NoAnswer, NotSet, QStringLiteral("No answer to SETAPPCFG"));
     if (TrimWhitespace(*answer) != QLatin1String("OK"))
@@ -181,7 +182,7 @@ FlowResult ConfigWrite::checkModule()
     if (stopping())
         return {};
     if (!answer)
-        return show(Outcome::DeviceGone, NotSet, m_port.errorString());
+        return show(Outcome::DeviceGone, NotSet, PortFailureText(m_port));
     if (*answer == NoAnswer)
         return show(Outcome::NoAnswer, NotSet, QStringLiteral("No answer to GETSN"));
     const QString serial = TrimWhitespace(*answer);
@@ -213,7 +214,7 @@ FlowResult ConfigWrite::verify(const QByteArray &sent)
     if (stopping())
         return {};
     if (!answer)
-        return show(Outcome::DeviceGone, NotReadBack, m_port.errorString());
+        return show(Outcome::DeviceGone, NotReadBack, PortFailureText(m_port));
     if (*answer == NoAnswer)
         return show(Outcome::NoAnswer, NotReadBack, QStringLiteral("No answer to GETAPPCFG"));
     const QString readHex = CleanHex(TrimWhitespace(*answer));

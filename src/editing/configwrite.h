@@ -62,7 +62,8 @@ public:
     // written), ConfigRefused (the module answered something else than OK:
     // "Error! Config was not set !"), NoAnswer and DeviceGone (to GETSN or
     // SETAPPCFG: the same message; to the read-back: the configuration was
-    // written but not read back), VerifyFailed (detail: the first differing
+    // written but not read back; DeviceGone's detail and the status line
+    // name the device that went away), VerifyFailed (detail: the first differing
     // bytes), Stopped, Busy. After the module's "OK" the module's
     // configuration (moduleCfg()) is what was sent, or what was read back.
     FlowResult writeConfig();

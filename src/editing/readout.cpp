@@ -6,6 +6,7 @@
 #include "moduleconfiguration.h"
 #include "optiontree.h"
 #include "portchooser.h"
+#include "portfailure.h"
 #include "portname.h"
 #include "portopenfailure.h"
 #include "serialport.h"
@@ -115,11 +116,12 @@ FlowResult Readout::run()
         if (stopping())
             return {};
         // A failed exchange (port gone) leaves the field empty; the next
-        // command is tried all the same.
+        // command is tried all the same. The status line says what became of
+        // the device.
         if (!answer) {
             failed << text;
             if (failure.isEmpty())
-                failure = m_port.errorString();
+                failure = PortFailureText(m_port);
             continue;
         }
         if (*answer == NoAnswer)

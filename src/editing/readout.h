@@ -35,11 +35,11 @@ public:
     // configuration; nothing done), Cancelled or NoPort (no usable port chosen, nothing shown),
     // PortError
     // ("CommPort Error"; detail: why the port did not open), Stopped,
-    // DeviceGone (an exchange failed: the device went away; detail: the
-    // port's reason), NoAnswer (a command got "No answer"; detail names
-    // them), else the configuration loading's outcome. The message is the
-    // last one shown. Failures of single commands do not end the readout:
-    // the answers received are shown and loaded all the same.
+    // DeviceGone (an exchange failed: the device went away; detail and the
+    // status line: PortFailureText(), which names it), NoAnswer (a command got "No answer"; detail
+    // names them), else the configuration loading's outcome. The message is the last one shown.
+    // Failures of single commands do not end the readout: the answers received are shown and loaded
+    // all the same.
     FlowResult readInfo();
 
     // The answers of the last readout that got all eleven, as the identity

@@ -2,6 +2,7 @@
 
 #include "deviceport.h"
 #include "messages.h"
+#include "portfailure.h"
 #include "portlistmodel.h"
 #include "portopenfailure.h"
 #include "serialport.h"
@@ -23,7 +24,7 @@ FlowResult BootSwitcher::portFailure(Outcome outcome) const
 {
     return FlowResult{outcome, QString(),
                       outcome == Outcome::PortError ? PortOpenFailureText(m_port)
-                                                    : m_port.errorString()};
+                                                    : PortFailureText(m_port)};
 }
 
 FlowResult BootSwitcher::enterBoot()

@@ -36,7 +36,7 @@ public:
     // message), closes and rescans; the running list selects the module once
     // it shows up there. "Not Found" only rescans (NoPort). A port that did
     // not open gives PortError, one that failed on the way DeviceGone, each
-    // with the reason as detail.
+    // with the reason as detail (DeviceGone: PortFailureText()).
     FlowResult leaveBoot();
 
 private:

@@ -3,6 +3,7 @@
 // what the module received.
 
 #include "modsimprocess.h"
+#include "ptymodule.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include <csignal>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -712,6 +714,11 @@ const FailureCase FailureCases[] = {
      "did not show up in the boot list"},
     {"NotATerminal", {}, {"read", "/dev/null"}, PortError, "CommPort Error"},
     {"SilentModule", {"--mode", "boot", "--silent"}, {"read", "COM202"}, NoAnswer, "No answer"},
+    {"ModuleVanishes",
+     {"--mode", "boot", "--vanish-on", "GETAPPCFG"},
+     {"read", "COM202"},
+     PortError,
+     "The device COM202 (/dev/"},
     {"ConfigRefused",
      {"--mode", "boot", "--refuse-setappcfg"},
      {"write", "COM202", "--set", "CAN2 bitrate=1000"},
@@ -775,6 +782,105 @@ TEST_P(CliFailureTest, ExitsWithItsStatus)
 
 INSTANTIATE_TEST_SUITE_P(Classes, CliFailureTest, testing::ValuesIn(FailureCases),
                          [](const auto &info) { return std::string(info.param.label); });
+
+// The simulator killed in the middle of a readout: what came before is
+// printed, the rest was not received, the status line and the last message
+// name the device, and the status is the port error's.
+TEST_F(CliTest, ModuleKilledMidReadoutIsNamed)
+{
+    // Each answer in two pieces over 300 ms: the readout takes seconds.
+    startModule({QStringLiteral("--mode"), QStringLiteral("boot"), QStringLiteral("--pieces"),
+                 QStringLiteral("2"), QStringLiteral("--spread"), QStringLiteral("300")});
+    const QString device = m_sim.firstReady().device;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), ModsimProcess::runtimeDir());
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(MODCFG_CLI_PATH),
+                  {QStringLiteral("read"), QStringLiteral("COM202")});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    ASSERT_TRUE(m_sim.waitForLine(QStringLiteral("command GETNAME")));
+    ASSERT_EQ(::kill(pid_t(m_sim.pid()), SIGKILL), 0);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+
+    EXPECT_EQ(process.exitCode(), PortError) << err.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("\nSN: TCU3-000117\n"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("\nAppInfo: not received\n"))) << out.toStdString();
+    const QString gone = QStringLiteral("The device COM202 (%1) is gone").arg(device);
+    QStringList lines = err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last(), gone) << err.toStdString();
+    // The status line's last text is not the step it was at.
+    EXPECT_GT(lines.lastIndexOf(gone, lines.size() - 2),
+              lines.lastIndexOf(QStringLiteral("Clearing input buffer")))
+        << err.toStdString();
+}
+
+// A module of the test's own that sends control characters and NUL bytes:
+// the text report shows them written out and loses nothing after them; the
+// JSON document has them as they came.
+TEST_F(CliTest, ControlCharactersAndNulBytesOfAModuleAreShownWrittenOut)
+{
+    const QByteArray vin = QByteArray("WDB\0X", 5) + "\x1b]0;owned\x07\x1b[2J\x9b"
+                                                     "1m\x7f";
+    const QByteArray info = QByteArray("line 1\r\n\tline\0 2", 16);
+    PtyModule module([&](const QByteArray &command) -> PtyModule::Reply {
+        if (command == "GETVIN")
+            return {PtyModule::answer(command, vin), {}};
+        if (command == "GETAPPINFO")
+            return {PtyModule::answer(command, info), {}};
+        if (command == "GETINFOFILE")
+            return {PtyModule::answer(command, "no document"), {}};
+        return {PtyModule::answer(command, "A"), {}};
+    });
+    ASSERT_TRUE(module.isValid());
+
+    const Result text = cli({QStringLiteral("read"), module.devicePath()});
+    EXPECT_EQ(text.status, Failed) << text.err.toStdString();
+    EXPECT_TRUE(text.out.contains(
+        QStringLiteral("\nVIN: WDB\\x00X\\x1b]0;owned\\x07\\x1b[2J\\x9b1m\\x7f\nAppName: A\n")))
+        << text.out.toStdString();
+    EXPECT_TRUE(text.out.contains(QStringLiteral("\nAppInfo: line 1\n  \\tline\\x00 2\n")))
+        << text.out.toStdString();
+    // The refused document is reported as the module sent it.
+    EXPECT_TRUE(text.out.contains(QStringLiteral("\nInfoFile: 11 characters\n")))
+        << text.out.toStdString();
+    for (const QChar c : text.out)
+        EXPECT_TRUE(c == QLatin1Char('\n') || (c >= QLatin1Char(' ') && c != QChar(0x7f)))
+            << "raw control character " << int(c.unicode());
+
+    const Result json =
+        cli({QStringLiteral("read"), module.devicePath(), QStringLiteral("--json")});
+    EXPECT_EQ(json.status, Failed) << json.err.toStdString();
+    const QJsonObject answers = QJsonDocument::fromJson(json.out.toUtf8())
+                                    .object()
+                                    .value(QStringLiteral("answers"))
+                                    .toObject();
+    EXPECT_EQ(answers.value(QStringLiteral("VIN")).toString(), QString::fromLatin1(vin));
+}
+
+// Results that do not reach standard output fail the command.
+TEST_F(CliTest, ResultsThatCannotBeWrittenFailTheCommand)
+{
+    startModule({QStringLiteral("--mode"), QStringLiteral("boot")});
+    for (const QStringList &arguments :
+         {QStringList{QStringLiteral("read"), QStringLiteral("COM202")},
+          QStringList{QStringLiteral("list")}}) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), ModsimProcess::runtimeDir());
+        process.setProcessEnvironment(env);
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+        process.start(QStringLiteral(MODCFG_CLI_PATH), arguments);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        EXPECT_EQ(process.exitCode(), Failed) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("The results could not be written: ")))
+            << err.toStdString();
+    }
+}
 
 // SIGTERM in the middle of a transfer: the sender cancels, the boot loader
 // goes back to its commands, the program ends with its own status.

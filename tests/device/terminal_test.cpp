@@ -53,12 +53,16 @@ const std::vector<TerminalCase> &cases()
         {"EchoAfterNoise", "GETVER", {"ERR\r\n> GETVER\r\n1.2\r\n> "}, "1.2", 1},
         {"TextAfterPrompt", "GETSN", {"GETSN\r\nSN0001\r\n> junk"}, "No answer", 4},
         {"SecondPromptInText", "GETSN", {"GETSN\r\nA\r\n> B\r\n> "}, "No answer", 4},
-        {"AnswerCompletedByThirdReadIsNotTested",
-         "GETSN",
-         {"GETSN\r\n", "S", "N", "\r\n> "},
-         "No answer",
-         4},
         {"AnswerCompletedBySecondRead", "GETSN", {"GETSN\r\n", "S", "N\r\n> "}, "SN", 3},
+        // Reads that bring text do not use up the answer's reads.
+        {"AnswerTricklingInPiecesIsReceived",
+         "GETSN",
+         {"GETSN\r\n", "S", "N", "0", "0", "1", "\r\n", ">", " "},
+         "SN001",
+         9},
+        {"AnswerStoppingHalfWayGivesNoAnswer", "GETSN", {"GETSN\r\nSN", "00"}, "No answer", 2},
+        {"PromptInPiecesIsFound", "GETVER", {"GETVER\r\n1.2\r", "\n", ">", " "}, "1.2", 4},
+
         {"BinaryBytesKept", "GETUID", {"GETUID\r\n\xff\x01\xe9\r\n> "}, "\xff\x01\xe9", 1},
         {"FailingReadGivesNothing", "GETSN", {"GETSN\r\n"}, nullptr, 2, "", true},
     };
@@ -163,19 +167,137 @@ TEST(Terminal, EarlyWakingPollsDoNotShortenTheTimeout)
     EXPECT_GE(now, 2000);
 }
 
-TEST(Terminal, PortFailureKeepsLastStatus)
+TEST(Terminal, PortFailureSaysWhatBecameOfThePort)
 {
     ScriptedSerialPort port;
+    ASSERT_TRUE(port.setPortNumber(7));
     RecordingStatusLine status;
     Terminal terminal;
     // Not open: ClearInput's read fails.
     EXPECT_FALSE(terminal.SendCommand(QStringLiteral("GETSN"), port, status).has_value());
-    EXPECT_EQ(status.text(), QStringLiteral("Clearing input buffer"));
+    EXPECT_EQ(status.text(), QStringLiteral("Port error on COM7: Port not open"));
 
+    // The device hangs up while the command goes out, or while the answer
+    // comes in.
     ASSERT_TRUE(port.open());
     port.setWriteFailure(QSerialPort::ResourceError);
     EXPECT_FALSE(terminal.SendCommand(QStringLiteral("GETSN"), port, status).has_value());
-    EXPECT_EQ(status.text(), QStringLiteral("Sending command"));
+    EXPECT_EQ(status.text(), QStringLiteral("The device COM7 is gone"));
+    port.setWriteFailure(QSerialPort::NoError);
+    port.pushRead({});
+    port.pushRead("GETSN\r\nSN0");
+    port.pushReadFailure(QSerialPort::ResourceError);
+    EXPECT_FALSE(terminal.SendCommand(QStringLiteral("GETSN"), port, status).has_value());
+    EXPECT_EQ(status.text(), QStringLiteral("The device COM7 is gone"));
+}
+
+// Only the text of the last setText, for exchanges that add many thousand
+// dots.
+class LastTextStatus : public StatusLine
+{
+public:
+    QString text() const override { return m_text; }
+    void setText(const QString &text) override { m_text = text; }
+
+private:
+    QString m_text;
+};
+
+TEST(Terminal, LongAnswerInManyPiecesComesBackWhole)
+{
+    // 4 MiB with every byte value in it, in the pieces a terminal hands out,
+    // each a poll after the one before.
+    QByteArray document(4 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < document.size(); ++i)
+        document[i] = char(i * 7 % 251);
+    document.replace("\r\n> ", "\r\n>>");
+    ScriptedSerialPort port;
+    port.setSleeps(false);
+    ASSERT_TRUE(port.open());
+    port.pushRead({});
+    const QByteArray wire = "GETINFOFILE\r\n" + document + "\r\n> ";
+    for (qsizetype at = 0; at < wire.size(); at += 4095) {
+        port.pushRead(wire.mid(at, 4095));
+        port.pushEmptyReads(1);
+    }
+    LastTextStatus status;
+    Terminal terminal([&] { return port.clockMs(); });
+
+    const std::optional<QString> answer =
+        terminal.SendCommand(QStringLiteral("GETINFOFILE"), port, status);
+
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->size(), document.size());
+    EXPECT_TRUE(*answer == QString::fromLatin1(document));
+    EXPECT_EQ(status.text(), QStringLiteral("Answer received"));
+}
+
+TEST(Terminal, IncompleteAnswerWaitsThreeReadTimeoutsAfterItsLastText)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<const char *> reads; // each after 50 empty polls
+    };
+    const Case cases[] = {
+        {"SilentAfterEcho", {"GETSN\r\n"}},
+        {"StopsHalfWay", {"GETSN\r\nSN", "00", "01"}},
+        {"TextAfterPrompt", {"GETSN\r\nSN0001\r\n> junk"}},
+    };
+    for (const Case &c : cases) {
+        ScriptedSerialPort port;
+        port.setSleeps(false);
+        ASSERT_TRUE(port.open());
+        port.pushRead({});
+        for (const char *chunk : c.reads) {
+            port.pushEmptyReads(50);
+            port.pushRead(chunk);
+        }
+        RecordingStatusLine status;
+        Terminal terminal([&] { return port.clockMs(); });
+        EXPECT_EQ(terminal.SendCommand(QStringLiteral("GETSN"), port, status), NoAnswer) << c.name;
+        // 500 ms before each piece, then three reads of 100 empty polls.
+        EXPECT_EQ(port.clockMs(), 500.0 * double(c.reads.size()) + 3000) << c.name;
+        EXPECT_EQ(status.text(), NoAnswer) << c.name;
+    }
+}
+
+TEST(Terminal, AnswerThatNeverEndsIsNoAnswerWithinItsLimits)
+{
+    // Text without a pause and without a prompt: given up after 8 MiB.
+    {
+        ScriptedSerialPort port;
+        port.setSleeps(false);
+        ASSERT_TRUE(port.open());
+        port.pushRead({});
+        port.pushRead("GETSN\r\n");
+        for (int i = 0; i < 200; ++i)
+            port.pushRead(QByteArray(64 * 1024, char('A' + i % 26)));
+        LastTextStatus status;
+        Terminal terminal([&] { return port.clockMs(); });
+        EXPECT_EQ(terminal.SendCommand(QStringLiteral("GETSN"), port, status), NoAnswer);
+        // The LF after the echo and 128 reads make more than 8 MiB.
+        EXPECT_EQ(port.pendingReads(), 200 - 128);
+        EXPECT_EQ(status.text(), NoAnswer);
+    }
+    // A character every 900 ms, for ever: given up after 30 s.
+    {
+        ScriptedSerialPort port;
+        port.setSleeps(false);
+        ASSERT_TRUE(port.open());
+        port.pushRead({});
+        port.pushRead("GETSN\r\n");
+        for (int i = 0; i < 60; ++i) {
+            port.pushEmptyReads(90);
+            port.pushRead("x");
+        }
+        LastTextStatus status;
+        Terminal terminal([&] { return port.clockMs(); });
+        EXPECT_EQ(terminal.SendCommand(QStringLiteral("GETSN"), port, status), NoAnswer);
+        EXPECT_GE(port.clockMs(), 30000);
+        EXPECT_LT(port.clockMs(), 31000);
+        EXPECT_GT(port.pendingReads(), 0);
+    }
 }
 
 TEST(Terminal, UnboundTerminalFails)

@@ -304,5 +304,64 @@ TEST_F(ConfiguratorModsim, StopDuringASilentReadoutClosesThePort)
     EXPECT_FALSE(guard.isBusy());
 }
 
+// Option definitions documents of some megabytes (the sample module with a
+// long comment in it), sent by the module without a pause or cut into
+// pieces: the readout receives them whole and loads them.
+struct LongDocumentCase
+{
+    const char *name;
+    int number; // the simulator's ports
+    qsizetype bytes;
+    QStringList faults;
+};
+
+const LongDocumentCase LongDocumentCases[] = {
+    {"FourMiB", 251, 4 * 1024 * 1024, {}},
+    {"441KB", 253, 441 * 1024, {}},
+    // Every answer in four pieces: the echo still comes within the first two
+    // reads, the document's last piece in the fourth.
+    {"100KBInFourPieces", 255, 100 * 1024, {"--pieces", "4", "--spread", "600"}},
+};
+
+void PrintTo(const LongDocumentCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class LongDocument : public ConfiguratorModsim, public testing::WithParamInterface<LongDocumentCase>
+{
+};
+
+TEST_P(LongDocument, IsReadWholeAndLoaded)
+{
+    QFile sample(QStringLiteral(MODCFG_DATA_DIR "/sample-module.xml"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    QByteArray document = sample.readAll().trimmed();
+    const qsizetype header = document.indexOf('\n') + 1;
+    const qsizetype padding = GetParam().bytes - document.size() - 10;
+    QByteArray comment = "<!-- ";
+    for (qsizetype i = 0; comment.size() < padding; ++i)
+        comment += (i % 64 == 63) ? '\n' : char('a' + i % 26);
+    document.insert(header, comment + " -->\n");
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("long.xml")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(document);
+    file.close();
+
+    startSim(GetParam().number,
+             QStringList{"--info", file.fileName(), "--config", SampleConfiguration()} +
+                 GetParam().faults);
+    EXPECT_EQ(readout.readInfo().outcome, Outcome::Done);
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.shown().join('|').toStdString();
+    EXPECT_EQ(readout.answers().InfoFile.size(), document.size());
+    EXPECT_TRUE(readout.answers().InfoFile == QString::fromLatin1(document));
+    EXPECT_TRUE(configuration.isLoaded());
+    EXPECT_EQ(predefined.configList().size(), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LongDocument, testing::ValuesIn(LongDocumentCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace modcfg

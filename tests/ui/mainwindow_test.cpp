@@ -373,15 +373,17 @@ TEST_F(MainWindowTest, ReadoutFillsTheWindowAndTheTreeEdits)
 struct WriteCase
 {
     const char *name;
-    bool refuse; // the module refuses SETAPPCFG
-    bool select; // Select in the port window, else Cancel
+    const char *fault; // modsim's fault option, or nullptr
+    bool select;       // Select in the port window, else Cancel
     const char *message;
 };
 
 constexpr WriteCase writeCases[] = {
-    {"accepted", false, true, "Config written and verified"},
-    {"refused", true, true, "Error! Config was not set !"},
-    {"cancelled", false, false, "Cant find device in boot mode"},
+    {"accepted", nullptr, true, "Config written and verified"},
+    {"refused", "--refuse-setappcfg", true, "Error! Config was not set !"},
+    {"cancelled", nullptr, false, "Cant find device in boot mode"},
+    // The module hangs up as the configuration arrives.
+    {"vanished", "--vanish-on=SETAPPCFG", true, "Error! Config was not set !"},
 };
 
 class WriteTest : public MainWindowTest, public testing::WithParamInterface<WriteCase>
@@ -392,8 +394,8 @@ TEST_P(WriteTest, WriteShowsTheModulesVerdictWithTheWindowDisabledMeanwhile)
 {
     const WriteCase &c = GetParam();
     QStringList args{QStringLiteral("--mode"), QStringLiteral("boot")};
-    if (c.refuse)
-        args << QStringLiteral("--refuse-setappcfg");
+    if (c.fault)
+        args << QString::fromLatin1(c.fault);
     startSim(args);
     const QString port = sim.firstReady().portName;
     createWindow();
@@ -452,8 +454,13 @@ TEST_P(WriteTest, WriteShowsTheModulesVerdictWithTheWindowDisabledMeanwhile)
         EXPECT_TRUE(commands.contains(QStringLiteral("SETAPPCFG ") + hex));
     else
         EXPECT_FALSE(commands.last().startsWith(QStringLiteral("SETAPPCFG")));
-    if (c.select && !c.refuse)
+    if (c.select && !c.fault)
         EXPECT_EQ(commands.last(), QStringLiteral("GETAPPCFG"));
+    // The status line says what became of the module.
+    if (c.fault && QByteArray(c.fault).startsWith("--vanish-on")) {
+        EXPECT_EQ(window->statusLine()->text(),
+                  QStringLiteral("The device %1 (%2) is gone").arg(port, sim.firstReady().device));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Verdicts, WriteTest, testing::ValuesIn(writeCases),
@@ -969,6 +976,129 @@ TEST_F(MainWindowTest, ControlsAreInertWhileAFlowRuns)
     EXPECT_FALSE(sim.commands().join('|').contains(QStringLiteral("SETAPPCFG")));
     for (QWidget *control : controls)
         EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+}
+
+// Answers every message box from a timer until destroyed, keeping the texts.
+class MessageBoxRecorder
+{
+public:
+    MessageBoxRecorder()
+    {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                texts << box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        m_timer.start();
+    }
+    QStringList texts;
+
+private:
+    QTimer m_timer;
+};
+
+// A module that hangs up in the middle of a flow: the message boxes are the
+// usual ones, and the status line names the device that went away.
+TEST_F(MainWindowTest, VanishedModuleIsNamedInTheStatusLine)
+{
+    startSim({QStringLiteral("--mode"), QStringLiteral("boot"), QStringLiteral("--vanish-on"),
+              QStringLiteral("GETAPPCFG")});
+    const ModsimProcess::Ready module = sim.firstReady();
+    createWindow();
+    {
+        MessageBoxRecorder boxes;
+        readInfo(module.portName);
+        EXPECT_TRUE(boxes.texts.contains(QStringLiteral("Module do not support info file feature")))
+            << boxes.texts.join('|').toStdString();
+    }
+    EXPECT_EQ(window->statusLine()->text(),
+              QStringLiteral("The device %1 (%2) is gone").arg(module.portName, module.device));
+    // What came before the hang-up is shown.
+    EXPECT_EQ(boxText(window.get(), "txtHWVer"), QStringLiteral("HW 3"));
+    EXPECT_EQ(boxText(window.get(), "txtAppConfig"), QString());
+    EXPECT_FALSE(devicePort->isOpen());
+
+    // Leave Boot on a module that hangs up as GETSN arrives.
+    ModsimProcess second;
+    ASSERT_TRUE(second.start({"--mode", "boot", "--app-port", "COM211", "--boot-port", "COM212",
+                              "--serial", "GONE2", "--vanish-on", "GETSN"}))
+        << second.errorText().toStdString();
+    frmPortControl *ports = window->portControl();
+    ports->show();
+    (void)ports->model().UpdatePortList();
+    const QList<PortListEntry> &boot = ports->model().cmbUSBBootList();
+    for (int i = 0; i < boot.size(); ++i)
+        if (boot[i].text == QLatin1String("COM212"))
+            ports->model().selectBootListEntry(i);
+    ASSERT_EQ(ports->model().bootListSelected().text, QStringLiteral("COM212"));
+    {
+        MessageBoxRecorder boxes;
+        ports->cmdSwitchToDev()->click();
+    }
+    EXPECT_EQ(ports->statusBar()->text(),
+              QStringLiteral("The device COM212 (%1) is gone").arg(second.firstReady().device));
+    ports->hide();
+}
+
+// A module that answers GETSN with nothing: the exchange waits for the
+// answer three read time-outs, and the status text grows by a dot per poll,
+// three hundred of them. Neither window changes its size for that.
+TEST_F(MainWindowTest, WaitingDotsNeverResizeTheWindows)
+{
+    startSim({QStringLiteral("--mode"), QStringLiteral("boot"), QStringLiteral("--sn"), QString()});
+    const QString port = sim.firstReady().portName;
+    createWindow();
+    frmPortControl *ports = window->portControl();
+    ports->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ports));
+    const QSize portsSize = ports->size();
+    ports->hide();
+    const QSize windowSize = window->size();
+
+    // Watched while the flows run: the sizes and the longest status text.
+    QList<QSize> portsSizes;
+    QList<QSize> windowSizes;
+    qsizetype portsText = 0;
+    qsizetype windowText = 0;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        portsSizes << ports->size();
+        windowSizes << window->size();
+        portsText = qMax(portsText, ports->statusBar()->text().size());
+        windowText = qMax(windowText, window->statusLine()->text().size());
+    });
+    watch.start();
+
+    // Read info, stopped once GETSN went unanswered.
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (sim.commands().contains(QStringLiteral("GETVER")))
+            window->guard().requestStop();
+    });
+    readInfo(port);
+
+    // Leave Boot: GETSN goes unanswered, then the module's reply to RUN is
+    // shown.
+    ports->show();
+    const QList<PortListEntry> &boot = ports->model().cmbUSBBootList();
+    for (int i = 0; i < boot.size(); ++i)
+        if (boot[i].text == port)
+            ports->model().selectBootListEntry(i);
+    test::answerNextModal([](QWidget *w) { w->close(); }, 20000, ports);
+    ports->cmdSwitchToDev()->click();
+    watch.stop();
+
+    EXPECT_GE(portsText, qsizetype(300));
+    EXPECT_GE(windowText, qsizetype(300));
+    ASSERT_FALSE(windowSizes.isEmpty());
+    for (const QSize &size : portsSizes)
+        EXPECT_EQ(size, portsSize);
+    for (const QSize &size : windowSizes)
+        EXPECT_EQ(size, windowSize);
+    EXPECT_EQ(ports->size(), portsSize);
+    EXPECT_EQ(window->size(), windowSize);
 }
 
 TEST_F(MainWindowTest, CloseWhileTheModuleIsAwaitedWaitsForTheFlowToStop)

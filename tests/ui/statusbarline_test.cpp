@@ -1,15 +1,74 @@
-// The status bar keeps to one line whatever breaks its text holds, and
-// gives the text back as it was set.
+// The status line of the windows: every dot of a waiting exchange stays in
+// its text, while the bar shows it a few times a second, elided, without
+// ever asking for more room.
 
 #include "statusbarline.h"
 
-#include <QLabel>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace modcfg {
 namespace {
 
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+TEST(StatusBarLine, KeepsEveryDotAndRepaintsAFewTimesASecond)
+{
+    QWidget window;
+    auto *bar = new StatusBarLine(&window);
+    window.resize(300, 40);
+    bar->setGeometry(0, 0, 300, 30);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    PaintCounter counter;
+    for (QWidget *child : bar->findChildren<QWidget *>())
+        child->installEventFilter(&counter);
+    const QSize hint = bar->sizeHint();
+    const QSize minimum = bar->minimumSizeHint();
+
+    // A poll every 2 ms or so for a second and a half: a dot each.
+    bar->setText(QStringLiteral("Waiting echo"));
+    EXPECT_EQ(bar->shownText(), QStringLiteral("Waiting echo"));
+    QElapsedTimer clock;
+    clock.start();
+    int dots = 0;
+    while (clock.elapsed() < 1500) {
+        bar->setText(bar->text() + QLatin1Char('.'));
+        ++dots;
+        QTest::qWait(2);
+    }
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_EQ(bar->text(), QStringLiteral("Waiting echo") + QString(dots, QLatin1Char('.')));
+    EXPECT_EQ(bar->sizeHint(), hint);
+    EXPECT_EQ(bar->minimumSizeHint(), minimum);
+    // At most one repaint a quarter of a second (and the first at once),
+    // however many dots came.
+    EXPECT_LE(counter.paints, int(elapsed / StatusBarLine::RepaintIntervalMs) + 2);
+    EXPECT_GT(dots, counter.paints);
+
+    // The last text is shown once the interval has passed.
+    bar->setText(QStringLiteral("No answer"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->shownText() == bar->text(); }, 5000));
+}
+
+// The bar keeps to one line whatever breaks its text holds, and gives the
+// text back as it was set.
 struct BreakCase
 {
     const char *name;
@@ -39,13 +98,14 @@ TEST_P(StatusBarLineBreaks, ShowsOneLine)
     const BreakCase &c = GetParam();
     StatusBarLine bar;
     bar.setText(QStringLiteral("Binary File was not downloaded"));
-    const int oneLine = bar.label()->sizeHint().height();
+    const QSize oneLine = bar.sizeHint();
 
     const QString text = QString::fromLatin1(c.text);
     bar.setText(text);
     EXPECT_EQ(bar.text(), text);
-    EXPECT_EQ(bar.label()->text().toStdString(), c.shown);
-    EXPECT_EQ(bar.label()->sizeHint().height(), oneLine);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.shownText().toStdString() == c.shown; }, 5000))
+        << bar.shownText().toStdString();
+    EXPECT_EQ(bar.sizeHint(), oneLine);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, StatusBarLineBreaks, testing::ValuesIn(BreakCases),
