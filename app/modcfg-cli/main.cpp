@@ -4,6 +4,7 @@
 #include "clioptions.h"
 #include "console.h"
 #include "exitstatus.h"
+#include "standardstreams.h"
 #include "tracelog.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 
 int main(int argc, char **argv)
 {
+    modcfg::ProtectStandardStreams();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("modcfg-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MODCFG_VERSION));

@@ -4,6 +4,7 @@
 #include "frmdevicecofigurator.h"
 #include "porttable.h"
 #include "screenshotrun.h"
+#include "standardstreams.h"
 #include "tracelog.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 
 int main(int argc, char **argv)
 {
+    modcfg::ProtectStandardStreams();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("modcfg"));
     QApplication::setApplicationVersion(QStringLiteral(MODCFG_VERSION));

@@ -882,6 +882,30 @@ TEST_F(CliTest, ResultsThatCannotBeWrittenFailTheCommand)
     }
 }
 
+// Started with its standard output closed (">&-" in a script): the results
+// go nowhere, so the command fails, and the module receives nothing but the
+// commands.
+TEST_F(CliTest, ClosedStandardOutputFailsTheCommand)
+{
+    startModule({QStringLiteral("--mode"), QStringLiteral("boot")});
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), ModsimProcess::runtimeDir());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral("/bin/sh"),
+                  {QStringLiteral("-c"), QStringLiteral("exec \"$0\" read COM202 >&-"),
+                   QStringLiteral(MODCFG_CLI_PATH)});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), Failed) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("The results could not be written: ")))
+        << err.toStdString();
+    EXPECT_EQ(m_sim.commands(),
+              (QStringList{"GETSN", "GETVER", "GETNAME", "GETPDATE", "GETVIN", "GETAPPNAME",
+                           "GETAPPVER", "GETHWVER", "GETAPPCFG", "GETINFOFILE", "GETAPPINFO"}));
+}
+
 // SIGTERM in the middle of a transfer: the sender cancels, the boot loader
 // goes back to its commands, the program ends with its own status.
 TEST_F(CliTest, SigtermStopsATransferCleanly)
