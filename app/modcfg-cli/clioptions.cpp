@@ -34,26 +34,29 @@ QString CliOptions::helpText()
                "Usage: modcfg-cli COMMAND [ARGUMENTS] [OPTIONS]\n"
                "\n"
                "Commands:\n"
-               "  list                        the modules found: one line a port (name, mode\n"
+               "  list [--json]               the modules found: one line a port (name, mode\n"
                "                              app or boot, description, device path, USB\n"
                "                              serial, stable device path), tab-separated\n"
-               "  boot PORT [--wait SECONDS]  \"Enter Boot\": restart a running module into its\n"
+               "  boot PORT [--wait SECONDS] [--json]\n"
+               "                              \"Enter Boot\": restart a running module into its\n"
                "                              boot loader; --wait prints its boot port\n"
-               "  run PORT [--wait SECONDS]   \"Leave Boot\": start the module's application;\n"
+               "  run PORT [--wait SECONDS] [--json]\n"
+               "                              \"Leave Boot\": start the module's application;\n"
                "                              --wait prints its application port\n"
                "  read PORT [--json]          identity, configuration and option tree of a\n"
                "                              module in boot mode\n"
                "  write PORT [--hex HEX | --predef NAME] [--set NAME=VALUE ...]\n"
                "                              read, change the configuration as the option\n"
                "                              tree would, write it and report the verdict\n"
-               "  flash PORT FILE [--record] [--retries N] [--settings FILE]\n"
+               "  flash PORT FILE [--record] [--retries N] [--settings FILE] [--json]\n"
                "                              send firmware FILE to a module in boot mode\n"
                "\n"
                "PORT is a port name from \"list\" (COM202), a device path (/dev/ttyACM0), or\n"
                "serial:<USB serial> for the one module with that USB serial.\n"
                "\n"
                "Options:\n"
-               "  --json             read: one JSON document on standard output\n"
+               "  --json             list, boot, run, read, flash: one JSON document on\n"
+               "                     standard output (the README has the schema)\n"
                "  --hex HEX          write: the whole configuration as hex text\n"
                "  --predef NAME      write: a predefined configuration of the module\n"
                "  --set NAME=VALUE   write: one option (repeatable). List options take an\n"
@@ -68,15 +71,20 @@ QString CliOptions::helpText()
                "                     the program, or in the user's configuration folder)\n"
                "  --wait SECONDS     boot, run: wait until the module shows up in the other\n"
                "                     list and print its new port\n"
-               "  -q, --quiet        no status lines, only messages\n"
-               "  -v, --verbose      the status lines as well (the default)\n"
+               "  -q, --quiet        messages only\n"
+               "                     (default: messages, the transfer's progress and the\n"
+               "                     result line)\n"
+               "  -v, --verbose      the status lines of the flows as well\n"
                "  --trace            every port event, command, answer and transfer step\n"
                "                     on standard error (QT_LOGGING_RULES=\"modcfg.*.debug=true\"\n"
                "                     does the same)\n"
+               "  --prefix           every line on standard error begins with \"PORT: \", so\n"
+               "                     that several stations can share one log\n"
                "  --help             this text\n"
                "  --version          the program's version\n"
                "\n"
-               "Messages are the system's own texts on standard error.\n"
+               "Messages are the system's own texts on standard error; results (list, read,\n"
+               "the port --wait found, --json) on standard output.\n"
                "Exit statuses:\n") +
            ExitStatusTable();
 }
@@ -96,10 +104,11 @@ std::optional<CliOptions> CliOptions::parse(const QStringList &arguments, QStrin
     const QCommandLineOption quiet(QStringList{QStringLiteral("quiet"), QStringLiteral("q")});
     const QCommandLineOption verbose(QStringList{QStringLiteral("verbose"), QStringLiteral("v")});
     const QCommandLineOption trace(QStringLiteral("trace"));
+    const QCommandLineOption prefix(QStringLiteral("prefix"));
     const QCommandLineOption help(QStringList{QStringLiteral("help"), QStringLiteral("h")});
     const QCommandLineOption version(QStringLiteral("version"));
     parser.addOptions({json, hex, set, predef, record, retries, settings, wait, quiet, verbose,
-                       trace, help, version});
+                       trace, prefix, help, version});
 
     if (!parser.parse(QStringList{QStringLiteral("modcfg-cli")} + arguments)) {
         error = parser.errorText();
@@ -145,7 +154,12 @@ std::optional<CliOptions> CliOptions::parse(const QStringList &arguments, QStrin
         QStringList commands;
     };
     const Belonging belongings[] = {
-        {json, {QStringLiteral("read")}},
+        {json,
+         {QStringLiteral("list"), QStringLiteral("boot"), QStringLiteral("run"),
+          QStringLiteral("read"), QStringLiteral("flash")}},
+        {prefix,
+         {QStringLiteral("boot"), QStringLiteral("run"), QStringLiteral("read"),
+          QStringLiteral("write"), QStringLiteral("flash")}},
         {hex, {QStringLiteral("write")}},
         {set, {QStringLiteral("write")}},
         {predef, {QStringLiteral("write")}},
@@ -166,6 +180,7 @@ std::optional<CliOptions> CliOptions::parse(const QStringList &arguments, QStrin
     options.quiet = parser.isSet(quiet);
     options.verbose = parser.isSet(verbose);
     options.trace = parser.isSet(trace);
+    options.prefix = parser.isSet(prefix);
     if (options.quiet && options.verbose) {
         error = QStringLiteral("--quiet and --verbose exclude each other");
         return std::nullopt;
