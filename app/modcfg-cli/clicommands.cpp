@@ -95,7 +95,11 @@ ExitStatus CliCommands::statusOf(const FlowResult &result)
 {
     if (const std::optional<ExitStatus> stop = interrupted())
         return *stop;
-    if ((result.outcome == Outcome::PortError || result.outcome == Outcome::DeviceGone) &&
+    // Why, where no message box said it: the port's reason, or the commands
+    // left unanswered (the status line that said "No answer" is shown with
+    // -v only).
+    if ((result.outcome == Outcome::PortError || result.outcome == Outcome::DeviceGone ||
+         result.outcome == Outcome::NoAnswer) &&
         !result.detail.isEmpty())
         m_console.writeLines(result.detail);
     return ExitStatusFor(result.outcome);

@@ -779,6 +779,60 @@ TEST_P(CliLevelTest, LogShowsWhatItsLevelAsks)
 INSTANTIATE_TEST_SUITE_P(Levels, CliLevelTest, testing::ValuesIn(LevelCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Standard error on a terminal: the progress is one line redrawn in place,
+// with the rate and the time left and never the block number; the success
+// text once, below it.
+TEST_F(CliTest, OnATerminalTheProgressIsOneLineRedrawn)
+{
+    startModule({QStringLiteral("--mode"), QStringLiteral("boot")});
+    QFile file(path("tcu.cod"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(40 * 1024, '\x44')); // 41 blocks
+    file.close();
+
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    const QByteArray slave = ::ptsname(master);
+
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.setChildProcessModifier([slave] {
+        const int terminal = ::open(slave.constData(), O_RDWR | O_NOCTTY);
+        if (terminal >= 0)
+            ::dup2(terminal, 2);
+    });
+    process.start(QStringLiteral(MODCFG_CLI_PATH),
+                  {QStringLiteral("flash"), QStringLiteral("COM202"), path("tcu.cod")});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    QByteArray shown;
+    const auto drain = [&] {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+            shown.append(buffer, n);
+    };
+    while (!process.waitForFinished(50))
+        drain();
+    drain();
+    ::close(master);
+    EXPECT_EQ(process.exitCode(), Success) << shown.toStdString();
+
+    const QString err = QString::fromLocal8Bit(shown);
+    EXPECT_TRUE(err.contains(QStringLiteral("\r\033[K[--------------------]   0 %  0/41 KiB  -- "
+                                            "KiB/s  -:-- left")))
+        << err.toStdString();
+    static const QRegularExpression last(
+        QStringLiteral("\r\033\\[K\\[#{20}\\] 100 %  41/41 KiB  \\d+ KiB/s  0:00 left\r\033\\[K"));
+    EXPECT_TRUE(last.match(err).hasMatch()) << err.toStdString();
+    EXPECT_EQ(err.count(QStringLiteral("Update completed succesfully")), 1);
+    EXPECT_FALSE(err.contains(QStringLiteral("Sending block")));
+    // No progress as lines of their own, as in a log.
+    EXPECT_EQ(ProgressLines(QString(err).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))),
+              QStringList());
+}
+
 // A failed transfer retried by --retries shows the failure each time, never
 // a question nobody answers; the document counts the attempts.
 TEST_F(CliTest, RetriesAskNothingAndAreCounted)
