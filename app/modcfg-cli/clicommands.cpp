@@ -434,12 +434,12 @@ ExitStatus CliCommands::flash()
 {
     // What the JSON document says of the transfer, filled in as it goes.
     const QFileInfo file(m_options.file);
-    const bool sendable = file.isFile();
     m_json.insert(QStringLiteral("file"), m_options.file);
     m_json.insert(QStringLiteral("fileBytes"),
-                  sendable ? QJsonValue(double(file.size())) : QJsonValue(QJsonValue::Null));
+                  file.isFile() ? QJsonValue(double(file.size())) : QJsonValue(QJsonValue::Null));
+    // Only what the update would send: a file, not empty, not too large.
     m_json.insert(QStringLiteral("blocks"),
-                  sendable && file.size() <= Xmodem::MaxLength
+                  file.isFile() && file.size() > 0 && file.size() <= Xmodem::MaxLength
                       ? QJsonValue(double(Xmodem::blockCount(file.size())))
                       : QJsonValue(QJsonValue::Null));
     m_json.insert(QStringLiteral("blocksAcknowledged"), 0);
