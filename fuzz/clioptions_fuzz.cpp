@@ -20,7 +20,8 @@ bool sameOptions(const CliOptions &a, const CliOptions &b)
            a.hex == b.hex && a.hasHex == b.hasHex && a.sets == b.sets && a.predef == b.predef &&
            a.hasPredef == b.hasPredef && a.record == b.record && a.retries == b.retries &&
            a.settingsFile == b.settingsFile && a.waitSeconds == b.waitSeconds &&
-           a.quiet == b.quiet && a.help == b.help && a.version == b.version;
+           a.quiet == b.quiet && a.verbose == b.verbose && a.trace == b.trace &&
+           a.prefix == b.prefix && a.help == b.help && a.version == b.version;
 }
 
 // Options first, each as --name=value so that a value may begin with '-',
@@ -46,6 +47,12 @@ QStringList canonical(const CliOptions &options)
         arguments << QStringLiteral("--wait=%1").arg(options.waitSeconds);
     if (options.quiet)
         arguments << QStringLiteral("--quiet");
+    if (options.verbose)
+        arguments << QStringLiteral("--verbose");
+    if (options.trace)
+        arguments << QStringLiteral("--trace");
+    if (options.prefix)
+        arguments << QStringLiteral("--prefix");
     arguments << QStringLiteral("--") << options.command;
     if (options.command != QLatin1String("list"))
         arguments << options.port;
@@ -83,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                        command == QLatin1String("write") || command == QLatin1String("flash");
     FUZZ_CHECK(known, command);
     FUZZ_CHECK(options->port.isEmpty() || command != QLatin1String("list"));
-    FUZZ_CHECK(!options->json || command == QLatin1String("read"));
+    FUZZ_CHECK(!options->prefix || command != QLatin1String("list"));
+    FUZZ_CHECK(!(options->quiet && options->verbose));
     FUZZ_CHECK((!options->hasHex && !options->hasPredef && options->sets.isEmpty()) ||
                command == QLatin1String("write"));
     FUZZ_CHECK(!(options->hasHex && options->hasPredef));

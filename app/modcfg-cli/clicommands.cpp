@@ -14,6 +14,8 @@
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <cerrno>
 #include <cstdio>
@@ -58,9 +60,17 @@ CliCommands::CliCommands(const CliOptions &options, Console &console)
     , m_enumerator(new RecordingPortEnumerator(CombinedPortEnumerator::makeDefault(m_table)))
     , m_ownedEnumerator(m_enumerator)
     , m_ports(*m_enumerator, m_messages)
-    , m_port(m_table)
+    , m_systemPort(m_table)
+    , m_port(m_systemPort, [this](const QByteArray &written) { m_status.noteWritten(written); })
+    , m_json(options.command)
 {
-    m_status.setQuiet(options.quiet);
+    m_status.setLevel(options.quiet     ? CliStatusLine::Level::Quiet
+                      : options.verbose ? CliStatusLine::Level::Verbose
+                                        : CliStatusLine::Level::Normal);
+    // The port as the station's script gave it: known before any scan, the
+    // same for every line of the command.
+    if (options.prefix && !options.port.isEmpty())
+        m_console.setLinePrefix(options.port + QStringLiteral(": "));
     m_interrupt.setCallback([this] { m_guard.requestStop(); });
 }
 
@@ -72,11 +82,27 @@ ExitStatus CliCommands::fail(ExitStatus status, const QString &text)
     return status;
 }
 
+void CliCommands::tell(const QString &text)
+{
+    if (!m_options.quiet)
+        m_console.writeLines(text);
+}
+
 ExitStatus CliCommands::finish(const FlowResult &result)
+{
+    m_json.setResult(result);
+    return statusOf(result);
+}
+
+ExitStatus CliCommands::statusOf(const FlowResult &result)
 {
     if (const std::optional<ExitStatus> stop = interrupted())
         return *stop;
-    if ((result.outcome == Outcome::PortError || result.outcome == Outcome::DeviceGone) &&
+    // Why, where no message box said it: the port's reason, or the commands
+    // left unanswered (the status line that said "No answer" is shown with
+    // -v only).
+    if ((result.outcome == Outcome::PortError || result.outcome == Outcome::DeviceGone ||
+         result.outcome == Outcome::NoAnswer) &&
         !result.detail.isEmpty())
         m_console.writeLines(result.detail);
     return ExitStatusFor(result.outcome);
@@ -118,6 +144,9 @@ ExitStatus CliCommands::run()
     else if (m_options.command == QLatin1String("flash"))
         status = flash();
     m_status.finish();
+    // read prints its own document.
+    if (m_options.json && m_options.command != QLatin1String("read"))
+        print(m_json.text(status));
     // Results that did not reach their reader (a full disk, a closed pipe)
     // fail the command, unless it was interrupted.
     if (!m_outputError.isEmpty() && status != ExitStatus::Interrupted) {
@@ -132,8 +161,17 @@ ExitStatus CliCommands::run()
 
 std::optional<QString> CliCommands::resolvePort(ExitStatus &status)
 {
+    const std::optional<QString> name = findPort(status);
+    if (name)
+        m_json.setPort(*name);
+    return name;
+}
+
+std::optional<QString> CliCommands::findPort(ExitStatus &status)
+{
     const FlowResult scan = m_ports.UpdatePortList();
     if (!scan.isDone()) {
+        m_json.setResult(scan);
         status = ExitStatusFor(scan.outcome);
         return std::nullopt;
     }
@@ -207,6 +245,9 @@ bool CliCommands::refuseRunningModule(const QString &name)
 ExitStatus CliCommands::list()
 {
     const FlowResult scan = m_ports.UpdatePortList();
+    m_json.setResult(scan);
+    QJsonArray ports;
+    m_json.insert(QStringLiteral("ports"), ports);
     if (!scan.isDone())
         return ExitStatusFor(scan.outcome);
     int shown = 0;
@@ -221,14 +262,25 @@ ExitStatus CliCommands::list()
             const QString serial = record ? UsbSerial(record->PNPDeviceID) : QString();
             const QString stable =
                 record && !record->stablePath.isEmpty() ? record->stablePath : device;
-            print(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
-                      .arg(name, mode, Field(descriptions.value(i)), Field(device), Field(serial),
-                           Field(stable)));
+            if (m_options.json)
+                ports.append(QJsonObject{
+                    {QStringLiteral("name"), name},
+                    {QStringLiteral("mode"), mode},
+                    {QStringLiteral("description"), descriptions.value(i)},
+                    {QStringLiteral("device"), device},
+                    {QStringLiteral("usbSerial"), serial},
+                    {QStringLiteral("stablePath"), stable},
+                });
+            else
+                print(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
+                          .arg(name, mode, Field(descriptions.value(i)), Field(device),
+                               Field(serial), Field(stable)));
             ++shown;
         }
     };
     printList(m_ports.cmbUSBDevList(), m_ports.DevListDescr(), QStringLiteral("app"));
     printList(m_ports.cmbUSBBootList(), m_ports.BootListDescr(), QStringLiteral("boot"));
+    m_json.insert(QStringLiteral("ports"), ports);
     if (shown == 0)
         return fail(ExitStatus::NoPort, QStringLiteral("No module found"));
     return ExitStatus::Success;
@@ -237,6 +289,7 @@ ExitStatus CliCommands::list()
 ExitStatus CliCommands::switchMode(bool enterBoot)
 {
     ExitStatus status = ExitStatus::Success;
+    m_json.insert(QStringLiteral("newPort"), QJsonValue::Null);
     const std::optional<QString> name = resolvePort(status);
     if (!name)
         return status;
@@ -263,10 +316,17 @@ ExitStatus CliCommands::switchMode(bool enterBoot)
 
     BootSwitcher switcher(m_ports, m_port, m_status, m_messages);
     const FlowResult switched = enterBoot ? switcher.enterBoot() : switcher.leaveBoot();
+    m_json.setResult(switched);
     if (const std::optional<ExitStatus> stop = interrupted())
         return *stop;
-    if (!switched.isDone() || m_options.waitSeconds < 0)
-        return finish(switched);
+    if (!switched.isDone() || m_options.waitSeconds < 0) {
+        const ExitStatus finished = finish(switched);
+        if (finished == ExitStatus::Success)
+            tell(enterBoot
+                     ? QStringLiteral("%1 was told to restart into its boot loader").arg(*name)
+                     : QStringLiteral("%1 was told to start its application").arg(*name));
+        return finished;
+    }
 
     const QDeadlineTimer deadline(qint64(m_options.waitSeconds) * 1000);
     for (;;) {
@@ -278,7 +338,12 @@ ExitStatus CliCommands::switchMode(bool enterBoot)
                 continue;
             if (serial.isEmpty() || UsbSerial(m_enumerator->pnpIdentity(entry.text)) == serial) {
                 m_status.finish();
-                print(entry.text + QLatin1Char('\n'));
+                tell(enterBoot
+                         ? QStringLiteral("%1 is in its boot loader as %2").arg(*name, entry.text)
+                         : QStringLiteral("%1 runs its application as %2").arg(*name, entry.text));
+                m_json.insert(QStringLiteral("newPort"), entry.text);
+                if (!m_options.json)
+                    print(entry.text + QLatin1Char('\n'));
                 return ExitStatus::Success;
             }
         }
@@ -407,29 +472,76 @@ ExitStatus CliCommands::write()
     session.write.setOtherModule(m_options.force ? ConfigWrite::OtherModule::Write
                                                  : ConfigWrite::OtherModule::Refuse);
     session.write.setVerify(m_options.verify);
+    const QList<ConfigurationChange> changes = session.write.changes();
+    recordChanges(changes, session.write.commandText());
     if (m_options.dryRun) {
-        const QList<ConfigurationChange> changes = session.write.changes();
         if (changes.isEmpty()) {
             m_console.writeLines(QStringLiteral("No changes: the module holds this configuration "
                                                 "already. Nothing would be written."));
             return ExitStatus::Success;
         }
-        QString text;
-        for (const ConfigurationChange &change : changes)
-            text += change.text() + QLatin1Char('\n');
-        print(text + session.write.commandText() + QLatin1Char('\n'));
+        // With --json the document holds the list and the command instead.
+        if (!m_options.json) {
+            QString text;
+            for (const ConfigurationChange &change : changes)
+                text += change.text() + QLatin1Char('\n');
+            print(text + session.write.commandText() + QLatin1Char('\n'));
+        }
         return ExitStatus::Success;
     }
 
     const FlowResult written = session.write.writeConfig();
     m_status.finish();
+    m_json.insert(QStringLiteral("sent"), session.write.wasSent());
+    m_json.insert(QStringLiteral("verified"), m_options.verify && written.isDone());
     return finish(written);
+}
+
+void CliCommands::recordChanges(const QList<ConfigurationChange> &changes, const QString &command)
+{
+    QJsonArray list;
+    for (const ConfigurationChange &change : changes) {
+        const char *kind = change.kind == ConfigurationChange::Kind::Identifier ? "identifier"
+                           : change.kind == ConfigurationChange::Kind::Bytes    ? "bytes"
+                                                                                : "option";
+        list.append(QJsonObject{
+            {QStringLiteral("kind"), QString::fromLatin1(kind)},
+            {QStringLiteral("name"), change.name},
+            {QStringLiteral("hidden"), change.hidden},
+            {QStringLiteral("from"),
+             change.from.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(change.from)},
+            {QStringLiteral("to"), change.to},
+        });
+    }
+    m_json.insert(QStringLiteral("changes"), list);
+    m_json.insert(QStringLiteral("commandLine"), JsonReport::textOrNull(command));
+    m_json.insert(QStringLiteral("dryRun"), m_options.dryRun);
+    m_json.insert(QStringLiteral("sent"), false);
+    m_json.insert(QStringLiteral("verified"), false);
 }
 
 // ---------------------------------------------------------------- firmware
 
 ExitStatus CliCommands::flash()
 {
+    // What the JSON document says of the transfer, filled in as it goes.
+    const QFileInfo file(m_options.file);
+    m_json.insert(QStringLiteral("file"), m_options.file);
+    m_json.insert(QStringLiteral("fileBytes"),
+                  file.isFile() ? QJsonValue(double(file.size())) : QJsonValue(QJsonValue::Null));
+    // Only what the update would send: a file, not empty, not too large.
+    m_json.insert(QStringLiteral("blocks"),
+                  file.isFile() && file.size() > 0 && file.size() <= Xmodem::MaxLength
+                      ? QJsonValue(double(Xmodem::blockCount(file.size())))
+                      : QJsonValue(QJsonValue::Null));
+    m_json.insert(QStringLiteral("blocksAcknowledged"), 0);
+    m_json.insert(QStringLiteral("bytesProgrammed"), 0);
+    m_json.insert(QStringLiteral("attempts"), 0);
+    m_json.insert(QStringLiteral("retries"), 0);
+    m_json.insert(QStringLiteral("retryLimit"), m_options.retries);
+    m_json.insert(QStringLiteral("report"), QJsonValue::Null);
+    m_json.insert(QStringLiteral("record"), QJsonValue::Null);
+
     ExitStatus status = ExitStatus::Success;
     const std::optional<QString> name = resolvePort(status);
     if (!name)
@@ -444,25 +556,45 @@ ExitStatus CliCommands::flash()
     update.setRetryLimit(m_options.retries);
     if (!m_options.settingsFile.isEmpty())
         update.setSettingsFilePath(m_options.settingsFile);
-    QObject::connect(&update, &FirmwareUpdate::progress, [this](int acknowledged, int total) {
-        m_status.setProgress(acknowledged, total);
-    });
+    int acknowledgedBlocks = 0;
+    QObject::connect(&update, &FirmwareUpdate::progress,
+                     [this, &acknowledgedBlocks](int acknowledged, int total) {
+                         acknowledgedBlocks = acknowledged;
+                         m_status.setProgress(acknowledged, total);
+                     });
     const FlowResult result = update.run();
     m_status.setProgress(0, 0);
     m_status.finish();
+    m_json.insert(QStringLiteral("blocksAcknowledged"), acknowledgedBlocks);
+    m_json.insert(QStringLiteral("bytesProgrammed"), double(update.bytesProgrammed()));
+    m_json.insert(QStringLiteral("attempts"), update.attempts());
+    m_json.insert(QStringLiteral("retries"), qMax(update.attempts() - 1, 0));
+    if (update.attempts() > 0)
+        m_json.insert(QStringLiteral("report"), update.report());
     if (!result.isDone())
         return finish(result);
+    m_json.setResult(result);
     if (const std::optional<ExitStatus> stop = interrupted())
         return *stop;
 
     const std::optional<FlowResult> recorded = update.recordResult();
     if (!m_options.record || !recorded)
         return ExitStatus::Success;
+    m_json.insert(QStringLiteral("record"),
+                  QJsonObject{
+                      {QStringLiteral("outcome"), OutcomeName(recorded->outcome)},
+                      {QStringLiteral("number"), recorded->isDone()
+                                                     ? QJsonValue(double(update.recordNumber()))
+                                                     : QJsonValue(QJsonValue::Null)},
+                      {QStringLiteral("settingsFile"), update.settingsFilePath()},
+                      {QStringLiteral("message"), recorded->message},
+                      {QStringLiteral("detail"), recorded->detail},
+                  });
     switch (recorded->outcome) {
     case Outcome::Done:
-        m_console.writeLines(QStringLiteral("Module recorded as number %1 in %2")
-                                 .arg(update.recordNumber())
-                                 .arg(update.settingsFilePath()));
+        tell(QStringLiteral("Module recorded as number %1 in %2")
+                 .arg(update.recordNumber())
+                 .arg(update.settingsFilePath()));
         return ExitStatus::Success;
     case Outcome::NoAnswer:
     case Outcome::NotRecorded:
@@ -470,7 +602,8 @@ ExitStatus CliCommands::flash()
             QStringLiteral("The module was programmed but not recorded: %1").arg(recorded->detail));
         return ExitStatusFor(recorded->outcome);
     default:
-        return finish(*recorded);
+        // The document keeps the update's result; the recording's is in "record".
+        return statusOf(*recorded);
     }
 }
 

@@ -11,9 +11,11 @@
 #include "exitstatus.h"
 #include "flowguard.h"
 #include "interruptwatcher.h"
+#include "jsonreport.h"
 #include "portlistmodel.h"
 #include "porttable.h"
 #include "systemserialport.h"
+#include "watchedserialport.h"
 
 #include <QString>
 
@@ -24,6 +26,7 @@ namespace modcfg {
 
 class Console;
 class RecordingPortEnumerator;
+struct ConfigurationChange;
 struct ReadSession;
 
 class CliCommands
@@ -46,17 +49,25 @@ private:
     // that no scan lists is entered in the port table. Nothing (after the
     // message) when there is no such port.
     std::optional<QString> resolvePort(ExitStatus &status);
+    std::optional<QString> findPort(ExitStatus &status);
     // Refuses a port whose module runs its application (the readout, the
     // write and the update need the boot loader).
     bool refuseRunningModule(const QString &name);
     // Shows text and returns status.
     ExitStatus fail(ExitStatus status, const QString &text);
-    // The exit status of a flow's result; says why a port failed.
+    // The line that says what a command did, unless --quiet.
+    void tell(const QString &text);
+    // The exit status of a flow's result; says why a port failed. The result
+    // goes into the JSON document.
     ExitStatus finish(const FlowResult &result);
+    // The same without the JSON document.
+    ExitStatus statusOf(const FlowResult &result);
     // After a flow: the status for a stop by Ctrl-C, when one came.
     std::optional<ExitStatus> interrupted();
     // Reads the module, stoppable by Ctrl-C.
     FlowResult readModule(ReadSession &session);
+    // write --json: the changes and the command the write would send.
+    void recordChanges(const QList<ConfigurationChange> &changes, const QString &command);
     // read --save: the configuration read goes into the file.
     ExitStatus saveConfiguration(ReadSession &session, const FlowResult &read);
     // Writes text to standard output as it is; a write that fails makes the
@@ -72,9 +83,14 @@ private:
     RecordingPortEnumerator *m_enumerator; // owned by m_ownedEnumerator
     std::unique_ptr<PortEnumerator> m_ownedEnumerator;
     PortListModel m_ports;
-    SystemSerialPort m_port;
+    SystemSerialPort m_systemPort;
+    // The port every flow uses: the system's, telling the status line what
+    // is sent.
+    WatchedSerialPort m_port;
     InterruptWatcher m_interrupt;
     QString m_outputError; // why standard output took no results, once it failed
+    // --json: what the command prints (read prints its own report).
+    JsonReport m_json;
 };
 
 } // namespace modcfg

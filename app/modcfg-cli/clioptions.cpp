@@ -34,12 +34,14 @@ QString CliOptions::helpText()
                "Usage: modcfg-cli COMMAND [ARGUMENTS] [OPTIONS]\n"
                "\n"
                "Commands:\n"
-               "  list                        the modules found: one line a port (name, mode\n"
+               "  list [--json]               the modules found: one line a port (name, mode\n"
                "                              app or boot, description, device path, USB\n"
                "                              serial, stable device path), tab-separated\n"
-               "  boot PORT [--wait SECONDS]  \"Enter Boot\": restart a running module into its\n"
+               "  boot PORT [--wait SECONDS] [--json]\n"
+               "                              \"Enter Boot\": restart a running module into its\n"
                "                              boot loader; --wait prints its boot port\n"
-               "  run PORT [--wait SECONDS]   \"Leave Boot\": start the module's application;\n"
+               "  run PORT [--wait SECONDS] [--json]\n"
+               "                              \"Leave Boot\": start the module's application;\n"
                "                              --wait prints its application port\n"
                "  read PORT [--json] [--save FILE]\n"
                "                              identity, configuration and option tree of a\n"
@@ -56,7 +58,8 @@ QString CliOptions::helpText()
                "serial:<USB serial> for the one module with that USB serial.\n"
                "\n"
                "Options:\n"
-               "  --json             read: one JSON document on standard output\n"
+               "  --json             every command but list's text: one JSON document on\n"
+               "                     standard output (its fields: \"man modcfg-cli\", JSON)\n"
                "  --hex HEX          write: the whole configuration as hex text\n"
                "  --predef NAME      write: a predefined configuration of the module\n"
                "  --save FILE        read: also save the configuration in FILE (JSON)\n"
@@ -79,15 +82,20 @@ QString CliOptions::helpText()
                "                     the program, or in the user's configuration folder)\n"
                "  --wait SECONDS     boot, run: wait until the module shows up in the other\n"
                "                     list and print its new port\n"
-               "  -q, --quiet        no status lines, only messages\n"
-               "  -v, --verbose      the status lines as well (the default)\n"
+               "  -q, --quiet        messages only\n"
+               "                     (default: messages, the transfer's progress and the\n"
+               "                     result line)\n"
+               "  -v, --verbose      the status lines of the flows as well\n"
                "  --trace            every port event, command, answer and transfer step\n"
                "                     on standard error (QT_LOGGING_RULES=\"modcfg.*.debug=true\"\n"
                "                     does the same)\n"
+               "  --prefix           every line on standard error begins with \"PORT: \", so\n"
+               "                     that several stations can share one log (not list)\n"
                "  --help             this text\n"
                "  --version          the program's version\n"
                "\n"
-               "Messages are the system's own texts on standard error.\n"
+               "Messages are the system's own texts on standard error; results (list, read,\n"
+               "the port --wait found, --json) on standard output.\n"
                "Exit statuses:\n") +
            ExitStatusTable();
 }
@@ -112,10 +120,11 @@ std::optional<CliOptions> CliOptions::parse(const QStringList &arguments, QStrin
     const QCommandLineOption quiet(QStringList{QStringLiteral("quiet"), QStringLiteral("q")});
     const QCommandLineOption verbose(QStringList{QStringLiteral("verbose"), QStringLiteral("v")});
     const QCommandLineOption trace(QStringLiteral("trace"));
+    const QCommandLineOption prefix(QStringLiteral("prefix"));
     const QCommandLineOption help(QStringList{QStringLiteral("help"), QStringLiteral("h")});
     const QCommandLineOption version(QStringLiteral("version"));
     parser.addOptions({json, hex, set, predef, save, from, dryRun, noVerify, force, record, retries,
-                       settings, wait, quiet, verbose, trace, help, version});
+                       settings, wait, quiet, verbose, trace, prefix, help, version});
 
     if (!parser.parse(QStringList{QStringLiteral("modcfg-cli")} + arguments)) {
         error = parser.errorText();
@@ -161,7 +170,12 @@ std::optional<CliOptions> CliOptions::parse(const QStringList &arguments, QStrin
         QStringList commands;
     };
     const Belonging belongings[] = {
-        {json, {QStringLiteral("read")}},
+        {json,
+         {QStringLiteral("list"), QStringLiteral("boot"), QStringLiteral("run"),
+          QStringLiteral("read"), QStringLiteral("write"), QStringLiteral("flash")}},
+        {prefix,
+         {QStringLiteral("boot"), QStringLiteral("run"), QStringLiteral("read"),
+          QStringLiteral("write"), QStringLiteral("flash")}},
         {hex, {QStringLiteral("write")}},
         {set, {QStringLiteral("write")}},
         {predef, {QStringLiteral("write")}},
@@ -187,6 +201,7 @@ std::optional<CliOptions> CliOptions::parse(const QStringList &arguments, QStrin
     options.quiet = parser.isSet(quiet);
     options.verbose = parser.isSet(verbose);
     options.trace = parser.isSet(trace);
+    options.prefix = parser.isSet(prefix);
     if (options.quiet && options.verbose) {
         error = QStringLiteral("--quiet and --verbose exclude each other");
         return std::nullopt;

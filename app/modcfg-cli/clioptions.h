@@ -29,9 +29,10 @@ struct CliOptions
     int retries = 0;
     QString settingsFile; // empty: the program's settings file
     int waitSeconds = -1; // -1: do not wait
-    bool quiet = false;
-    bool verbose = false;
-    bool trace = false; // every exchange with the module on standard error
+    bool quiet = false;   // messages only
+    bool verbose = false; // the flows' status lines as well
+    bool trace = false;   // every exchange with the module on standard error
+    bool prefix = false;  // every line on standard error begins with "PORT: "
     bool help = false;
     bool version = false;
 

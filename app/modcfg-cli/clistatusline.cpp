@@ -6,7 +6,8 @@ namespace modcfg {
 
 namespace {
 
-constexpr int BarWidth = 30;
+const QString SendingCommand = QStringLiteral("Sending command");
+const QString SendingBlock = QStringLiteral("Sending block: ");
 
 // True when text is before followed only by dots (one per poll of a read).
 bool OnlyAddsDots(const QString &before, const QString &text)
@@ -21,55 +22,65 @@ bool OnlyAddsDots(const QString &before, const QString &text)
 
 } // namespace
 
-CliStatusLine::CliStatusLine(Console &console)
+CliStatusLine::CliStatusLine(Console &console, TransferProgress::Clock clock)
     : m_console(console)
+    , m_progress(std::move(clock))
 {
+}
+
+void CliStatusLine::show(const QString &text)
+{
+    m_shown = text;
+    if (m_console.isTerminal())
+        m_console.drawStatus(text);
+    else
+        m_console.holdLine(text);
 }
 
 void CliStatusLine::setText(const QString &text)
 {
     m_text = text;
-    if (m_quiet)
+    if (m_level != Level::Verbose || text.startsWith(SendingBlock))
         return;
     if (m_console.isTerminal()) {
-        draw();
+        show(text);
         return;
     }
     if (text.isEmpty() || OnlyAddsDots(m_printed, text))
         return;
     m_printed = text;
-    m_console.writeLines(text);
+    show(text);
 }
 
-QString CliStatusLine::progressText() const
+void CliStatusLine::noteWritten(const QByteArray &bytes)
 {
-    const int filled = m_total > 0 ? int(qint64(BarWidth) * m_acknowledged / m_total) : 0;
-    return QStringLiteral("[%1%2] %3/%4 blocks")
-        .arg(QString(filled, QLatin1Char('#')), QString(BarWidth - filled, QLatin1Char('-')))
-        .arg(m_acknowledged)
-        .arg(m_total);
-}
-
-void CliStatusLine::draw()
-{
-    if (m_total > 0)
-        m_console.drawStatus(progressText() + QStringLiteral("  ") + m_text);
+    if (m_level != Level::Verbose || m_text != SendingCommand || !bytes.endsWith('\r'))
+        return;
+    const QString named = SendingCommand + QLatin1Char(' ') + QString::fromLatin1(bytes.chopped(1));
+    if (m_console.isTerminal())
+        show(named);
     else
-        m_console.drawStatus(m_text);
+        m_console.replaceHeldLine(m_shown, named);
+    m_shown = named;
 }
 
 void CliStatusLine::setProgress(int acknowledged, int total)
 {
-    const bool changed = acknowledged != m_acknowledged || total != m_total;
-    m_acknowledged = acknowledged;
-    m_total = total;
-    if (m_quiet || !changed || total <= 0)
+    if (total <= 0) {
+        m_transfer = false;
+        return;
+    }
+    if (!m_transfer || acknowledged == 0 || total != m_progress.totalBlocks()) {
+        m_progress.start(total);
+        m_transfer = true;
+    }
+    m_progress.update(acknowledged);
+    if (m_level == Level::Quiet)
         return;
     if (m_console.isTerminal())
-        draw();
-    else
-        m_console.writeLines(
-            QStringLiteral("%1 of %2 blocks acknowledged").arg(acknowledged).arg(total));
+        m_console.drawStatus(m_progress.barText());
+    else if (m_progress.takeLineDue())
+        m_console.writeLines(m_progress.lineText());
 }
 
 void CliStatusLine::finish()

@@ -1,44 +1,64 @@
 #pragma once
 
 #include "statusline.h"
+#include "transferprogress.h"
+
+#include <QByteArray>
 
 namespace modcfg {
 
 class Console;
 
-// The status line of modcfg-cli. On a terminal it is one line at the bottom
-// of standard error, redrawn in place, with a progress bar while a firmware
-// transfer runs. Otherwise (a log file, a pipe) every new text is one plain
-// line; a text that only adds the waiting dots of a command exchange to the
-// previous one is not repeated, and transfer progress is one line per
-// acknowledged block.
+// The status line of modcfg-cli, at three levels:
+//   Quiet:   nothing;
+//   Normal:  the progress of a firmware transfer only;
+//   Verbose: the flows' status texts as well ("Sending command" names the
+//            command the terminal sent: "Sending command GETSN").
+//
+// On a terminal it is one line at the bottom of standard error, redrawn in
+// place: a progress bar with percentage, KiB, rate and time left while a
+// transfer runs. Otherwise (a log file, a pipe) every new status text is one
+// plain line (a text that only adds the waiting dots of a command exchange
+// to the previous one is not repeated), and a transfer is one line per tenth
+// of the way.
+//
+// The sender's own per-block text ("Sending block: " and a number that wraps
+// at 256) is never shown: the progress says the same in bytes.
 class CliStatusLine : public StatusLine
 {
 public:
-    // console must outlive this object.
-    explicit CliStatusLine(Console &console);
+    enum class Level { Quiet, Normal, Verbose };
+
+    // console must outlive this object. clock: the progress's (for tests).
+    explicit CliStatusLine(Console &console, TransferProgress::Clock clock = {});
 
     QString text() const override { return m_text; }
     void setText(const QString &text) override;
 
-    // Quiet: nothing is shown.
-    void setQuiet(bool quiet) { m_quiet = quiet; }
+    void setLevel(Level level) { m_level = level; }
+    Level level() const { return m_level; }
 
-    // Blocks acknowledged of blocks to send; total 0 ends the progress bar.
+    // Bytes the command line wrote to the module's port; while the text is
+    // "Sending command", they name the command.
+    void noteWritten(const QByteArray &bytes);
+
+    // Blocks acknowledged of blocks to send; acknowledged 0 starts a
+    // transfer (again), total 0 ends the progress.
     void setProgress(int acknowledged, int total);
+    const TransferProgress &progress() const { return m_progress; }
     // Removes the status line from the terminal.
     void finish();
 
 private:
-    void draw();
-    QString progressText() const;
+    void show(const QString &text);
 
     Console &m_console;
-    QString m_text;
-    QString m_printed; // the last text shown as a plain line
-    int m_acknowledged = 0;
-    int m_total = 0;
-    bool m_quiet = false;
+    Level m_level = Level::Normal;
+    QString m_text;    // what the flow set
+    QString m_shown;   // what is shown for it
+    QString m_printed; // the last flow text shown as a plain line
+    TransferProgress m_progress;
+    bool m_transfer = false;
 };
 
 } // namespace modcfg

@@ -92,6 +92,7 @@ QString ConfigWrite::commandText() const
 
 FlowResult ConfigWrite::writeConfig()
 {
+    m_sent = false;
     if (m_guard.isBusy())
         return FlowResult{Outcome::Busy, QString(), QString()};
     FlowGuard::Scope flow(m_guard);
@@ -156,6 +157,7 @@ FlowResult ConfigWrite::run()
     if (!module.isDone() || stopping())
         return module;
 
+    m_sent = true;
     const std::optional<QString> answer =
         m_terminal.SendCommand(QStringLiteral("SETAPPCFG ") + hex, m_port, m_status);
     if (stopping())

@@ -70,6 +70,8 @@ public:
 
     // True while the write runs: no control of the window may react then.
     bool isRunning() const { return m_running; }
+    // The last write sent "SETAPPCFG " to a module (whatever it answered).
+    bool wasSent() const { return m_sent; }
 
 signals:
     void changed();
@@ -89,6 +91,7 @@ private:
     FlowGuard &m_guard;
     Terminal m_terminal;
     bool m_running = false;
+    bool m_sent = false;
     bool m_confirmChanges = true;
     OtherModule m_otherModule = OtherModule::Ask;
     bool m_verify = true;

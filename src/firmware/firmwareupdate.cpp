@@ -105,11 +105,12 @@ void FirmwareUpdate::openPort()
     Wait(500);
 }
 
-bool FirmwareUpdate::retryWanted(const QString &text, int failures)
+bool FirmwareUpdate::retryWanted(const QString &failure, const QString &question, int failures)
 {
     if (m_retryLimit < 0)
-        return m_messages.askOkCancel(text);
-    m_messages.show(text);
+        return m_messages.askOkCancel(question);
+    // Nobody is asked: the failure is shown without the question.
+    m_messages.show(failure);
     return failures <= m_retryLimit;
 }
 
@@ -215,15 +216,16 @@ FlowResult FirmwareUpdate::runSequence()
         }
         ++failures;
         m_status.setText(QStringLiteral("Binary File was not downloaded"));
-        const QString question = QStringLiteral("Download was completed with Errors") + CrLf +
-                                 QStringLiteral("Report:") + m_report + CrLf +
-                                 QStringLiteral("Retry ?");
-        if (!retryWanted(question, failures) || stopping()) {
+        const QString failure = QStringLiteral("Download was completed with Errors") + CrLf +
+                                QStringLiteral("Report:") + m_report;
+        const QString question = failure + CrLf + QStringLiteral("Retry ?");
+        if (!retryWanted(failure, question, failures) || stopping()) {
+            const QString shown = m_retryLimit < 0 ? question : failure;
             if (!m_portOpened)
-                return FlowResult{Outcome::PortError, question, PortOpenFailureText(m_port)};
+                return FlowResult{Outcome::PortError, shown, PortOpenFailureText(m_port)};
             if (m_transferResult == Xmodem::ResultPortFailed)
-                return FlowResult{Outcome::DeviceGone, question, m_port.errorString()};
-            return FlowResult{Outcome::TransferFailed, question,
+                return FlowResult{Outcome::DeviceGone, shown, m_port.errorString()};
+            return FlowResult{Outcome::TransferFailed, shown,
                               QStringLiteral("transfer result %1").arg(m_transferResult)};
         }
     }

@@ -43,8 +43,8 @@ public:
     void setRecording(bool recording) { m_recording = recording; }
     bool isRecording() const { return m_recording; }
     // How a failed transfer is retried: -1 asks the technician with OK and
-    // Cancel each time (no limit); N >= 0 shows the failure text and retries
-    // up to N times without asking.
+    // Cancel each time (no limit: "... Retry ?"); N >= 0 shows the failure
+    // text without the question and retries up to N times without asking.
     void setRetryLimit(int limit) { m_retryLimit = limit < 0 ? -1 : limit; }
     int retryLimit() const { return m_retryLimit; }
 
@@ -91,7 +91,8 @@ private:
     FlowResult runSequence();
     bool stopping() const;
     void openPort();
-    bool retryWanted(const QString &text, int failures);
+    // Asks question (no limit), or shows failure and counts against the limit.
+    bool retryWanted(const QString &failure, const QString &question, int failures);
     FlowResult record();
     // One exchange, trimmed; false when the port failed.
     bool exchange(const QString &command, QString &answer, bool &unanswered);

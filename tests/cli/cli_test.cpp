@@ -57,6 +57,29 @@ enum Status {
     Interrupted = 130,
 };
 
+// Standard output as the one JSON object it must be (an empty one, with the
+// parse error added as a failure, when it is not).
+QJsonObject JsonOf(const QString &out)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(out.toUtf8(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError)
+        << error.errorString().toStdString() << ": " << out.toStdString();
+    EXPECT_TRUE(document.isObject()) << out.toStdString();
+    return document.object();
+}
+
+// Lines of standard error that are progress lines ("40 %  8/21 KiB  ...").
+QStringList ProgressLines(const QString &err)
+{
+    static const QRegularExpression progress(QStringLiteral("^(\\S+: )?\\d+ %  \\d+/\\d+ KiB  "));
+    QStringList lines;
+    for (const QString &line : err.split(QLatin1Char('\n')))
+        if (progress.match(line).hasMatch())
+            lines << line;
+    return lines;
+}
+
 QString DataFile(const char *name)
 {
     QFile file(QStringLiteral(MODCFG_DATA_DIR "/") + QString::fromLatin1(name));
@@ -160,6 +183,76 @@ TEST_F(CliTest, ListShowsEachPortWithModeDescriptionDeviceAndSerial)
         result.out,
         QStringLiteral("COM202\tboot\tSimulated module (boot loader) on %1\t%1\tSIM0001\t%1\n")
             .arg(boot->device));
+}
+
+// --json: the same ports as one document, and a document also when there is
+// nothing to list or no such port.
+TEST_F(CliTest, ListAndSwitchPrintJson)
+{
+    startModule();
+    const QString device = m_sim.firstReady().device;
+    Result result = cli({QStringLiteral("list"), QStringLiteral("--json")});
+    EXPECT_EQ(result.status, Success) << result.err.toStdString();
+    QJsonObject json = JsonOf(result.out);
+    EXPECT_EQ(json.value(QStringLiteral("command")).toString(), QStringLiteral("list"));
+    EXPECT_EQ(json.value(QStringLiteral("status")).toInt(-1), 0);
+    const QJsonArray ports = json.value(QStringLiteral("ports")).toArray();
+    ASSERT_EQ(ports.size(), 1) << result.out.toStdString();
+    EXPECT_EQ(ports.at(0).toObject(),
+              (QJsonObject{{QStringLiteral("name"), QStringLiteral("COM201")},
+                           {QStringLiteral("mode"), QStringLiteral("app")},
+                           {QStringLiteral("description"),
+                            QStringLiteral("Simulated module (application) on ") + device},
+                           {QStringLiteral("device"), device},
+                           {QStringLiteral("usbSerial"), QStringLiteral("SIM0001")},
+                           {QStringLiteral("stablePath"), device}}));
+
+    // boot --wait: the new port in the document instead of a line.
+    result = cli({QStringLiteral("boot"), QStringLiteral("COM201"), QStringLiteral("--wait"),
+                  QStringLiteral("20"), QStringLiteral("--json")});
+    EXPECT_EQ(result.status, Success) << result.err.toStdString();
+    json = JsonOf(result.out);
+    EXPECT_EQ(json.value(QStringLiteral("command")).toString(), QStringLiteral("boot"));
+    EXPECT_EQ(json.value(QStringLiteral("port")).toString(), QStringLiteral("COM201"));
+    EXPECT_EQ(json.value(QStringLiteral("newPort")).toString(), QStringLiteral("COM202"));
+    EXPECT_EQ(json.value(QStringLiteral("outcome")).toString(), QStringLiteral("Done"));
+    EXPECT_TRUE(result.err.contains(QStringLiteral("COM201 is in its boot loader as COM202")))
+        << result.err.toStdString();
+
+    // run without --wait: no new port; the module's reply is the message.
+    result = cli({QStringLiteral("run"), QStringLiteral("COM202"), QStringLiteral("--json")});
+    EXPECT_EQ(result.status, Success) << result.err.toStdString();
+    json = JsonOf(result.out);
+    EXPECT_EQ(json.value(QStringLiteral("command")).toString(), QStringLiteral("run"));
+    EXPECT_TRUE(json.value(QStringLiteral("newPort")).isNull()) << result.out.toStdString();
+    EXPECT_FALSE(json.value(QStringLiteral("message")).toString().isEmpty());
+    EXPECT_TRUE(result.err.contains(QStringLiteral("COM202 was told to start its application")))
+        << result.err.toStdString();
+    ASSERT_TRUE(m_sim.waitForReady(QStringLiteral("app")));
+
+    // run --wait on the running module: refused, and still one document.
+    result = cli({QStringLiteral("run"), QStringLiteral("COM201"), QStringLiteral("--wait"),
+                  QStringLiteral("1"), QStringLiteral("--json")});
+    EXPECT_EQ(result.status, NoPort) << result.err.toStdString();
+    json = JsonOf(result.out);
+    EXPECT_EQ(json.value(QStringLiteral("status")).toInt(), NoPort);
+    EXPECT_EQ(json.value(QStringLiteral("statusName")).toString(), QStringLiteral("no port"));
+    EXPECT_TRUE(json.value(QStringLiteral("newPort")).isNull());
+    EXPECT_TRUE(result.err.contains(QStringLiteral("COM201 is not a module in boot mode")));
+
+    m_sim.stop();
+    result = cli({QStringLiteral("list"), QStringLiteral("--json")});
+    EXPECT_EQ(result.status, NoPort);
+    json = JsonOf(result.out);
+    EXPECT_EQ(json.value(QStringLiteral("ports")).toArray(), QJsonArray());
+    EXPECT_EQ(json.value(QStringLiteral("status")).toInt(), NoPort);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("No module found")));
+    result = cli({QStringLiteral("flash"), QStringLiteral("COM202"), path("none.cod"),
+                  QStringLiteral("--json")});
+    EXPECT_EQ(result.status, NoPort);
+    json = JsonOf(result.out);
+    EXPECT_TRUE(json.value(QStringLiteral("port")).isNull());
+    EXPECT_TRUE(json.value(QStringLiteral("outcome")).isNull());
 }
 
 // ------------------------------------------------------------------ ports that stay put
@@ -558,12 +651,47 @@ TEST_F(CliTest, FlashWithRecordProgramsAndRecordsTheModule)
     const QString settings = path("line.ini");
 
     const Result result = cli({QStringLiteral("flash"), QStringLiteral("COM202"), path("tcu.cod"),
-                               QStringLiteral("--record"), QStringLiteral("--settings"), settings});
+                               QStringLiteral("--record"), QStringLiteral("--settings"), settings,
+                               QStringLiteral("--json")});
     EXPECT_EQ(result.status, Success) << result.err.toStdString();
     EXPECT_TRUE(result.err.contains(QStringLiteral("2048 bytes programmed")))
         << result.err.toStdString();
-    EXPECT_TRUE(result.err.contains(QStringLiteral("2 of 2 blocks acknowledged")))
-        << result.err.toStdString();
+    // Not a terminal: a line at 0 %, 50 % and 100 % of the two blocks.
+    const QStringList progress = ProgressLines(result.err);
+    ASSERT_EQ(progress.size(), 3) << result.err.toStdString();
+    EXPECT_TRUE(progress.first().startsWith(QStringLiteral("0 %  0/2 KiB  ")));
+    EXPECT_TRUE(progress.last().startsWith(QStringLiteral("100 %  2/2 KiB  ")));
+
+    // The document tells the transfer and the record; the messages stay on
+    // standard error.
+    const QJsonObject json = JsonOf(result.out);
+    const std::pair<const char *, QJsonValue> fields[] = {
+        {"command", QStringLiteral("flash")},
+        {"port", QStringLiteral("COM202")},
+        {"file", path("tcu.cod")},
+        {"fileBytes", 1500},
+        {"blocks", 2},
+        {"blocksAcknowledged", 2},
+        {"bytesProgrammed", 2048},
+        {"attempts", 1},
+        {"retries", 0},
+        {"retryLimit", 0},
+        {"outcome", QStringLiteral("Done")},
+        {"status", 0},
+        {"statusName", QStringLiteral("success")},
+    };
+    for (const auto &[key, value] : fields)
+        EXPECT_EQ(json.value(QLatin1String(key)), value) << key;
+    EXPECT_TRUE(json.value(QStringLiteral("message"))
+                    .toString()
+                    .startsWith(QStringLiteral("Update completed succesfully\r\nReport:")));
+    EXPECT_TRUE(json.value(QStringLiteral("report")).toString().contains(QStringLiteral("CRC OK")))
+        << result.out.toStdString();
+    const QJsonObject record = json.value(QStringLiteral("record")).toObject();
+    EXPECT_EQ(record.value(QStringLiteral("outcome")).toString(), QStringLiteral("Done"));
+    EXPECT_EQ(record.value(QStringLiteral("number")).toInt(), 1);
+    EXPECT_EQ(record.value(QStringLiteral("settingsFile")).toString(), settings);
+    EXPECT_FALSE(result.err.contains(QLatin1Char('{')));
 
     QFile received(path("received.bin"));
     ASSERT_TRUE(received.open(QIODevice::ReadOnly));
@@ -581,6 +709,228 @@ TEST_F(CliTest, FlashWithRecordProgramsAndRecordsTheModule)
               QStringLiteral("2025-11-04"));
     EXPECT_EQ(ini.value(QStringLiteral("STAT_00000001/UID")).toString(),
               QStringLiteral("00A1B2C3D4E5F617"));
+}
+
+// ------------------------------------------------------------------ levels of output
+
+struct LevelCase
+{
+    const char *name;
+    QStringList options;
+    int progressLines; // not a terminal: one every tenth
+    bool statusLines;  // the flows' status lines, commands named
+    bool resultLine;   // the command's closing line
+};
+
+const LevelCase LevelCases[] = {
+    {"Quiet", {"-q"}, 0, false, false},
+    {"Default", {}, 11, false, true},
+    {"Verbose", {"-v"}, 11, true, true},
+    {"Trace", {"--trace"}, 11, false, true},
+};
+
+void PrintTo(const LevelCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CliLevelTest : public CliTest, public testing::WithParamInterface<LevelCase>
+{
+};
+
+// A log of a recorded update: the success text once at every level (not
+// again as a status line), progress every tenth instead of per block, the
+// block number never, status lines with the command named only when asked.
+TEST_P(CliLevelTest, LogShowsWhatItsLevelAsks)
+{
+    const LevelCase &level = GetParam();
+    startModule({QStringLiteral("--mode"), QStringLiteral("boot")});
+    QFile file(path("tcu.cod"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(40 * 1024, '\x11')); // 41 blocks
+    file.close();
+
+    const Result result = cli(QStringList{QStringLiteral("flash"), QStringLiteral("COM202"),
+                                          path("tcu.cod"), QStringLiteral("--record"),
+                                          QStringLiteral("--settings"), path("line.ini")} +
+                              level.options);
+    ASSERT_EQ(result.status, Success) << result.err.toStdString();
+    EXPECT_EQ(result.out, QString());
+    const QStringList lines = result.err.split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.count(QStringLiteral("Update completed succesfully")), 1)
+        << result.err.toStdString();
+    EXPECT_EQ(lines.count(QStringLiteral("41984 bytes programmed")), 1) << result.err.toStdString();
+    EXPECT_FALSE(result.err.contains(QStringLiteral("Sending block")));
+    EXPECT_FALSE(result.err.contains(QStringLiteral("blocks acknowledged")));
+
+    const QStringList progress = ProgressLines(result.err);
+    EXPECT_EQ(progress.size(), level.progressLines) << result.err.toStdString();
+    if (!progress.isEmpty()) {
+        EXPECT_TRUE(progress.first().startsWith(QStringLiteral("0 %  0/41 KiB  ")));
+        EXPECT_TRUE(progress.at(4).startsWith(QLatin1Char('4'))); // 41 %
+        EXPECT_TRUE(progress.last().startsWith(QStringLiteral("100 %  41/41 KiB  ")));
+    }
+
+    EXPECT_EQ(lines.contains(QStringLiteral("Sending command GETSN")), level.statusLines);
+    EXPECT_EQ(lines.contains(QStringLiteral("Sending command CLROTP 00A1B2C3D4E5F617")),
+              level.statusLines);
+    EXPECT_EQ(lines.contains(QStringLiteral("Scan for connected devices")), level.statusLines);
+    EXPECT_EQ(result.err.contains(QStringLiteral("Module recorded as number 1 in ")),
+              level.resultLine)
+        << result.err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, CliLevelTest, testing::ValuesIn(LevelCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Standard error on a terminal: the progress is one line redrawn in place,
+// with the rate and the time left and never the block number; the success
+// text once, below it.
+TEST_F(CliTest, OnATerminalTheProgressIsOneLineRedrawn)
+{
+    startModule({QStringLiteral("--mode"), QStringLiteral("boot")});
+    QFile file(path("tcu.cod"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(40 * 1024, '\x44')); // 41 blocks
+    file.close();
+
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    const QByteArray slave = ::ptsname(master);
+
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.setChildProcessModifier([slave] {
+        const int terminal = ::open(slave.constData(), O_RDWR | O_NOCTTY);
+        if (terminal >= 0)
+            ::dup2(terminal, 2);
+    });
+    process.start(QStringLiteral(MODCFG_CLI_PATH),
+                  {QStringLiteral("flash"), QStringLiteral("COM202"), path("tcu.cod")});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    QByteArray shown;
+    const auto drain = [&] {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+            shown.append(buffer, n);
+    };
+    while (!process.waitForFinished(50))
+        drain();
+    drain();
+    ::close(master);
+    EXPECT_EQ(process.exitCode(), Success) << shown.toStdString();
+
+    const QString err = QString::fromLocal8Bit(shown);
+    EXPECT_TRUE(err.contains(QStringLiteral("\r\033[K[--------------------]   0 %  0/41 KiB  -- "
+                                            "KiB/s  -:-- left")))
+        << err.toStdString();
+    static const QRegularExpression last(
+        QStringLiteral("\r\033\\[K\\[#{20}\\] 100 %  41/41 KiB  \\d+ KiB/s  0:00 left\r\033\\[K"));
+    EXPECT_TRUE(last.match(err).hasMatch()) << err.toStdString();
+    EXPECT_EQ(err.count(QStringLiteral("Update completed succesfully")), 1);
+    EXPECT_FALSE(err.contains(QStringLiteral("Sending block")));
+    // No progress as lines of their own, as in a log.
+    EXPECT_EQ(ProgressLines(QString(err).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))),
+              QStringList());
+}
+
+// A failed transfer retried by --retries shows the failure each time, never
+// a question nobody answers; the document counts the attempts.
+TEST_F(CliTest, RetriesAskNothingAndAreCounted)
+{
+    startModule({QStringLiteral("--mode"), QStringLiteral("boot"),
+                 QStringLiteral("--xm-cancel-after"), QStringLiteral("0")});
+    QFile file(path("tcu.cod"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(5000, '\x22'));
+    file.close();
+
+    const Result result =
+        cli({QStringLiteral("flash"), QStringLiteral("COM202"), path("tcu.cod"),
+             QStringLiteral("--retries"), QStringLiteral("1"), QStringLiteral("--json")});
+    EXPECT_EQ(result.status, TransferFailed) << result.err.toStdString();
+    EXPECT_EQ(result.err.count(QStringLiteral("Download was completed with Errors")), 2)
+        << result.err.toStdString();
+    EXPECT_FALSE(result.err.contains(QStringLiteral("Retry")));
+    EXPECT_FALSE(result.err.contains(QStringLiteral("(Cancel)")));
+    EXPECT_EQ(m_sim.commands().count(QStringLiteral("BOOT")), 2);
+
+    const QJsonObject json = JsonOf(result.out);
+    EXPECT_EQ(json.value(QStringLiteral("outcome")).toString(), QStringLiteral("TransferFailed"));
+    EXPECT_EQ(json.value(QStringLiteral("status")).toInt(), TransferFailed);
+    EXPECT_EQ(json.value(QStringLiteral("statusName")).toString(),
+              QStringLiteral("transfer failed"));
+    EXPECT_EQ(json.value(QStringLiteral("attempts")).toInt(), 2);
+    EXPECT_EQ(json.value(QStringLiteral("retries")).toInt(), 1);
+    EXPECT_EQ(json.value(QStringLiteral("retryLimit")).toInt(), 1);
+    EXPECT_EQ(json.value(QStringLiteral("blocks")).toInt(), 5);
+    EXPECT_EQ(json.value(QStringLiteral("blocksAcknowledged")).toInt(), 0);
+    EXPECT_EQ(json.value(QStringLiteral("bytesProgrammed")).toInt(-1), 0);
+    EXPECT_TRUE(json.value(QStringLiteral("record")).isNull());
+    EXPECT_FALSE(
+        json.value(QStringLiteral("message")).toString().contains(QStringLiteral("Retry")));
+}
+
+// Two stations writing one log: with --prefix every line names its port,
+// the status lines, the progress and the trace included.
+TEST_F(CliTest, PrefixNamesThePortOnEveryLineOfASharedLog)
+{
+    ModsimProcess second;
+    startModule({QStringLiteral("--mode"), QStringLiteral("boot")});
+    ASSERT_TRUE(second.start({QStringLiteral("--mode"), QStringLiteral("boot"),
+                              QStringLiteral("--app-port"), QStringLiteral("COM211"),
+                              QStringLiteral("--boot-port"), QStringLiteral("COM212"),
+                              QStringLiteral("--serial"), QStringLiteral("SIM0002"),
+                              QStringLiteral("--state"), path("second")}))
+        << second.errorText().toStdString();
+    QFile file(path("tcu.cod"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(30 * 1024, '\x33'));
+    file.close();
+
+    const QString log = path("line.log");
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (const char *port : {"COM202", "COM212"}) {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment());
+        process->setStandardErrorFile(log, QIODevice::Append);
+        process->start(QStringLiteral(MODCFG_CLI_PATH),
+                       {QStringLiteral("flash"), QLatin1String(port), path("tcu.cod"),
+                        QStringLiteral("--prefix"), QStringLiteral("-v"),
+                        QStringLiteral("--trace")});
+        processes.push_back(std::move(process));
+    }
+    for (const auto &process : processes) {
+        ASSERT_TRUE(process->waitForFinished(90000));
+        EXPECT_EQ(process->exitCode(), Success);
+        EXPECT_EQ(process->readAllStandardOutput(), QByteArray());
+    }
+
+    QFile written(log);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QStringList lines =
+        QString::fromLocal8Bit(written.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    QMap<QString, QStringList> byPort;
+    for (const QString &line : lines) {
+        const QString port = line.section(QStringLiteral(": "), 0, 0);
+        ASSERT_TRUE(port == QLatin1String("COM202") || port == QLatin1String("COM212"))
+            << line.toStdString();
+        byPort[port] << line.mid(port.size() + 2);
+    }
+    for (const QString &port : {QStringLiteral("COM202"), QStringLiteral("COM212")}) {
+        SCOPED_TRACE(port.toStdString());
+        const QStringList &own = byPort.value(port);
+        EXPECT_EQ(own.count(QStringLiteral("Update completed succesfully")), 1);
+        EXPECT_EQ(ProgressLines(own.join(QLatin1Char('\n'))).size(), 11);
+        EXPECT_TRUE(own.contains(QStringLiteral("Scan for connected devices")));
+        EXPECT_TRUE(std::any_of(own.begin(), own.end(), [&](const QString &line) {
+            return line.contains(QStringLiteral(" modcfg.device: ") + port);
+        }));
+    }
 }
 
 // Eight stations at once, one settings file, twenty rounds: every module
@@ -620,8 +970,6 @@ TEST_F(CliTest, EightStationsRecordIntoOneSettingsFile)
     file.write(QByteArray(600, '\x3C'));
     file.close();
     const QString settings = path("line.ini");
-    static const QRegularExpression announced(
-        QStringLiteral("Module recorded as number (\\d+) in "));
 
     QMap<int, int> owners; // record number -> station
     for (int round = 0; round < Rounds; ++round) {
@@ -632,7 +980,7 @@ TEST_F(CliTest, EightStationsRecordIntoOneSettingsFile)
             process->start(QStringLiteral(MODCFG_CLI_PATH),
                            {QStringLiteral("flash"), station.port, path("small.cod"),
                             QStringLiteral("--record"), QStringLiteral("--settings"), settings,
-                            QStringLiteral("--quiet")});
+                            QStringLiteral("--quiet"), QStringLiteral("--json")});
             processes.push_back(std::move(process));
         }
         for (int s = 0; s < Stations; ++s) {
@@ -641,9 +989,13 @@ TEST_F(CliTest, EightStationsRecordIntoOneSettingsFile)
             ASSERT_TRUE(process.waitForFinished(120000));
             const QString err = QString::fromLocal8Bit(process.readAllStandardError());
             EXPECT_EQ(process.exitCode(), Success) << err.toStdString();
-            const QRegularExpressionMatch match = announced.match(err);
-            ASSERT_TRUE(match.hasMatch()) << err.toStdString();
-            const int number = match.captured(1).toInt();
+            const QJsonObject record = JsonOf(QString::fromUtf8(process.readAllStandardOutput()))
+                                           .value(QStringLiteral("record"))
+                                           .toObject();
+            ASSERT_EQ(record.value(QStringLiteral("settingsFile")).toString(), settings)
+                << err.toStdString();
+            const int number = record.value(QStringLiteral("number")).toInt();
+            ASSERT_GT(number, 0) << err.toStdString();
             EXPECT_FALSE(owners.contains(number)) << "record " << number << " announced twice";
             owners.insert(number, s);
         }
@@ -795,9 +1147,11 @@ TEST_F(CliTest, ModuleKilledMidReadoutIsNamed)
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), ModsimProcess::runtimeDir());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
     process.setProcessEnvironment(env);
+    // -v: the status lines are shown too.
     process.start(QStringLiteral(MODCFG_CLI_PATH),
-                  {QStringLiteral("read"), QStringLiteral("COM202")});
+                  {QStringLiteral("read"), QStringLiteral("COM202"), QStringLiteral("-v")});
     ASSERT_TRUE(process.waitForStarted(10000));
     ASSERT_TRUE(m_sim.waitForLine(QStringLiteral("command GETNAME")));
     ASSERT_EQ(::kill(pid_t(m_sim.pid()), SIGKILL), 0);
@@ -1024,6 +1378,67 @@ TEST_F(CliTest, SavedConfigurationIsWrittenToAnotherModuleOfTheSameKind)
         << result.err.toStdString();
     EXPECT_TRUE(third.waitForLine(QStringLiteral("command GETAPPINFO"), 5000));
     EXPECT_EQ(third.waitForLine(QStringLiteral("command SETAPPCFG"), 1000), std::nullopt);
+}
+
+// write --json: the change list, the command, whether it was sent and
+// verified, in one document; --dry-run prints nothing else.
+TEST_F(CliTest, WriteJsonSaysWhatChangedAndWhatTheModuleKept)
+{
+    struct Row
+    {
+        const char *name;
+        QStringList faults;
+        QStringList extra;
+        int status;
+        const char *outcome;
+        bool sent;
+        bool verified;
+    };
+    const Row rows[] = {
+        {"dry run", {}, {QStringLiteral("--dry-run")}, Success, nullptr, false, false},
+        {"verified", {}, {}, Success, "Done", true, true},
+        {"kept something else",
+         {QStringLiteral("--store-wrong-byte"), QStringLiteral("30")},
+         {},
+         NotVerified,
+         "VerifyFailed",
+         true,
+         false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        // A state folder of its own: no row finds the write of the one before.
+        startModule(QStringList{QStringLiteral("--mode"), QStringLiteral("boot"),
+                                QStringLiteral("--state"),
+                                path("state-") + QString::fromLatin1(row.name).replace(' ', '-')} +
+                    row.faults);
+        const Result result = cli(
+            QStringList{QStringLiteral("write"), QStringLiteral("COM202"), QStringLiteral("--set"),
+                        QStringLiteral("CAN2 bitrate=1000"), QStringLiteral("--json")} +
+            row.extra);
+        EXPECT_EQ(result.status, row.status) << result.err.toStdString();
+        QJsonParseError error;
+        const QJsonObject document = QJsonDocument::fromJson(result.out.toUtf8(), &error).object();
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << result.out.toStdString();
+        EXPECT_EQ(document.value(QStringLiteral("command")).toString(), QStringLiteral("write"))
+            << "the document's command field is the CLI command";
+        const QJsonArray changes = document.value(QStringLiteral("changes")).toArray();
+        ASSERT_EQ(changes.size(), 1);
+        const QJsonObject change = changes.first().toObject();
+        EXPECT_EQ(change.value(QStringLiteral("name")).toString(), QStringLiteral("CAN2 bitrate"));
+        EXPECT_EQ(change.value(QStringLiteral("from")).toString(), QStringLiteral("250 kbit/s"));
+        EXPECT_EQ(change.value(QStringLiteral("to")).toString(), QStringLiteral("1000 kbit/s"));
+        EXPECT_TRUE(document.value(QStringLiteral("commandLine"))
+                        .toString()
+                        .startsWith(QStringLiteral("SETAPPCFG ")));
+        EXPECT_EQ(document.value(QStringLiteral("sent")).toBool(), row.sent);
+        EXPECT_EQ(document.value(QStringLiteral("verified")).toBool(), row.verified);
+        if (row.outcome)
+            EXPECT_EQ(document.value(QStringLiteral("outcome")).toString(),
+                      QString::fromLatin1(row.outcome));
+        EXPECT_EQ(m_sim.commands().join(' ').contains(QStringLiteral("SETAPPCFG")), row.sent);
+        m_sim.stop();
+    }
 }
 
 // --no-verify: the module's OK is taken, nothing is read back.

@@ -158,8 +158,8 @@ TEST_F(FirmwareUpdateTest, SetsUpThePortAndRetriesAsOftenAsTheLimitSays)
     EXPECT_EQ(m_port.written().count(QByteArray(3, '\x18')), 3);
     EXPECT_TRUE(m_messages.asked().isEmpty());
     ASSERT_EQ(m_messages.shown().size(), 3);
-    EXPECT_EQ(m_messages.shown().first(),
-              "Download was completed with Errors\r\nReport:\r\nRetry ?");
+    // Nobody is asked, so no question is shown.
+    EXPECT_EQ(m_messages.shown().first(), "Download was completed with Errors\r\nReport:");
     EXPECT_EQ(m_status.text(), "Binary File was not downloaded");
     EXPECT_EQ(update.transferResult(), Xmodem::ResultCancelled);
     EXPECT_EQ(m_port.calls().last(), "close");
