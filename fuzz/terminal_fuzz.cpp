@@ -23,9 +23,13 @@ constexpr char FailingRead = '\x15';
 
 const QString Prompt = QStringLiteral("\r\n> ");
 
-// Each read takes at most 100 empty polls before it gives up; the echo gets
-// two reads, the answer three, after the one that clears the buffer.
-constexpr int MaxReads = 1 + 5 * 101;
+// Each read of the terminal polls the port at most 101 times (100 empty
+// polls before it gives up); the echo gets two such reads, the answer three
+// that bring nothing, after the one poll that clears the buffer. An answer
+// that keeps coming is read on as long as it does: every read that brings
+// something comes on top.
+constexpr int PollsPerRead = 101;
+constexpr int QuietReads = 5;
 
 // The answer as the protocol places it in what came after the clearing read:
 // after the first echo, its first LF and up to the closing prompt, which
@@ -60,11 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         port.setWriteFailure(QSerialPort::WriteError);
     }
     QByteArray chunk;
+    int bringing = 0; // reads that bring something
     for (char c : module) {
         if (c != EndOfRead && c != EmptyPoll && c != FailingRead) {
             chunk += c;
             continue;
         }
+        bringing += chunk.isEmpty() ? 0 : 1;
         port.pushRead(chunk);
         chunk.clear();
         if (c == EmptyPoll)
@@ -72,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         else if (c == FailingRead)
             port.pushReadFailure();
     }
+    bringing += chunk.isEmpty() ? 0 : 1;
     port.pushRead(chunk);
 
     RecordingStatusLine status;
@@ -93,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         ++reads;
     }
     const QString received = brought.join(QString());
-    FUZZ_CHECK(reads <= MaxReads, QStringLiteral("%1 reads").arg(reads));
+    FUZZ_CHECK(reads <= 1 + (QuietReads + bringing) * PollsPerRead,
+               QStringLiteral("%1 reads, %2 of them bringing something").arg(reads).arg(bringing));
     FUZZ_CHECK(answer.has_value() == !(readFailed || writeFails));
     FUZZ_CHECK(port.written() ==
                (writeFails ? QList<QByteArray>{} : QList<QByteArray>{command + '\r'}));
