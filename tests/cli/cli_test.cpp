@@ -1456,20 +1456,43 @@ TEST_F(CliTest, NoVerifyTakesTheModulesWord)
     EXPECT_EQ(m_sim.waitForCommand(1000), std::nullopt);
 }
 
-// A device the user may not open names the udev rules.
+// A device the user may not open names the udev rules. Root opens every
+// device, so as root the command runs as the unprivileged user 65534.
 TEST_F(CliTest, PortWithoutPermissionNamesTheUdevRules)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "runs as root, where every device opens; run the tests as a normal "
-                        "user to check the permission message";
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
     ASSERT_EQ(::grantpt(master), 0);
     ASSERT_EQ(::unlockpt(master), 0);
     const QString slave = QString::fromLocal8Bit(::ptsname(master));
     ASSERT_EQ(::chmod(QFile::encodeName(slave).constData(), 0), 0);
-    const Result result = cli({QStringLiteral("read"), slave});
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Folders of the user's own, for its settings and port numbers.
+    const QString own = path("nobody");
+    ASSERT_TRUE(QDir().mkpath(own + QStringLiteral("/config")));
+    ASSERT_TRUE(QDir().mkpath(own + QStringLiteral("/runtime")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), own + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), own + QStringLiteral("/runtime"));
+    env.insert(QStringLiteral("HOME"), own);
+    process.setProcessEnvironment(env);
+    if (::geteuid() == 0) {
+        for (const QString &folder :
+             {m_dir.path(), own, own + QStringLiteral("/config"), own + QStringLiteral("/runtime")})
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+        ::chmod(QFile::encodeName(own + QStringLiteral("/runtime")).constData(), 0700);
+        process.setChildProcessModifier([] {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(120);
+        });
+    }
+    process.start(QStringLiteral(MODCFG_CLI_PATH), {QStringLiteral("read"), slave});
+    ASSERT_TRUE(process.waitForFinished(60000));
     ::close(master);
+    Result result;
+    result.status = process.exitCode();
+    result.err = QString::fromLocal8Bit(process.readAllStandardError());
     EXPECT_EQ(result.status, PortError) << result.err.toStdString();
     // The rules where an installation puts them, and the group for a PC
     // without a seat.

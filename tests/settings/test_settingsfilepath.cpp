@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace modcfg;
@@ -73,6 +75,20 @@ protected:
     QByteArray m_oldConfig;
 };
 
+// Gives path and everything below it to the unprivileged user 65534 (root
+// only; in a child that then becomes that user).
+void GiveToNobody(const QString &path)
+{
+    if (::lchown(QFile::encodeName(path).constData(), 65534, 65534) != 0)
+        ::_exit(2);
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        if (::lchown(QFile::encodeName(it.next()).constData(), 65534, 65534) != 0)
+            ::_exit(2);
+    }
+}
+
 } // namespace
 
 TEST_P(SettingsFilePathTest, BesideTheProgramOnlyInItsBuildOrTheUsersHome)
@@ -110,16 +126,39 @@ TEST_P(SettingsFilePathTest, BesideTheProgramOnlyInItsBuildOrTheUsersHome)
     if (c.folder != Folder::Missing) {
         ASSERT_TRUE(QDir().mkpath(program));
     }
+    // Root may write into any folder: a read-only program folder is checked
+    // as an unprivileged user, in a child that is given the test's folders.
+    pid_t child = -1;
     if (c.folder == Folder::ReadOnlyInHome) {
         ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0555), 0);
-        if (::access(QFile::encodeName(program).constData(), W_OK) == 0)
-            GTEST_SKIP() << "runs as root, where every folder takes files; run as a normal "
-                            "user to check a read-only program folder";
+        if (::access(QFile::encodeName(program).constData(), W_OK) == 0) {
+            ASSERT_EQ(::geteuid(), 0u) << "a folder of mode 0555 takes files";
+            child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child > 0) {
+                int status = -1;
+                ASSERT_EQ(::waitpid(child, &status, 0), child);
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                    << "the unprivileged check failed (its output is above)";
+                return;
+            }
+            GiveToNobody(m_root.path());
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(3);
+            if (::access(QFile::encodeName(program).constData(), W_OK) == 0)
+                ::_exit(4);
+        }
     }
+    // In the child the outcome is its exit status.
+    const auto finishChild = [child] {
+        if (child == 0)
+            ::_exit(testing::Test::HasFailure() ? 1 : 0);
+    };
 
     const QString path = SettingsFilePath(program);
     if (c.beside) {
         EXPECT_EQ(path, QFileInfo(program).canonicalFilePath() + QStringLiteral("/sniffer.ini"));
+        finishChild();
         return;
     }
     EXPECT_EQ(path, m_config + QStringLiteral("/modcfg/sniffer.ini"));
@@ -131,6 +170,7 @@ TEST_P(SettingsFilePathTest, BesideTheProgramOnlyInItsBuildOrTheUsersHome)
         ReadIniString(QStringLiteral("STAT"), QStringLiteral("QTY"), QStringLiteral("0"), path),
         QStringLiteral("1"));
     EXPECT_FALSE(QFileInfo::exists(program + QStringLiteral("/sniffer.ini")));
+    finishChild();
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, SettingsFilePathTest, testing::ValuesIn(PathCases),
