@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,8 +16,10 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <memory>
@@ -84,6 +87,39 @@ QString DataFile(const char *name)
 {
     QFile file(QStringLiteral(MODCFG_DATA_DIR "/") + QString::fromLatin1(name));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+}
+
+// Opens a pty master on device, the pty a module had before it ended, and
+// returns it, or -1 when device has not come free within timeoutMs. The
+// system frees a closed pty's number a moment after its owner ended and
+// gives the lowest free number to the next that asks: the masters opened on
+// the way are closed again.
+int HoldPty(const QString &device, int timeoutMs = 3000)
+{
+    std::vector<int> below;
+    int held = -1;
+    QElapsedTimer clock;
+    clock.start();
+    while (held < 0 && !clock.hasExpired(timeoutMs)) {
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0)
+            break;
+        const char *name =
+            grantpt(master) == 0 && unlockpt(master) == 0 ? ptsname(master) : nullptr;
+        const QString opened = name ? QString::fromLocal8Bit(name) : QString();
+        if (opened == device) {
+            held = master;
+        } else if (opened.size() < device.size() ||
+                   (opened.size() == device.size() && opened < device)) {
+            below.push_back(master); // kept, or it would be handed out again
+        } else {
+            ::close(master);
+            QThread::msleep(10);
+        }
+    }
+    for (const int master : below)
+        ::close(master);
+    return held;
 }
 
 // The identity the simulated module is started with.
@@ -274,8 +310,15 @@ TEST_F(CliTest, AModuleMovedBetweenRunsKeepsItsPortName)
     EXPECT_TRUE(result.out.contains(QStringLiteral("\t%1\tMOVED1\t").arg(before)))
         << result.out.toStdString();
 
-    // Unplugged; another module takes the device it had; plugged in again.
+    // Unplugged; something else takes the device it had; another module is
+    // plugged in; the module is plugged in again. When the device does not
+    // come free in time, it is in use by someone else running beside.
     m_sim.stop();
+    const int held = HoldPty(before);
+    const auto release = qScopeGuard([held] {
+        if (held >= 0)
+            ::close(held);
+    });
     ModsimProcess other;
     ASSERT_TRUE(
         other.start({QStringLiteral("--mode"), QStringLiteral("boot"), QStringLiteral("--app-port"),
@@ -1433,9 +1476,10 @@ TEST_F(CliTest, WriteJsonSaysWhatChangedAndWhatTheModuleKept)
                         .startsWith(QStringLiteral("SETAPPCFG ")));
         EXPECT_EQ(document.value(QStringLiteral("sent")).toBool(), row.sent);
         EXPECT_EQ(document.value(QStringLiteral("verified")).toBool(), row.verified);
-        if (row.outcome)
+        if (row.outcome) {
             EXPECT_EQ(document.value(QStringLiteral("outcome")).toString(),
                       QString::fromLatin1(row.outcome));
+        }
         EXPECT_EQ(m_sim.commands().join(' ').contains(QStringLiteral("SETAPPCFG")), row.sent);
         m_sim.stop();
     }
