@@ -27,7 +27,6 @@
 #include "tracelog.h"
 #include "widgetoptiontree.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
@@ -166,11 +165,10 @@ void frmDeviceCofigurator::flowBusyChanged(bool busy)
 {
     // The control that started a flow is disabled while it runs, and Qt moves
     // the focus on; a technician working from the keyboard gets it back where
-    // it was when the flow ends.
-    if (busy) {
-        QWidget *focus = QApplication::focusWidget();
-        m_focusBeforeFlow = focus && isAncestorOf(focus) ? focus : nullptr;
-    }
+    // it was when the flow ends. The window's own focus widget is taken: the
+    // port window may be the active one when the flow begins.
+    if (busy)
+        m_focusBeforeFlow = focusWidget();
     refresh();
     // In a window that is not active (a message box is still up), this makes
     // it the widget that gets the focus when the window is active again.
