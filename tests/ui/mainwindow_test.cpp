@@ -131,6 +131,22 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
 
+    // Gives widget the keyboard focus in its window, made the active one. The
+    // port window, closed a moment ago, may still be made active by a late
+    // event of the platform: the window is activated again until the focus
+    // is there.
+    [[nodiscard]] static bool focusInActiveWindow(QWidget *widget)
+    {
+        return QTest::qWaitFor(
+            [widget] {
+                if (!widget->window()->isActiveWindow())
+                    widget->window()->activateWindow();
+                widget->setFocus(Qt::OtherFocusReason);
+                return QApplication::focusWidget() == widget;
+            },
+            5000);
+    }
+
     // Clicks a button from the event loop (its flow runs nested) and waits
     // until the flow reports idle.
     void clickAndWait(QPushButton *button)
@@ -450,12 +466,14 @@ TEST_P(WriteTest, WriteShowsTheModulesVerdictWithTheWindowDisabledMeanwhile)
     EXPECT_TRUE(window->cmdWriteConfig()->isEnabled());
     EXPECT_FALSE(devicePort->isOpen());
     const QStringList commands = sim.commands();
-    if (c.select)
+    if (c.select) {
         EXPECT_TRUE(commands.contains(QStringLiteral("SETAPPCFG ") + hex));
-    else
+    } else {
         EXPECT_FALSE(commands.last().startsWith(QStringLiteral("SETAPPCFG")));
-    if (c.select && !c.fault)
+    }
+    if (c.select && !c.fault) {
         EXPECT_EQ(commands.last(), QStringLiteral("GETAPPCFG"));
+    }
     // The status line says what became of the module.
     if (c.fault && QByteArray(c.fault).startsWith("--vanish-on")) {
         EXPECT_EQ(window->statusLine()->text(),
@@ -830,12 +848,9 @@ TEST_F(MainWindowTest, TypedTextInThePredefinedListChoosesNothing)
     QComboBox *list = window->moduleConfig()->cmbConfigList();
     // Typed as the technician types: into the focused text line of the
     // active window (completion works only there).
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     for (const char *typed : {"Ci", "readed config"}) {
         SCOPED_TRACE(typed);
-        list->setFocus();
-        ASSERT_EQ(QApplication::focusWidget(), list);
+        ASSERT_TRUE(focusInActiveWindow(list));
         list->lineEdit()->selectAll();
         QTest::keyClick(list, Qt::Key_Delete);
         QTest::keyClicks(list, QString::fromLatin1(typed));
