@@ -103,7 +103,7 @@ ExitStatus CliCommands::statusOf(const FlowResult &result)
     // -v only).
     if ((result.outcome == Outcome::PortError || result.outcome == Outcome::DeviceGone ||
          result.outcome == Outcome::NoAnswer) &&
-        !result.detail.isEmpty())
+        !result.detail.isEmpty() && !result.message.endsWith(result.detail))
         m_console.writeLines(result.detail);
     return ExitStatusFor(result.outcome);
 }

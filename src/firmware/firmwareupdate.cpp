@@ -6,6 +6,7 @@
 #include "inifile.h"
 #include "messages.h"
 #include "portchooser.h"
+#include "portfailure.h"
 #include "portname.h"
 #include "portopenfailure.h"
 #include "readbinaryfile.h"
@@ -207,12 +208,12 @@ FlowResult FirmwareUpdate::runSequence()
             m_port.error() == QSerialPort::ResourceError) {
             // Unplugged or restarted: no retry can reach a module whose port
             // has gone away.
-            const QString gone = QStringLiteral("The device %1 is gone").arg(m_port.deviceName());
+            const QString gone = PortFailureText(m_port);
             m_status.setText(gone);
             const QString text = QStringLiteral("Download was completed with Errors") + CrLf +
                                  QStringLiteral("Report:") + m_report + CrLf + gone;
             m_messages.show(text);
-            return FlowResult{Outcome::DeviceGone, text, m_port.errorString()};
+            return FlowResult{Outcome::DeviceGone, text, PortFailureText(m_port)};
         }
         ++failures;
         m_status.setText(QStringLiteral("Binary File was not downloaded"));
@@ -224,7 +225,7 @@ FlowResult FirmwareUpdate::runSequence()
             if (!m_portOpened)
                 return FlowResult{Outcome::PortError, shown, PortOpenFailureText(m_port)};
             if (m_transferResult == Xmodem::ResultPortFailed)
-                return FlowResult{Outcome::DeviceGone, shown, m_port.errorString()};
+                return FlowResult{Outcome::DeviceGone, shown, PortFailureText(m_port)};
             return FlowResult{Outcome::TransferFailed, shown,
                               QStringLiteral("transfer result %1").arg(m_transferResult)};
         }
@@ -275,7 +276,7 @@ FlowResult FirmwareUpdate::record()
         !exchange(QStringLiteral("GETUID"), uid, unanswered)) {
         if (stopping())
             return Stopped();
-        return FlowResult{Outcome::DeviceGone, QString(), m_port.errorString()};
+        return FlowResult{Outcome::DeviceGone, QString(), PortFailureText(m_port)};
     }
     if (uid.length() != 16)
         return notRecorded(QStringLiteral("no unique identifier of 16 characters"));
@@ -284,7 +285,7 @@ FlowResult FirmwareUpdate::record()
     if (!exchange(QStringLiteral("CLROTP ") + uid, cleared, clearUnanswered)) {
         if (stopping())
             return Stopped();
-        return FlowResult{Outcome::DeviceGone, QString(), m_port.errorString()};
+        return FlowResult{Outcome::DeviceGone, QString(), PortFailureText(m_port)};
     }
     if (!cleared.contains(QStringLiteral("OK"))) {
         unanswered = unanswered || clearUnanswered;

@@ -1114,6 +1114,11 @@ const FailureCase FailureCases[] = {
      {"read", "COM202"},
      PortError,
      "The device COM202 (/dev/"},
+    {"ModuleVanishesMidTransfer",
+     {"--mode", "boot", "--xm-vanish-after", "2"},
+     {"flash", "COM202", MODCFG_DATA_DIR "/sample-module.xml"},
+     PortError,
+     "The device COM202 (/dev/"},
     {"ConfigRefused",
      {"--mode", "boot", "--refuse-setappcfg"},
      {"write", "COM202", "--set", "CAN2 bitrate=1000"},
@@ -1521,7 +1526,13 @@ TEST_F(CliTest, PortWithoutPermissionNamesTheUdevRules)
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), own + QStringLiteral("/runtime"));
     env.insert(QStringLiteral("HOME"), own);
     process.setProcessEnvironment(env);
+    const auto closeMaster = qScopeGuard([master] { ::close(master); });
+    QString program = QStringLiteral(MODCFG_CLI_PATH);
     if (::geteuid() == 0) {
+        // A copy of the program the user can reach: the build folder may be
+        // in a folder of root's own.
+        program = own + QStringLiteral("/modcfg-cli");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(MODCFG_CLI_PATH), program));
         for (const QString &folder :
              {m_dir.path(), own, own + QStringLiteral("/config"), own + QStringLiteral("/runtime")})
             ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
@@ -1531,9 +1542,8 @@ TEST_F(CliTest, PortWithoutPermissionNamesTheUdevRules)
                 ::_exit(120);
         });
     }
-    process.start(QStringLiteral(MODCFG_CLI_PATH), {QStringLiteral("read"), slave});
-    ASSERT_TRUE(process.waitForFinished(60000));
-    ::close(master);
+    process.start(program, {QStringLiteral("read"), slave});
+    ASSERT_TRUE(process.waitForFinished(60000)) << process.errorString().toStdString();
     Result result;
     result.status = process.exitCode();
     result.err = QString::fromLocal8Bit(process.readAllStandardError());
