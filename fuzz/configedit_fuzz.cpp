@@ -6,6 +6,7 @@
 // The module is read once; every input starts again from its configuration.
 
 #include "fuzzcheck.h"
+#include "recordingstatusline.h"
 
 #include "configedit.h"
 #include "flowguard.h"
@@ -41,16 +42,6 @@ public:
     QString last;
 };
 
-class PlainStatus : public StatusLine
-{
-public:
-    QString text() const override { return m_text; }
-    void setText(const QString &text) override { m_text = text; }
-
-private:
-    QString m_text;
-};
-
 QByteArray dataFile(const char *name)
 {
     QFile file(QStringLiteral(MODCFG_DATA_DIR "/") + QLatin1String(name));
@@ -64,7 +55,7 @@ struct Session
 {
     ScriptedSerialPort port;
     LastMessage messages;
-    PlainStatus status;
+    LastTextStatusLine status;
     FlowGuard guard;
     ReadSession read{QStringLiteral("COM7"), port, messages, status, guard};
     QByteArray moduleConfiguration;

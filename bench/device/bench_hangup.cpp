@@ -13,6 +13,7 @@
 #include "messages.h"
 #include "portlistmodel.h"
 #include "porttable.h"
+#include "recordingstatusline.h"
 #include "statusline.h"
 #include "systemserialport.h"
 #include "terminal.h"
@@ -41,16 +42,6 @@ double cpuMs()
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
-
-class QuietStatus : public StatusLine
-{
-public:
-    QString text() const override { return m_text; }
-    void setText(const QString &text) override { m_text = text; }
-
-private:
-    QString m_text;
-};
 
 class QuietMessages : public Messages
 {
@@ -89,7 +80,7 @@ bool readout(int number, double holdOpenMs)
     PortTable table;
     SystemSerialPort port(table);
     Terminal terminal;
-    QuietStatus status;
+    LastTextStatusLine status;
     if (!port.setPortNumber(number) || !port.setSettings(QStringLiteral("300, N, 8, 1")))
         return false;
     port.setInputLen(0);
@@ -164,7 +155,7 @@ int main(int argc, char **argv)
             const std::unique_ptr<CombinedPortEnumerator> enumerator =
                 CombinedPortEnumerator::makeDefault(table);
             QuietMessages messages;
-            QuietStatus status;
+            LastTextStatusLine status;
             PortListModel model(*enumerator, messages);
             SystemSerialPort port(table);
             BootSwitcher switcher(model, port, status, messages);
@@ -207,7 +198,7 @@ int main(int argc, char **argv)
             PortTable table;
             SystemSerialPort port(table);
             Terminal terminal;
-            QuietStatus status;
+            LastTextStatusLine status;
             if (!port.setPortNumber(sim.number) ||
                 !port.setSettings(QStringLiteral("300, N, 8, 1")) || !port.open())
                 return 1;

@@ -4,6 +4,7 @@
 // readout asks for it, each time on a quiet line.
 
 #include "porttable.h"
+#include "recordingstatusline.h"
 #include "statusline.h"
 #include "systemserialport.h"
 #include "terminal.h"
@@ -21,16 +22,6 @@
 using namespace modcfg;
 
 namespace {
-
-class QuietStatus : public StatusLine
-{
-public:
-    QString text() const override { return m_text; }
-    void setText(const QString &text) override { m_text = text; }
-
-private:
-    QString m_text;
-};
 
 // Printable lines of 64 characters, CR LF between them: no prompt inside.
 QByteArray Document(qsizetype size)
@@ -79,7 +70,7 @@ bool Measure(const QTemporaryDir &dir, qsizetype size, int tries, int round, Fig
         return false;
     Wait(500);
     Terminal terminal;
-    QuietStatus status;
+    LastTextStatusLine status;
     const QString expected = QString::fromLatin1(document);
     for (int i = 0; i < tries; ++i) {
         QElapsedTimer clock;

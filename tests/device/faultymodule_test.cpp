@@ -6,6 +6,7 @@
 
 #include "porttable.h"
 #include "ptymodule.h"
+#include "recordingstatusline.h"
 #include "statusline.h"
 #include "systemserialport.h"
 #include "terminal.h"
@@ -17,16 +18,6 @@
 using namespace modcfg;
 
 namespace {
-
-class LastTextStatus : public StatusLine
-{
-public:
-    QString text() const override { return m_text; }
-    void setText(const QString &text) override { m_text = text; }
-
-private:
-    QString m_text;
-};
 
 // Every byte value but CR, in an order without an echo or a prompt in it.
 QByteArray Garbage(qsizetype size)
@@ -88,7 +79,7 @@ TEST_P(FaultyModule, ExchangeEnds)
     ASSERT_TRUE(port.setSettings(QStringLiteral("300, N, 8, 1")));
     ASSERT_TRUE(port.open()) << port.errorString().toStdString();
     Terminal terminal;
-    LastTextStatus status;
+    LastTextStatusLine status;
 
     const std::optional<QString> answer =
         terminal.SendCommand(QStringLiteral("GETSN"), port, status);

@@ -191,18 +191,6 @@ TEST(Terminal, PortFailureSaysWhatBecameOfThePort)
     EXPECT_EQ(status.text(), QStringLiteral("The device COM7 is gone"));
 }
 
-// Only the text of the last setText, for exchanges that add many thousand
-// dots.
-class LastTextStatus : public StatusLine
-{
-public:
-    QString text() const override { return m_text; }
-    void setText(const QString &text) override { m_text = text; }
-
-private:
-    QString m_text;
-};
-
 TEST(Terminal, LongAnswerInManyPiecesComesBackWhole)
 {
     // 4 MiB with every byte value in it, in the pieces a terminal hands out,
@@ -220,7 +208,7 @@ TEST(Terminal, LongAnswerInManyPiecesComesBackWhole)
         port.pushRead(wire.mid(at, 4095));
         port.pushEmptyReads(1);
     }
-    LastTextStatus status;
+    LastTextStatusLine status;
     Terminal terminal([&] { return port.clockMs(); });
 
     const std::optional<QString> answer =
@@ -273,7 +261,7 @@ TEST(Terminal, AnswerThatNeverEndsIsNoAnswerWithinItsLimits)
         port.pushRead("GETSN\r\n");
         for (int i = 0; i < 200; ++i)
             port.pushRead(QByteArray(64 * 1024, char('A' + i % 26)));
-        LastTextStatus status;
+        LastTextStatusLine status;
         Terminal terminal([&] { return port.clockMs(); });
         EXPECT_EQ(terminal.SendCommand(QStringLiteral("GETSN"), port, status), NoAnswer);
         // The LF after the echo and 128 reads make more than 8 MiB.
@@ -291,7 +279,7 @@ TEST(Terminal, AnswerThatNeverEndsIsNoAnswerWithinItsLimits)
             port.pushEmptyReads(90);
             port.pushRead("x");
         }
-        LastTextStatus status;
+        LastTextStatusLine status;
         Terminal terminal([&] { return port.clockMs(); });
         EXPECT_EQ(terminal.SendCommand(QStringLiteral("GETSN"), port, status), NoAnswer);
         EXPECT_GE(port.clockMs(), 30000);

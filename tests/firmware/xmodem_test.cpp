@@ -415,16 +415,6 @@ private:
     QByteArray m_answers;
 };
 
-class LastTextStatusLine : public StatusLine
-{
-public:
-    QString text() const override { return m_text; }
-    void setText(const QString &text) override { m_text = text; }
-
-private:
-    QString m_text;
-};
-
 // The largest length goes out whole and is counted right. The image is a
 // mapping of zero pages that nothing writes to, so no 2 GiB are held.
 TEST(Xmodem, LargestLengthIsSentWholeAndCounted)

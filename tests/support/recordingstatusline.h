@@ -30,4 +30,16 @@ private:
     QStringList m_history;
 };
 
+// A status line that keeps only the current text: for long runs, where a
+// history would grow with every update.
+class LastTextStatusLine : public StatusLine
+{
+public:
+    QString text() const override { return m_text; }
+    void setText(const QString &text) override { m_text = text; }
+
+private:
+    QString m_text;
+};
+
 } // namespace modcfg
