@@ -314,10 +314,12 @@ TEST_F(CliTest, AModuleMovedBetweenRunsKeepsItsPortName)
     // plugged in; the module is plugged in again. When the device does not
     // come free in time, it is in use by someone else running beside.
     m_sim.stop();
-    const int held = HoldPty(before);
-    const auto release = qScopeGuard([held] {
-        if (held >= 0)
-            ::close(held);
+    std::vector<int> held{HoldPty(before)};
+    const auto release = qScopeGuard([&held] {
+        for (const int master : held) {
+            if (master >= 0)
+                ::close(master);
+        }
     });
     ModsimProcess other;
     ASSERT_TRUE(
@@ -326,11 +328,18 @@ TEST_F(CliTest, AModuleMovedBetweenRunsKeepsItsPortName)
                      QStringLiteral("COM244"), QStringLiteral("--serial"), QStringLiteral("OTHER1"),
                      QStringLiteral("--state"), path("other")}))
         << other.errorText().toStdString();
-    ModsimProcess again;
-    ASSERT_TRUE(
-        again.start(QStringList{QStringLiteral("--state"), path("state")} + Identity + module))
-        << again.errorText().toStdString();
-    const QString after = again.firstReady().device;
+    const QStringList againArguments =
+        QStringList{QStringLiteral("--state"), path("state")} + Identity + module;
+    auto again = std::make_unique<ModsimProcess>();
+    ASSERT_TRUE(again->start(againArguments)) << again->errorText().toStdString();
+    // The device was in use by someone else, who gave it back since.
+    for (int attempt = 0; attempt < 3 && again->firstReady().device == before; ++attempt) {
+        again.reset();
+        held.push_back(HoldPty(before));
+        again = std::make_unique<ModsimProcess>();
+        ASSERT_TRUE(again->start(againArguments)) << again->errorText().toStdString();
+    }
+    const QString after = again->firstReady().device;
     ASSERT_NE(after, before) << "the module came back on the device it had";
 
     result = cli({QStringLiteral("read"), QStringLiteral("COM242")});
