@@ -4,6 +4,7 @@
 
 #include "modsimprocess.h"
 #include "ptymodule.h"
+#include "ptypair.h"
 
 #include <gtest/gtest.h>
 
@@ -89,37 +90,30 @@ QString DataFile(const char *name)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
 }
 
-// Opens a pty master on device, the pty a module had before it ended, and
-// returns it, or -1 when device has not come free within timeoutMs. The
-// system frees a closed pty's number a moment after its owner ended and
-// gives the lowest free number to the next that asks: the masters opened on
-// the way are closed again.
-int HoldPty(const QString &device, int timeoutMs = 3000)
+// Holds device, the pty a module had before it ended, or gives nothing when
+// device has not come free within timeoutMs. The system frees a closed pty's
+// number a moment after its owner ended and gives the lowest free number to
+// the next that asks: the ptys opened on the way are closed again.
+std::unique_ptr<PtyPair> HoldPty(const QString &device, int timeoutMs = 3000)
 {
-    std::vector<int> below;
-    int held = -1;
+    const auto number = [](const QString &path) { return path.section('/', -1).toInt(); };
+    std::vector<std::unique_ptr<PtyPair>> below; // kept, or they would be handed out again
     QElapsedTimer clock;
     clock.start();
-    while (held < 0 && !clock.hasExpired(timeoutMs)) {
-        const int master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0)
+    while (!clock.hasExpired(timeoutMs)) {
+        auto pty = std::make_unique<PtyPair>();
+        if (!pty->isValid())
             break;
-        const char *name =
-            grantpt(master) == 0 && unlockpt(master) == 0 ? ptsname(master) : nullptr;
-        const QString opened = name ? QString::fromLocal8Bit(name) : QString();
-        if (opened == device) {
-            held = master;
-        } else if (opened.size() < device.size() ||
-                   (opened.size() == device.size() && opened < device)) {
-            below.push_back(master); // kept, or it would be handed out again
+        if (pty->slavePath() == device)
+            return pty;
+        if (number(pty->slavePath()) < number(device)) {
+            below.push_back(std::move(pty));
         } else {
-            ::close(master);
+            pty.reset();
             QThread::msleep(10);
         }
     }
-    for (const int master : below)
-        ::close(master);
-    return held;
+    return nullptr;
 }
 
 // The identity the simulated module is started with.
@@ -314,13 +308,8 @@ TEST_F(CliTest, AModuleMovedBetweenRunsKeepsItsPortName)
     // plugged in; the module is plugged in again. When the device does not
     // come free in time, it is in use by someone else running beside.
     m_sim.stop();
-    std::vector<int> held{HoldPty(before)};
-    const auto release = qScopeGuard([&held] {
-        for (const int master : held) {
-            if (master >= 0)
-                ::close(master);
-        }
-    });
+    std::vector<std::unique_ptr<PtyPair>> held;
+    held.push_back(HoldPty(before));
     ModsimProcess other;
     ASSERT_TRUE(
         other.start({QStringLiteral("--mode"), QStringLiteral("boot"), QStringLiteral("--app-port"),
