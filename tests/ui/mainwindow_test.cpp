@@ -941,6 +941,26 @@ TEST_F(MainWindowTest, EnterBootAndLeaveBootMoveTheModuleBetweenTheLists)
     EXPECT_TRUE(ports->model().txtSelPort().isEmpty());
 }
 
+// The focus comes back to the control that started a flow also when another
+// window was the active one as it began (the port window of the readout
+// before may still be).
+TEST_F(MainWindowTest, FocusComesBackWhenAnotherWindowWasActiveAsTheFlowBegan)
+{
+    startSim({QStringLiteral("--mode"), QStringLiteral("boot")});
+    createWindow();
+    frmDeviceCofigurator &w = *window;
+    ASSERT_TRUE(focusInActiveWindow(w.cmdRdDevInfo()));
+    QLineEdit other;
+    other.show();
+    ASSERT_TRUE(focusInActiveWindow(&other));
+    ASSERT_EQ(w.focusWidget(), w.cmdRdDevInfo());
+
+    readInfo(sim.firstReady().portName);
+    EXPECT_FALSE(boxText(window.get(), "txtSN").isEmpty()) << "the readout did not run";
+    EXPECT_EQ(w.focusWidget(), w.cmdRdDevInfo())
+        << (w.focusWidget() ? w.focusWidget()->objectName().toStdString() : std::string("none"));
+}
+
 // While a readout waits for the module, nothing that starts a flow or changes
 // the configuration takes input; afterwards everything is back.
 TEST_F(MainWindowTest, ControlsAreInertWhileAFlowRuns)
