@@ -1116,7 +1116,7 @@ const FailureCase FailureCases[] = {
      {"--mode", "boot", "--xm-vanish-after", "2"},
      {"flash", "COM202", MODCFG_DATA_DIR "/sample-module.xml"},
      PortError,
-     "The device COM202 (/dev/"},
+     "Report:\nThe device COM202 (/dev/"},
     {"ConfigRefused",
      {"--mode", "boot", "--refuse-setappcfg"},
      {"write", "COM202", "--set", "CAN2 bitrate=1000"},
@@ -1175,7 +1175,11 @@ TEST_P(CliFailureTest, ExitsWithItsStatus)
         startModule(failure.module);
     const Result result = cli(failure.arguments);
     EXPECT_EQ(result.status, failure.status) << result.err.toStdString();
-    EXPECT_TRUE(result.err.contains(QLatin1String(failure.said))) << result.err.toStdString();
+    EXPECT_EQ(result.err.count(QLatin1String(failure.said)), 1) << result.err.toStdString();
+    // No reason is said twice over.
+    const QStringList lines = result.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (qsizetype k = 1; k < lines.size(); ++k)
+        EXPECT_NE(lines[k], lines[k - 1]) << result.err.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, CliFailureTest, testing::ValuesIn(FailureCases),
