@@ -106,6 +106,9 @@ private:
     Io writeHandle(const QByteArray &data);
     // Waits up to timeoutMs for bytes or a hang-up.
     Readiness pollHandle(int timeoutMs) const;
+    // Fails the port for a system error: a hang-up (the device is gone) or
+    // any other.
+    Io failWithErrno(int err);
 
     PortTable &m_table;
     QSerialPort m_port;

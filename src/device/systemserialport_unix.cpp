@@ -46,6 +46,17 @@ void SystemSerialPort::prepareHandle()
         ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
+SystemSerialPort::Io SystemSerialPort::failWithErrno(int err)
+{
+    if (!IsHangUp(err)) {
+        fail(QSerialPort::UnknownError, ErrnoText(err));
+        return Io::Failed;
+    }
+    fail(QSerialPort::ResourceError,
+         QStringLiteral("The device %1 is gone: %2").arg(m_path, ErrnoText(err)));
+    return Io::HungUp;
+}
+
 SystemSerialPort::Io SystemSerialPort::readHandle(QByteArray &data)
 {
     const int fd = int(m_port.handle());
@@ -87,13 +98,7 @@ SystemSerialPort::Io SystemSerialPort::readHandle(QByteArray &data)
         err = EIO;
         break;
     }
-    if (!IsHangUp(err)) {
-        fail(QSerialPort::UnknownError, ErrnoText(err));
-        return Io::Failed;
-    }
-    fail(QSerialPort::ResourceError,
-         QStringLiteral("The device %1 is gone: %2").arg(m_path, ErrnoText(err)));
-    return Io::HungUp;
+    return failWithErrno(err);
 }
 
 SystemSerialPort::Io SystemSerialPort::writeHandle(const QByteArray &data)
@@ -130,13 +135,7 @@ SystemSerialPort::Io SystemSerialPort::writeHandle(const QByteArray &data)
     }
     if (done == data.size())
         return Io::Done;
-    if (!IsHangUp(err)) {
-        fail(QSerialPort::UnknownError, ErrnoText(err));
-        return Io::Failed;
-    }
-    fail(QSerialPort::ResourceError,
-         QStringLiteral("The device %1 is gone: %2").arg(m_path, ErrnoText(err)));
-    return Io::HungUp;
+    return failWithErrno(err);
 }
 
 SystemSerialPort::Readiness SystemSerialPort::pollHandle(int timeoutMs) const
