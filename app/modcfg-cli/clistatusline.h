@@ -36,7 +36,6 @@ public:
     void setText(const QString &text) override;
 
     void setLevel(Level level) { m_level = level; }
-    Level level() const { return m_level; }
 
     // Bytes the command line wrote to the module's port; while the text is
     // "Sending command", they name the command.
@@ -45,7 +44,6 @@ public:
     // Blocks acknowledged of blocks to send; acknowledged 0 starts a
     // transfer (again), total 0 ends the progress.
     void setProgress(int acknowledged, int total);
-    const TransferProgress &progress() const { return m_progress; }
     // Removes the status line from the terminal.
     void finish();
 

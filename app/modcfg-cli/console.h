@@ -33,7 +33,6 @@ public:
     // Put before every line from now on (the status line's too), so that
     // several stations can share one log: "COM202: ".
     void setLinePrefix(const QString &prefix) { m_prefix = prefix; }
-    QString linePrefix() const { return m_prefix; }
 
     // One or more lines; CR LF and lone CRs become line ends. The held line
     // goes first, unless text repeats each of its lines.
@@ -50,7 +49,6 @@ public:
     // Not a terminal: the held line becomes text, when it is still held and
     // is before (nothing is written).
     void replaceHeldLine(const QString &before, const QString &text);
-    QString heldLine() const { return m_held; }
 
 private:
     int width() const;

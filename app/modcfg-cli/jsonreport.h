@@ -29,7 +29,6 @@ public:
     void setResult(const FlowResult &result);
     // A field of the command's own; replaces one of that name.
     void insert(const QString &key, const QJsonValue &value);
-    QJsonValue value(const QString &key) const { return m_fields.value(key); }
 
     // The document: the fields above, "status" (the exit status) and
     // "statusName" ("no port").

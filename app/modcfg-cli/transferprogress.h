@@ -30,7 +30,6 @@ public:
     void update(int acknowledgedBlocks);
 
     int totalBlocks() const { return m_total; }
-    int acknowledgedBlocks() const { return m_acknowledged; }
     // 0 to 100, rounded down: 100 only when every block is acknowledged.
     int percent() const;
     // Bytes per second, averaged from the first acknowledged block on (the

@@ -380,13 +380,4 @@ QString PortTable::nameForPath(const QString &path) const
     return n == 0 ? QString() : portName(n);
 }
 
-void PortTable::clear()
-{
-    QMutexLocker lock(&m_mutex);
-    m_byNumber.clear();
-    m_byPath.clear();
-    m_byKey.clear();
-    m_memory.clear();
-}
-
 } // namespace modcfg

@@ -81,9 +81,6 @@ public:
     // The port name of path ("COM7"), or empty when it has no number.
     QString nameForPath(const QString &path) const;
 
-    // Forgets everything of this run (the store stays as it is).
-    void clear();
-
 private:
     struct Entry
     {

@@ -31,7 +31,6 @@ public:
                           std::chrono::milliseconds lockTimeout = DefaultLockTimeout);
 
     const QString &path() const { return m_path; }
-    std::chrono::milliseconds lockTimeout() const { return m_lockTimeout; }
 
     // The file as it stands; empty when it is missing or cannot be read.
     IniDocument read() const;

@@ -29,7 +29,6 @@ public:
     // SettingsError::LockFailed, each with a text naming the file.
     [[nodiscard]] SettingsStatus acquire(std::chrono::milliseconds timeout);
     void release();
-    bool isHeld() const { return m_lock.isLocked(); }
 
     static QString lockFilePath(const QString &settingsPath);
 

@@ -95,11 +95,7 @@ public:
     // The window's flows and the state they share.
     FlowGuard &guard() const { return *m_guard; }
     ModuleConfiguration &configuration() const { return *m_configuration; }
-    PredefinedConfigurations &predefined() const { return *m_predefined; }
-    Readout &readout() const { return *m_readout; }
     OptionTreeEditor &treeEditor() const { return *m_treeEditor; }
-    ConfigWrite &write() const { return *m_write; }
-    ConfigurationFile &configurationFile() const { return *m_file; }
     // What the firmware flasher shares with the readout and the write: the
     // device port, the port selection (rescan, modal port window, txtSelPort)
     // and the message boxes.

@@ -172,11 +172,11 @@ void frmPortControl::runSwitch(FlowResult (BootSwitcher::*sequence)())
     m_switching = true;
     m_cancelPending = false;
     refresh();
-    m_lastSwitch = ((*m_switcher).*sequence)();
+    const FlowResult result = ((*m_switcher).*sequence)();
     // The message box keeps the system's own texts; the status line says
     // why a port did not open.
-    if (m_lastSwitch.outcome == Outcome::PortError || m_lastSwitch.outcome == Outcome::DeviceGone)
-        m_statusBar->setText(m_lastSwitch.detail);
+    if (result.outcome == Outcome::PortError || result.outcome == Outcome::DeviceGone)
+        m_statusBar->setText(result.detail);
     m_switching = false;
     refresh();
     if (m_cancelPending) {

@@ -53,9 +53,6 @@ public:
     // hidden.
     QString choosePort() override;
 
-    // The result of the last "Enter Boot" or "Leave Boot".
-    FlowResult lastSwitch() const { return m_lastSwitch; }
-
     PortListModel &model() const { return *m_model; }
     // True while "Enter Boot" or "Leave Boot" runs.
     bool isSwitching() const { return m_switching; }
@@ -85,7 +82,6 @@ private:
     std::unique_ptr<PortListModel> m_model;
     std::unique_ptr<BootSwitcher> m_switcher;
     bool m_switching = false;
-    FlowResult m_lastSwitch;
     bool m_cancelPending = false;
 
     QComboBox *m_cmbUSBDevList = nullptr;
