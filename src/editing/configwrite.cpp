@@ -160,13 +160,18 @@ FlowResult ConfigWrite::run()
     m_sent = true;
     const std::optional<QString> answer =
         m_terminal.SendCommand(QStringLiteral("SETAPPCFG ") + hex, m_port, m_status);
-    if (stopping())
+    const bool accepted = answer && TrimWhitespace(*answer) == QLatin1String("OK");
+    if (stopping()) {
+        // A stop that came while the module confirmed: it holds what was sent.
+        if (accepted)
+            m_configuration.setModuleCfg(configuration);
         return {};
+    }
     if (!answer)
         return show(Outcome::DeviceGone, NotSet, PortFailureText(m_port));
     if (*answer == NoAnswer)
         return show(Outcome::NoAnswer, NotSet, QStringLiteral("No answer to SETAPPCFG"));
-    if (TrimWhitespace(*answer) != QLatin1String("OK"))
+    if (!accepted)
         return show(Outcome::ConfigRefused, NotSet, TrimWhitespace(*answer));
     if (!m_verify) {
         m_configuration.setModuleCfg(configuration);
@@ -213,8 +218,11 @@ FlowResult ConfigWrite::verify(const QByteArray &sent)
 {
     const std::optional<QString> answer =
         m_terminal.SendCommand(QStringLiteral("GETAPPCFG"), m_port, m_status);
-    if (stopping())
+    if (stopping()) {
+        // Not read back, but confirmed by the module.
+        m_configuration.setModuleCfg(sent);
         return {};
+    }
     if (!answer)
         return show(Outcome::DeviceGone, NotReadBack, PortFailureText(m_port));
     if (*answer == NoAnswer)

@@ -459,5 +459,36 @@ TEST(WriteConfigFailures, StopRequestDuringTheWaitSkipsTheCommand)
     EXPECT_FALSE(h.write.isRunning());
 }
 
+// A stop that comes while the module confirms the configuration, or while
+// it is read back, still leaves the program knowing what the module holds.
+TEST(WriteConfigFailures, StopWhileTheModuleConfirmsKeepsWhatItHolds)
+{
+    for (const char *stoppedAt : {"SETAPPCFG", "GETAPPCFG"}) {
+        SCOPED_TRACE(stoppedAt);
+        Harness h;
+        ASSERT_TRUE(h.read(TestInfoFile, OpenCfg).isDone());
+        ASSERT_TRUE(h.configuration.setEditedConfiguration(HexToStr(EditedOpenCfg)));
+        ASSERT_TRUE(h.configuration.hasUnwrittenChanges());
+        h.write.setConfirmChanges(false);
+        h.port.setResponder([&](const QByteArray &w) -> QList<QByteArray> {
+            if (!w.endsWith('\r'))
+                return {};
+            if (w.startsWith(stoppedAt))
+                h.guard.requestStop();
+            if (w.startsWith("SETAPPCFG"))
+                return {w + "\nOK\r\n> "};
+            if (w.startsWith("GETAPPCFG"))
+                return {w + "\n" + EditedOpenCfg.toLatin1() + "\r\n> "};
+            if (w.startsWith("GETSN"))
+                return {w + "\n SN-0042\r\n> "};
+            return {};
+        });
+        EXPECT_EQ(h.write.writeConfig().outcome, Outcome::Stopped);
+        EXPECT_TRUE(h.write.wasSent());
+        EXPECT_FALSE(h.configuration.hasUnwrittenChanges());
+        EXPECT_EQ(h.configuration.moduleCfg(), HexToStr(EditedOpenCfg));
+    }
+}
+
 } // namespace
 } // namespace modcfg::test
