@@ -150,14 +150,16 @@ void SystemSerialPort::letGoOfDeadDevice()
                                 << "hung up: the device is gone";
 }
 
-void SystemSerialPort::takeIn()
+SystemSerialPort::Io SystemSerialPort::takeIn()
 {
     if (!m_port.isOpen())
-        return;
+        return Io::Done;
     // What the event loop has delivered already comes first.
     m_pending += m_port.readAll();
-    if (readHandle(m_pending) == Io::HungUp)
+    const Io result = readHandle(m_pending);
+    if (result == Io::HungUp)
         letGoOfDeadDevice();
+    return result;
 }
 
 void SystemSerialPort::portErrorOccurred(QSerialPort::SerialPortError error)
@@ -176,14 +178,15 @@ bool SystemSerialPort::read(QByteArray &data)
         fail(QSerialPort::NotOpenError, QStringLiteral("The port is not open"));
         return false;
     }
-    takeIn();
+    const Io result = takeIn();
     data = std::exchange(m_pending, QByteArray());
     if (m_gone && data.isEmpty()) {
         fail(QSerialPort::ResourceError, QStringLiteral("The device %1 is gone").arg(m_path));
         return false;
     }
-    // After a hang-up, what came before it is handed on; the next read fails.
-    return true;
+    // After a hang-up or another failure, what came before it is handed on
+    // first.
+    return !data.isEmpty() || result != Io::Failed;
 }
 
 bool SystemSerialPort::write(const QByteArray &data)

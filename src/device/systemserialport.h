@@ -89,7 +89,7 @@ private:
 
     void fail(QSerialPort::SerialPortError error, const QString &text);
     // Takes what Qt and the system hold into m_pending, noticing a hang-up.
-    void takeIn();
+    Io takeIn();
     // The device is gone: keeps what Qt received and lets go of the handle.
     void letGoOfDeadDevice();
     // Qt met a failure on the handle (its read notifier).
