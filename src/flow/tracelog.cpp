@@ -12,6 +12,8 @@ namespace {
 
 TraceLog *s_active = nullptr;
 QtMessageHandler s_previous = nullptr;
+// QT_LOGGING_RULES set: the trace messages are shown as well, as asked.
+bool s_rulesSet = false;
 
 bool IsTraceCategory(const char *category)
 {
@@ -23,7 +25,7 @@ void Handle(QtMsgType type, const QMessageLogContext &context, const QString &me
     const bool trace = IsTraceCategory(context.category);
     if (trace && s_active)
         s_active->add(QString::fromLatin1(context.category), message);
-    if (!trace || !qEnvironmentVariableIsEmpty("QT_LOGGING_RULES") || type >= QtWarningMsg) {
+    if (!trace || s_rulesSet || type >= QtWarningMsg) {
         if (s_previous)
             s_previous(type, context, message);
     }
@@ -31,13 +33,15 @@ void Handle(QtMsgType type, const QMessageLogContext &context, const QString &me
 
 } // namespace
 
-TraceLog::TraceLog(bool keep, Sink sink, qsizetype maxLines)
+TraceLog::TraceLog(bool keep, Sink sink, qsizetype maxLines, qsizetype maxChars)
     : m_keep(keep)
     , m_sink(std::move(sink))
     , m_maxLines(qMax<qsizetype>(1, maxLines))
+    , m_maxChars(qMax<qsizetype>(0, maxChars))
 {
     Q_ASSERT(!s_active);
     s_active = this;
+    s_rulesSet = !qEnvironmentVariableIsEmpty("QT_LOGGING_RULES");
     s_previous = qInstallMessageHandler(Handle);
 }
 
@@ -61,18 +65,15 @@ void TraceLog::add(const QString &category, const QString &message)
         m_sink(line);
     if (!m_keep)
         return;
-    if (m_lines.size() < m_maxLines) {
-        m_lines.append(line);
-        return;
+    m_lines.append(line);
+    m_chars += line.size();
+    // A long answer makes a long line: the budget in characters bounds the
+    // memory as the count of lines cannot.
+    while (m_lines.size() > m_maxLines || (m_lines.size() > 1 && m_chars > m_maxChars)) {
+        m_chars -= m_lines.constFirst().size();
+        m_lines.removeFirst();
+        ++m_dropped;
     }
-    m_lines[m_first] = line;
-    m_first = (m_first + 1) % m_maxLines;
-    ++m_dropped;
-}
-
-QStringList TraceLog::lines() const
-{
-    return m_lines.mid(m_first) + m_lines.mid(0, m_first);
 }
 
 bool TraceLog::save(const QString &path, QString *error) const

@@ -28,8 +28,10 @@ public:
     // empty).
     using Sink = std::function<void(const QString &line)>;
 
-    // keep: keep the lines in memory (the last maxLines of them).
-    explicit TraceLog(bool keep, Sink sink = {}, qsizetype maxLines = 500000);
+    // keep: keep the lines in memory: the last maxLines of them, and no
+    // more than maxChars characters in all (the newest line is always kept).
+    explicit TraceLog(bool keep, Sink sink = {}, qsizetype maxLines = 500000,
+                      qsizetype maxChars = 32 * 1024 * 1024);
     ~TraceLog();
     TraceLog(const TraceLog &) = delete;
     TraceLog &operator=(const TraceLog &) = delete;
@@ -39,8 +41,8 @@ public:
     static void enableCategories();
 
     // The lines kept so far, oldest first.
-    QStringList lines() const;
-    // Lines dropped because more than maxLines came.
+    const QStringList &lines() const { return m_lines; }
+    // Lines dropped because more than maxLines or maxChars came.
     qsizetype dropped() const { return m_dropped; }
     // Writes the lines kept to path (UTF-8, one per line). False with error
     // set when the file cannot be written.
@@ -53,8 +55,9 @@ private:
     bool m_keep;
     Sink m_sink;
     qsizetype m_maxLines;
+    qsizetype m_maxChars;
     QStringList m_lines;
-    qsizetype m_first = 0; // m_lines is a ring once full: the oldest line
+    qsizetype m_chars = 0; // in m_lines
     qsizetype m_dropped = 0;
 };
 

@@ -55,6 +55,25 @@ TEST(TraceLog, DropsTheOldestLinesWhenFullAndSavesTheRest)
     EXPECT_FALSE(error.isEmpty());
 }
 
+// Long lines (answers of megabytes) are bounded by their characters.
+TEST(TraceLog, DropsTheOldestLinesWhenTheirCharactersExceedTheBudget)
+{
+    TraceLog trace(true, {}, 1000, 3000);
+    const QString chunk(1000, QLatin1Char('x'));
+    for (int i = 1; i <= 5; ++i)
+        trace.add(QStringLiteral("modcfg.terminal"), QString::number(i) + chunk);
+    const QStringList lines = trace.lines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral(": 4x")));
+    EXPECT_TRUE(lines[1].contains(QStringLiteral(": 5x")));
+    EXPECT_EQ(trace.dropped(), 3);
+    // A line longer than the whole budget is still kept, alone.
+    trace.add(QStringLiteral("modcfg.terminal"), QString(5000, QLatin1Char('y')));
+    ASSERT_EQ(trace.lines().size(), 1);
+    EXPECT_TRUE(trace.lines().first().endsWith(QStringLiteral("yyy")));
+    EXPECT_EQ(trace.dropped(), 5);
+}
+
 TEST(EscapedBytes, KeepsEveryByteVisibleOnOneLine)
 {
     struct Case
