@@ -12,23 +12,9 @@ namespace {
 
 const QString Unknown = QStringLiteral("?");
 
-QString IdentifierOf(const QByteArray &configuration)
-{
-    return LongToHex(BytesToLong(configuration.left(4)));
-}
-
 qsizetype OptionCount(const DeviceInfo &info)
 {
     return std::min<qsizetype>(info.Options.Count, info.Options.Items.size());
-}
-
-// S and L come from the module: only an option whose bits lie inside the
-// configuration covers anything (the codec reads no other).
-bool Fits(const CfgOption &option, qsizetype length)
-{
-    const qint64 s = option.S;
-    const qint64 l = option.L;
-    return s >= 0 && l >= 0 && (s + l + 7) / 8 <= length;
 }
 
 // Two values with the same display text (two items of one name) are told
@@ -61,23 +47,23 @@ QList<ConfigurationChange> ConfigurationChanges(const DeviceInfo &info, const QB
     if (known && module == edited)
         return changes;
 
-    if (!known || IdentifierOf(module) != IdentifierOf(edited)) {
+    if (!known || ConfigurationIdentifier(module) != ConfigurationIdentifier(edited)) {
         ConfigurationChange change;
         change.kind = ConfigurationChange::Kind::Identifier;
         change.name = QStringLiteral("Configuration identifier");
-        change.from = known ? IdentifierOf(module) : QString();
-        change.to = IdentifierOf(edited);
+        change.from = known ? ConfigurationIdentifier(module) : QString();
+        change.to = ConfigurationIdentifier(edited);
         if (change.from != change.to)
             changes << change;
     }
 
-    const int predef = FindPredefCfg(info, IdentifierOf(edited));
+    const int predef = FindPredefCfg(info, ConfigurationIdentifier(edited));
     const QString visible = predef >= 0 ? info.Predefs.Items.at(predef).V : QString();
     // The bits some option covers, to find the changed bits no option shows.
     QByteArray covered(edited.size(), '\0');
     for (qsizetype n = 0; n < OptionCount(info); ++n) {
         const CfgOption &option = info.Options.Items.at(n);
-        if (Fits(option, edited.size())) {
+        if (OptionFits(edited, option)) {
             for (qint64 bit = option.S; bit < qint64(option.S) + option.L; ++bit)
                 covered[bit >> 3] = char(uchar(covered[bit >> 3]) | (1u << (bit & 7)));
         }
@@ -128,7 +114,7 @@ QString ModuleValueToolTip(const QString &display)
 void MarkChangedOptions(OptionTree &tree, const DeviceInfo &info, const QByteArray &module,
                         const QByteArray &edited)
 {
-    const int predef = FindPredefCfg(info, IdentifierOf(edited));
+    const int predef = FindPredefCfg(info, ConfigurationIdentifier(edited));
     if (predef < 0)
         return;
     const OptionTree::Node root =

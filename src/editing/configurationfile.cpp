@@ -24,11 +24,6 @@ namespace {
 // any of them is not read into memory.
 constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
 
-QString Identifier(const QByteArray &configuration)
-{
-    return LongToHex(BytesToLong(configuration.left(4)));
-}
-
 QString Named(const QString &path)
 {
     return QFileInfo(path).fileName();
@@ -55,7 +50,7 @@ QString ConfigurationFile::definitionsDigest(const QString &infoFile)
 QByteArray ConfigurationFile::toJson(const DeviceInfo &info)
 {
     const QByteArray &edited = info.EditedCfg;
-    const QString id = Identifier(edited);
+    const QString id = ConfigurationIdentifier(edited);
     const int predef = FindPredefCfg(info, id);
 
     QJsonArray options;
@@ -188,7 +183,7 @@ FlowResult ConfigurationFile::open(const QString &path)
                           .arg(Named(path))
                           .arg(configuration.size())
                           .arg(info.Options.Length));
-    const QString id = Identifier(configuration);
+    const QString id = ConfigurationIdentifier(configuration);
     if (FindPredefCfg(info, id) < 0)
         return refuse(Outcome::FileRefused,
                       QStringLiteral("The configuration identifier %1 in %2 belongs to none of "

@@ -21,15 +21,6 @@ Type TypeOf(const CfgOption &option)
     return Type::None;
 }
 
-// S and L come from the module. They are taken in 64 bits so that S + L + 7
-// cannot overflow; a negative one never fits.
-bool Fits(const QByteArray &configuration, const CfgOption &option)
-{
-    const qint64 s = option.S;
-    const qint64 l = option.L;
-    return s >= 0 && l >= 0 && (s + l + 7) / 8 <= configuration.size();
-}
-
 // LongToHex(BytesToLong(first 4 bytes, missing ones 0)): the little-endian
 // 32-bit number as 8 upper-case digits, formed here without the round trip
 // through decimal text.
@@ -90,11 +81,25 @@ QString DisplayText(Type type, const CfgOption &option, const QString &value)
 
 } // namespace
 
+// S and L come from the module. They are taken in 64 bits so that S + L + 7
+// cannot overflow; a negative one never fits.
+bool OptionFits(const QByteArray &configuration, const CfgOption &option)
+{
+    const qint64 s = option.S;
+    const qint64 l = option.L;
+    return s >= 0 && l >= 0 && (s + l + 7) / 8 <= configuration.size();
+}
+
+QString ConfigurationIdentifier(const QByteArray &configuration)
+{
+    return LongToHex(BytesToLong(configuration.left(4)));
+}
+
 QString ReadOptionValue(const QByteArray &configuration, const CfgOption &option, QString &display)
 {
     display = WrongValue;
     const Type type = TypeOf(option);
-    if (type == Type::None || !Fits(configuration, option))
+    if (type == Type::None || !OptionFits(configuration, option))
         return QString();
 
     const qint64 s = option.S;
@@ -122,7 +127,7 @@ QString ReadOptionValue(const QByteArray &configuration, const CfgOption &option
 QString WriteOptionValue(QByteArray &configuration, const CfgOption &option, QString &value)
 {
     const Type type = TypeOf(option);
-    if (type == Type::None || !Fits(configuration, option))
+    if (type == Type::None || !OptionFits(configuration, option))
         return WrongValue;
 
     QByteArray bytes;

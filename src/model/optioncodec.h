@@ -7,6 +7,14 @@ namespace modcfg {
 // The rejection text of the codec.
 inline const QString WrongValue = QStringLiteral("Wrong Value");
 
+// Whether the option's bits lie inside configuration: only those the codec
+// reads or writes.
+bool OptionFits(const QByteArray &configuration, const CfgOption &option);
+
+// The identifier of a configuration: its first four bytes as a little-endian
+// number in 8 hex digits, as predefined configurations are named.
+QString ConfigurationIdentifier(const QByteArray &configuration);
+
 // The value text of option in configuration (INT: 8 hex digits, BIN and
 // BITFIELD: hex text, STR: the bytes as characters); display receives the
 // item name or value text followed by U (BITFIELD: the bare value text), or

@@ -1,6 +1,7 @@
 #include "optiondefinitions.h"
 
 #include "functions.h"
+#include "optioncodec.h"
 
 #include <QHash>
 #include <QList>
@@ -476,7 +477,7 @@ bool ParseOptionDefinitions(DeviceInfo &info, QString *parserReason)
         if (!predef.I.isEmpty())
             predef.I = Last8(predef.I);
         else
-            predef.I = LongToHex(BytesToLong(predef.Data.left(4)));
+            predef.I = ConfigurationIdentifier(predef.Data);
         for (QString *mask : {&predef.D, &predef.V, &predef.E}) {
             if (mask->isEmpty() || options.Count == 0)
                 *mask = QStringLiteral("0");

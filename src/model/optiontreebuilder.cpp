@@ -96,7 +96,7 @@ int FindPredefCfg(const DeviceInfo &info, const QString &id)
 
 bool BuildOptionTree(const QByteArray &configuration, const DeviceInfo &info, OptionTree &tree)
 {
-    const QString id = LongToHex(BytesToLong(configuration.left(4)));
+    const QString id = ConfigurationIdentifier(configuration);
     const int c = FindPredefCfg(info, id);
     if (c == -1) {
         tree.clear();
