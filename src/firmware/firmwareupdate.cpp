@@ -269,28 +269,24 @@ FlowResult FirmwareUpdate::record()
             return Stopped();
         return FlowResult{unanswered ? Outcome::NoAnswer : Outcome::NotRecorded, QString(), why};
     };
+    const auto portFailed = [&] {
+        if (stopping())
+            return Stopped();
+        return FlowResult{Outcome::DeviceGone, QString(), PortFailureText(m_port)};
+    };
     if (!exchange(QStringLiteral("GETSN"), sn, unanswered) ||
         !exchange(QStringLiteral("GETVER"), ver, unanswered) ||
         !exchange(QStringLiteral("GETNAME"), name, unanswered) ||
         !exchange(QStringLiteral("GETPDATE"), date, unanswered) ||
-        !exchange(QStringLiteral("GETUID"), uid, unanswered)) {
-        if (stopping())
-            return Stopped();
-        return FlowResult{Outcome::DeviceGone, QString(), PortFailureText(m_port)};
-    }
+        !exchange(QStringLiteral("GETUID"), uid, unanswered))
+        return portFailed();
     if (uid.length() != 16)
         return notRecorded(QStringLiteral("no unique identifier of 16 characters"));
     QString cleared;
-    bool clearUnanswered = false;
-    if (!exchange(QStringLiteral("CLROTP ") + uid, cleared, clearUnanswered)) {
-        if (stopping())
-            return Stopped();
-        return FlowResult{Outcome::DeviceGone, QString(), PortFailureText(m_port)};
-    }
-    if (!cleared.contains(QStringLiteral("OK"))) {
-        unanswered = unanswered || clearUnanswered;
+    if (!exchange(QStringLiteral("CLROTP ") + uid, cleared, unanswered))
+        return portFailed();
+    if (!cleared.contains(QStringLiteral("OK")))
         return notRecorded(QStringLiteral("CLROTP was not confirmed"));
-    }
     if (sn == QStringLiteral("Error!"))
         return notRecorded(QStringLiteral("the serial number is \"Error!\""));
 

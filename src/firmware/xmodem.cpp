@@ -222,6 +222,13 @@ qint32 Xmodem::XmodemSend(const QByteArray &data, qint32 length)
     flush();
 
     // Wait for the receiver's start byte.
+    // The receiver's CAN CAN: confirmed with an ACK, the transfer ends.
+    const auto cancelled = [this] {
+        if (!sendByte(char(ACK)))
+            return finish(ResultPortFailed);
+        return finish(ResultCancelled);
+    };
+
     bool crcMode = false;
     bool started = false;
     for (int attempt = 0; attempt < StartTries && !started; ++attempt) {
@@ -241,11 +248,8 @@ qint32 Xmodem::XmodemSend(const QByteArray &data, qint32 length)
                 return finish(ResultPortFailed);
             if (second == Stopped)
                 return finish(ResultStopped);
-            if (second == CAN) {
-                if (!sendByte(char(ACK)))
-                    return finish(ResultPortFailed);
-                return finish(ResultCancelled);
-            }
+            if (second == CAN)
+                return cancelled();
         }
     }
     if (!started) {
@@ -255,13 +259,6 @@ qint32 Xmodem::XmodemSend(const QByteArray &data, qint32 length)
     }
     qCDebug(lcXmodem) << "receiver started in" << (crcMode ? "CRC" : "checksum") << "mode;"
                       << length << "bytes to send";
-
-    // The receiver's CAN CAN: confirmed with an ACK, the transfer ends.
-    const auto cancelled = [this] {
-        if (!sendByte(char(ACK)))
-            return finish(ResultPortFailed);
-        return finish(ResultCancelled);
-    };
 
     // Offsets in 64 bits: the amount acknowledged passes the length, which
     // may be close to the largest 32-bit number.
