@@ -13,6 +13,22 @@ namespace {
 
 constexpr int MaxNumber = 65535;
 
+// The lowest number that is free and that the store holds for no other
+// device; when the store holds every one left, the lowest free one (that
+// device is not here, so its number may serve for the run); 0 when none is
+// free.
+template<typename IsFree>
+int LowestNumber(const IsFree &isFree, const QSet<int> &reserved)
+{
+    for (int candidate = 1; candidate <= MaxNumber; ++candidate)
+        if (isFree(candidate) && !reserved.contains(candidate))
+            return candidate;
+    for (int candidate = 1; candidate <= MaxNumber; ++candidate)
+        if (isFree(candidate))
+            return candidate;
+    return 0;
+}
+
 } // namespace
 
 PortTable::PortTable() = default;
@@ -29,15 +45,7 @@ int PortTable::lowestFree() const
     QSet<int> reserved;
     for (const StoredPort &entry : m_memory)
         reserved.insert(entry.number);
-    for (int candidate = 1; candidate <= MaxNumber; ++candidate)
-        if (!isTaken(candidate) && !reserved.contains(candidate))
-            return candidate;
-    // Every number this run leaves is another device's in the store: that
-    // device is not here, so its number may serve for the run.
-    for (int candidate = 1; candidate <= MaxNumber; ++candidate)
-        if (!isTaken(candidate))
-            return candidate;
-    return 0;
+    return LowestNumber([this](int n) { return !isTaken(n); }, reserved);
 }
 
 void PortTable::insert(int number, const Entry &entry)
@@ -264,13 +272,7 @@ QList<int> PortTable::decide(const QList<PortKey> &keys, const QList<PortKey> &p
     for (qsizetype k = 0; k < keys.size(); ++k) {
         if (numbers.at(k) != 0)
             continue;
-        int number = 0;
-        for (int candidate = 1; candidate <= MaxNumber && number == 0; ++candidate)
-            if (isFree(candidate) && !reserved.contains(candidate))
-                number = candidate;
-        for (int candidate = 1; candidate <= MaxNumber && number == 0; ++candidate)
-            if (isFree(candidate))
-                number = candidate;
+        const int number = LowestNumber(isFree, reserved);
         if (number == 0)
             continue;
         for (qsizetype e = 0; e < entries.size(); ++e)
