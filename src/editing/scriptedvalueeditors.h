@@ -36,6 +36,12 @@ public:
     // modeIndex: the mode button to select before typing, -1 for none.
     void enqueue(const QString &text, int modeIndex = -1);
     int pending() const { return int(m_queue.size()); }
+    // Forgets the queued entries and the openings recorded.
+    void clear()
+    {
+        m_queue.clear();
+        m_openings.clear();
+    }
     const QList<Opening> &openings() const { return m_openings; }
 
     void runInt(IntValueEditor &editor) override;
