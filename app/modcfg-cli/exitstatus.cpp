@@ -35,8 +35,9 @@ constexpr StatusText Texts[] = {
      "value entered\", a locked option, hex of the wrong length, a --from file that does not "
      "fit the module); nothing was written"},
     {ExitStatus::SettingsUnusable, "settings unusable",
-     "flash --record: the settings file cannot be written (its folder, the file or its lock); "
-     "nothing was sent to the module"},
+     "flash --record: the settings file cannot be written (its folder, the file, its lock, "
+     "no room on the disk); found before the transfer, nothing was sent to the module; found "
+     "when the record is stored, the message names the file, the reason and the record"},
     {ExitStatus::NotVerified, "not verified",
      "write: the module answered OK, but the configuration read back from it differs from "
      "the one sent (the first differing bytes are named)"},
@@ -75,6 +76,7 @@ ExitStatus ExitStatusFor(Outcome outcome)
     case Outcome::WrongModule:
         return ExitStatus::WrongModule;
     case Outcome::SettingsUnusable:
+    case Outcome::RecordNotStored:
         return ExitStatus::SettingsUnusable;
     case Outcome::Stopped:
         return ExitStatus::Interrupted;
@@ -86,7 +88,6 @@ ExitStatus ExitStatusFor(Outcome outcome)
     case Outcome::EmptyConfiguration:
     case Outcome::NoFile:
     case Outcome::FileUnreadable:
-    case Outcome::RecordNotStored:
     case Outcome::Declined:
     case Outcome::FileNotSaved:
         return ExitStatus::Failed;

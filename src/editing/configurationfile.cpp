@@ -1,5 +1,6 @@
 #include "configurationfile.h"
 
+#include "filewrite.h"
 #include "flowguard.h"
 #include "functions.h"
 #include "messages.h"
@@ -14,7 +15,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace modcfg {
 
@@ -110,12 +110,11 @@ FlowResult ConfigurationFile::save(const QString &path)
     if (!m_configuration.isLoaded())
         return refuse(Outcome::FileNotSaved,
                       QStringLiteral("There is no configuration to save: read a module first."));
-    QSaveFile file(path);
-    const QByteArray text = toJson(m_configuration.deviceInfo());
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        return refuse(Outcome::FileNotSaved,
-                      QStringLiteral("The configuration could not be saved in %1: %2")
-                          .arg(path, file.errorString()));
+    QString reason;
+    if (!WriteWholeFile(path, toJson(m_configuration.deviceInfo()), &reason))
+        return refuse(
+            Outcome::FileNotSaved,
+            QStringLiteral("The configuration could not be saved in %1: %2").arg(path, reason));
     m_status.setText(QStringLiteral("Configuration saved in %1").arg(path));
     return FlowResult{};
 }

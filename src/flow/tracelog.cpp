@@ -1,8 +1,9 @@
 #include "tracelog.h"
 
+#include "filewrite.h"
+
 #include <QDateTime>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 #include <cstring>
 
@@ -78,21 +79,17 @@ void TraceLog::add(const QString &category, const QString &message)
 
 bool TraceLog::save(const QString &path, QString *error) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
+    QByteArray text;
     if (m_dropped > 0)
-        file.write(QStringLiteral("(%1 earlier lines were dropped)\n").arg(m_dropped).toUtf8());
+        text += QStringLiteral("(%1 earlier lines were dropped)\n").arg(m_dropped).toUtf8();
     for (const QString &line : lines()) {
-        file.write(line.toUtf8());
-        file.write("\n");
+        text += line.toUtf8();
+        text += '\n';
     }
-    if (!file.commit()) {
+    QString reason;
+    if (!WriteWholeFile(path, text, &reason)) {
         if (error)
-            *error = file.errorString();
+            *error = reason;
         return false;
     }
     return true;

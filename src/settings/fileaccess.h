@@ -1,10 +1,12 @@
 #pragma once
 
-// What the settings file needs of the platform's file system beyond Qt:
-// who owns a file, handing that on to the file that replaces it, and whether
-// this process may write somewhere. One implementation per platform
-// (fileaccess_unix.cpp), picked by the build.
+// What the files the programs write need of the platform's file system
+// beyond Qt: who owns a file, handing that on to the file that replaces it,
+// whether this process may write somewhere, which symbolic links may be
+// followed, and the replacement of a file itself, every step checked. One
+// implementation per platform (fileaccess_unix.cpp), picked by the build.
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -40,5 +42,62 @@ bool isWritable(const QString &path);
 // True when this process runs with the administrator's rights, for which
 // folder permissions do not stop a write.
 bool isAdministrator();
+
+// The file that path names, with every symbolic link on the way followed,
+// in resolved. A link is followed only where the system's protection of
+// shared folders would follow it: outside a folder that everyone may write
+// and that has the sticky bit (/tmp, a line's shared settings folder), or
+// when the link belongs to this process's user or to the folder's owner.
+// Any other link, whoever planted it, makes this return false with reason
+// naming the link; the folders and the file need not exist (what is missing
+// is taken as it is written), so a dangling link is checked as well.
+[[nodiscard]] bool resolveLinks(const QString &path, QString *resolved, QString *reason);
+
+// How replaceFile leaves the new file.
+struct ReplaceOptions
+{
+    // A file that did not exist and is made by the administrator gets the
+    // owner and group of its folder (the settings files in a technician's
+    // folders stay the technician's). An existing file's owner, group and
+    // mode always go to the new file as far as the process is permitted.
+    bool newFileTakesFolderOwner = false;
+};
+
+// Makes data the whole contents of the file at path (symbolic links already
+// resolved by the caller): a new file beside it, every write of it checked,
+// synced to the disk and closed, then renamed over the old one. Only then is
+// the file replaced, so a full disk, an error of the disk or a crash leaves
+// the old file whole, and no temporary file stays behind. False with the
+// system's reason ("No space left on device") when any step failed.
+[[nodiscard]] bool replaceFile(const QString &path, const QByteArray &data,
+                               const ReplaceOptions &options, QString *reason);
+
+// Whether a file of size bytes could be written beside path now: the same
+// steps as replaceFile up to the sync, then the new file goes again and path
+// is left as it is. False with the system's reason otherwise.
+[[nodiscard]] bool probeReplacement(const QString &path, qint64 size, QString *reason);
+
+// The steps of replaceFile and probeReplacement, for WriteFault.
+enum class WriteStep { Create, Write, Sync, Close, Rename };
+
+// For tests: while the object lives, every replaceFile and probeReplacement
+// of this thread fails at step with the system error error (a write
+// writes half of what it was given first, as a disk that fills up does).
+class WriteFault
+{
+public:
+    WriteFault(WriteStep step, int error);
+    ~WriteFault();
+    WriteFault(const WriteFault &) = delete;
+    WriteFault &operator=(const WriteFault &) = delete;
+
+    WriteStep step() const { return m_step; }
+    int error() const { return m_error; }
+
+private:
+    WriteStep m_step;
+    int m_error;
+    const WriteFault *m_outer;
+};
 
 } // namespace modcfg::fileaccess

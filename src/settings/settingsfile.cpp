@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace modcfg {
 
@@ -21,28 +20,28 @@ SettingsStatus SettingsFile::resolve(Target &target) const
     if (m_path.isEmpty())
         return SettingsStatus::failure(SettingsError::NoPath,
                                        QStringLiteral("No settings file was given"));
-    QFileInfo info(m_path);
+    // Every process must lock and replace the same file, however it was
+    // named: the real file behind links, in its real folder. A link that
+    // someone else planted in a shared folder is not followed at all.
+    QString resolved;
+    QString reason;
+    if (!fileaccess::resolveLinks(m_path, &resolved, &reason))
+        return SettingsStatus::failure(
+            SettingsError::UnsafeLink,
+            QStringLiteral("The settings file %1 is not used: %2").arg(m_path, reason));
+    const QFileInfo info(resolved);
     if (info.isDir())
         return SettingsStatus::failure(
             SettingsError::NotWritable,
             QStringLiteral("The settings file %1 is a folder").arg(m_path));
-    // Every process must lock and replace the same file, however it was
-    // named: the real file behind links, in its real folder.
-    if (info.exists()) {
-        target.path = info.canonicalFilePath();
-    } else {
-        if (info.isSymLink())
-            info = QFileInfo(info.symLinkTarget());
-        const QFileInfo folder(info.absolutePath());
-        if (!folder.isDir())
-            return SettingsStatus::failure(
-                SettingsError::FolderMissing,
-                QStringLiteral("The folder %1 of the settings file %2 does not exist")
-                    .arg(info.absolutePath(), m_path));
-        target.path = folder.canonicalFilePath() + QLatin1Char('/') + info.fileName();
-    }
-    target.folder = QFileInfo(target.path).absolutePath();
-    target.exists = QFileInfo::exists(target.path);
+    if (!QFileInfo(info.absolutePath()).isDir())
+        return SettingsStatus::failure(
+            SettingsError::FolderMissing,
+            QStringLiteral("The folder %1 of the settings file %2 does not exist")
+                .arg(info.absolutePath(), m_path));
+    target.path = resolved;
+    target.folder = info.absolutePath();
+    target.exists = info.exists();
     return SettingsStatus::ok();
 }
 
@@ -62,25 +61,14 @@ SettingsStatus SettingsFile::readBytes(const Target &target, QByteArray &data) c
 
 SettingsStatus SettingsFile::write(const Target &target, const QByteArray &data) const
 {
-    // Written to a temporary file beside the old one and renamed over it
-    // only when complete: a full disk or a crash leaves the old file whole.
-    QSaveFile file(target.path);
-    if (!file.open(QIODevice::WriteOnly))
-        return SettingsStatus::failure(SettingsError::NotWritable,
-                                       QStringLiteral("Cannot write the settings file %1: %2")
-                                           .arg(target.path, file.errorString()));
-    // The new file is a new inode: it takes over who owns the old one.
-    if (target.exists) {
-        if (const auto owner = fileaccess::ownershipOf(target.path))
-            (void)fileaccess::handOn(file, *owner, true);
-    } else if (fileaccess::isAdministrator()) {
-        if (const auto owner = fileaccess::ownershipOf(target.folder))
-            (void)fileaccess::handOn(file, *owner, false);
-    }
-    if (file.write(data) != data.size() || !file.commit())
-        return SettingsStatus::failure(SettingsError::WriteFailed,
-                                       QStringLiteral("Cannot write the settings file %1: %2")
-                                           .arg(target.path, file.errorString()));
+    // Written to a new file beside the old one and renamed over it only when
+    // complete and on the disk: a full disk or a crash leaves the old file
+    // whole. The new file takes over who owns the old one.
+    QString reason;
+    if (!fileaccess::replaceFile(target.path, data, {.newFileTakesFolderOwner = true}, &reason))
+        return SettingsStatus::failure(
+            SettingsError::WriteFailed,
+            QStringLiteral("Cannot write the settings file %1: %2").arg(target.path, reason));
     return SettingsStatus::ok();
 }
 
@@ -163,13 +151,15 @@ SettingsStatus SettingsFile::probeWritable() const
     SettingsLock lock(target.path);
     if (SettingsStatus status = lock.acquire(m_lockTimeout); !status.isOk())
         return status;
-    // The very step a change takes first; the temporary file goes again.
-    QSaveFile probe(target.path);
-    if (!probe.open(QIODevice::WriteOnly))
-        return SettingsStatus::failure(SettingsError::NotWritable,
-                                       QStringLiteral("Cannot write the settings file %1: %2")
-                                           .arg(target.path, probe.errorString()));
-    probe.cancelWriting();
+    // The very steps a change takes, with a file as large as the one a
+    // record makes, so that a disk without room for it is found before
+    // anything is sent to a module; the file goes again.
+    const qint64 size = (target.exists ? QFileInfo(target.path).size() : 0) + RoomForAChange;
+    QString reason;
+    if (!fileaccess::probeReplacement(target.path, size, &reason))
+        return SettingsStatus::failure(
+            SettingsError::NotWritable,
+            QStringLiteral("Cannot write the settings file %1: %2").arg(target.path, reason));
     return SettingsStatus::ok();
 }
 

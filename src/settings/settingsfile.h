@@ -24,6 +24,9 @@ namespace modcfg {
 class SettingsFile
 {
 public:
+    // What checkWritable asks the disk to hold beyond the file as it stands:
+    // far more than one record adds.
+    static constexpr qint64 RoomForAChange = 16 * 1024;
     // How long a change waits for another process's lock by default.
     static constexpr std::chrono::milliseconds DefaultLockTimeout{10000};
 
@@ -42,9 +45,10 @@ public:
     using Change = std::function<SettingsStatus(IniDocument &)>;
     [[nodiscard]] SettingsStatus update(const Change &change) const;
 
-    // Whether a change could be written now: the folder exists and takes new
-    // files, the file (when it exists) can be read and written, and the lock
-    // can be had within the time-out. Changes nothing.
+    // Whether a change could be written now: no link on the way is refused,
+    // the folder exists and takes new files, the file (when it exists) can
+    // be read and written, the lock can be had within the time-out and the
+    // disk has room for the file and RoomForAChange more. Changes nothing.
     [[nodiscard]] SettingsStatus checkWritable() const;
 
 private:

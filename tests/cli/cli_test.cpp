@@ -5,6 +5,7 @@
 #include "modsimprocess.h"
 #include "ptymodule.h"
 #include "ptypair.h"
+#include "tinydisk.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+#include <cerrno>
 #include <csignal>
 
 #include <fcntl.h>
@@ -750,6 +752,67 @@ TEST_F(CliTest, FlashWithRecordProgramsAndRecordsTheModule)
               QStringLiteral("2025-11-04"));
     EXPECT_EQ(ini.value(QStringLiteral("STAT_00000001/UID")).toString(),
               QStringLiteral("00A1B2C3D4E5F617"));
+}
+
+// A settings file on a disk with room for the lock file but not for the
+// rewritten file: the command says which file and why, exit status 9, the
+// records stay, and the module is not touched.
+TEST_F(CliTest, RecordingOnAFullDiskEndsWithStatus9AndKeepsTheRecords)
+{
+    TinyDisk disk(64);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.reason().toStdString();
+    startModule({QStringLiteral("--mode"), QStringLiteral("boot")});
+    QFile firmware(path("tcu.cod"));
+    ASSERT_TRUE(firmware.open(QIODevice::WriteOnly));
+    firmware.write(QByteArray(1500, 'x'));
+    firmware.close();
+    const QString settings = disk.filePath(QStringLiteral("line.ini"));
+    QByteArray records = "[STAT]\nQTY=200\n";
+    for (int n = 1; n <= 200; ++n)
+        records += QStringLiteral("[STAT_%1]\nSN=TCU3-%2\nUID=00A1B2C3D4E5F6%3\n")
+                       .arg(n, 8, 16, QLatin1Char('0'))
+                       .arg(n, 6, 10, QLatin1Char('0'))
+                       .arg(n % 100, 2, 10, QLatin1Char('0'))
+                       .toLatin1();
+    ASSERT_GT(records.size(), 8 * 1024);
+    {
+        QFile file(settings);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(records), records.size());
+    }
+    ASSERT_TRUE(disk.fill(8 * 1024));
+
+    const Result result = cli({QStringLiteral("flash"), QStringLiteral("COM202"), path("tcu.cod"),
+                               QStringLiteral("--record"), QStringLiteral("--settings"), settings});
+    EXPECT_EQ(result.status, 9) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Cannot write the settings file %1: %2")
+                                        .arg(settings, qt_error_string(ENOSPC))))
+        << result.err.toStdString();
+    EXPECT_FALSE(result.err.contains(QStringLiteral("recorded as number")));
+    QFile file(settings);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), records);
+    EXPECT_TRUE(m_sim.commands().isEmpty()) << m_sim.commands().join('|').toStdString();
+}
+
+// read --save on a full disk: no empty file where the configuration should
+// be, a failure that says why.
+TEST_F(CliTest, SaveOnAFullDiskFailsAndLeavesNoEmptyFile)
+{
+    TinyDisk disk(64);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.reason().toStdString();
+    startModule({QStringLiteral("--mode"), QStringLiteral("boot")});
+    ASSERT_TRUE(disk.fill(0));
+    const QString saved = disk.filePath(QStringLiteral("tcu.json"));
+    const Result result =
+        cli({QStringLiteral("read"), QStringLiteral("COM202"), QStringLiteral("--save"), saved});
+    EXPECT_EQ(result.status, Failed) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("The configuration could not be saved in %1: %2")
+                                        .arg(saved, qt_error_string(ENOSPC))))
+        << result.err.toStdString();
+    EXPECT_FALSE(QFile::exists(saved));
 }
 
 // ------------------------------------------------------------------ levels of output

@@ -33,7 +33,7 @@ constexpr Row Rows[] = {
     {Outcome::FileUnreadable, ExitStatus::Failed},
     {Outcome::TransferFailed, ExitStatus::TransferFailed},
     {Outcome::NotRecorded, ExitStatus::Refused},
-    {Outcome::RecordNotStored, ExitStatus::Failed},
+    {Outcome::RecordNotStored, ExitStatus::SettingsUnusable},
     {Outcome::SettingsUnusable, ExitStatus::SettingsUnusable},
     {Outcome::NoChanges, ExitStatus::Success},
     {Outcome::Declined, ExitStatus::Failed},

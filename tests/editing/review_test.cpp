@@ -2,11 +2,13 @@
 // files and finding options, on a played module.
 
 #include "configurationfile.h"
+#include "fileaccess.h"
 #include "functions.h"
 #include "harness.h"
 #include "optiondefinitions.h"
 #include "optionfilter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,6 +16,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace modcfg::test {
 namespace {
@@ -427,6 +431,26 @@ TEST_F(Files, SavedConfigurationOpensOnAnotherModuleOfTheSameKind)
     EXPECT_TRUE(other.messages.shown().isEmpty());
     EXPECT_TRUE(other.configuration.hasUnwrittenChanges());
     EXPECT_NE(other.tree.find(QStringLiteral("CONFIGURATION00000000")), OptionTree::NoNode);
+}
+
+// A full disk: the save fails with the system's reason, and a file saved
+// there before stays as it was (no empty file in its place).
+TEST_F(Files, SaveOnAFullDiskFailsAndKeepsTheEarlierFile)
+{
+    modeOn();
+    const QString path = write("saved.json", "{\"earlier\": true}");
+    {
+        const fileaccess::WriteFault fault(fileaccess::WriteStep::Write, ENOSPC);
+        const FlowResult result = files.save(path);
+        EXPECT_EQ(result.outcome, Outcome::FileNotSaved);
+        EXPECT_EQ(result.message, QStringLiteral("The configuration could not be saved in %1: %2")
+                                      .arg(path, qt_error_string(ENOSPC)));
+    }
+    EXPECT_EQ(saved().value(QStringLiteral("earlier")), QJsonValue(true));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("saved.json")});
+    ASSERT_EQ(files.save(path).outcome, Outcome::Done);
+    EXPECT_EQ(saved().value(QStringLiteral("format")), QStringLiteral("modcfg configuration"));
 }
 
 TEST_F(Files, FilesThatDoNotFitAreRefusedAndChangeNothing)

@@ -1,13 +1,17 @@
 // The session trace: what it keeps, what it drops when full, what it saves.
 
 #include "devicelog.h"
+#include "fileaccess.h"
 #include "tracelog.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace modcfg {
 namespace {
@@ -53,6 +57,32 @@ TEST(TraceLog, DropsTheOldestLinesWhenFullAndSavesTheRest)
 
     EXPECT_FALSE(trace.save(dir.filePath(QStringLiteral("no/such/folder/trace.txt")), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A disk that fails the sync: the save says the system's reason and an
+// earlier trace in its place stays whole.
+TEST(TraceLog, SaveThatDoesNotReachTheDiskFailsAndKeepsTheOldFile)
+{
+    TraceLog trace(true);
+    trace.add(QStringLiteral("modcfg.device"), QStringLiteral("opened"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("trace.txt"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the earlier trace\n");
+    }
+    QString error;
+    {
+        const fileaccess::WriteFault fault(fileaccess::WriteStep::Sync, EIO);
+        EXPECT_FALSE(trace.save(path, &error));
+    }
+    EXPECT_EQ(error, qt_error_string(EIO));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("the earlier trace\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("trace.txt")});
 }
 
 // Long lines (answers of megabytes) are bounded by their characters.

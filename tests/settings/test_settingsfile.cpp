@@ -199,6 +199,31 @@ TEST_F(SettingsFileTest, NamesOfOneFileShareItsLock)
     EXPECT_EQ(fileBytes(), QByteArray("[A]\nx=2\n"));
 }
 
+// A change never rewrites the file in place: a reader that opened the file
+// before reads the old contents whole, the new contents are a new file, and
+// nothing else is left in the folder. Any user can check it.
+TEST_F(SettingsFileTest, ChangeReplacesTheFileInOneStep)
+{
+    QByteArray old = "[STAT]\nQTY=2\n";
+    for (int n = 1; n <= 2; ++n)
+        old += "[STAT_0000000" + QByteArray::number(n) + "]\nSN=SN-" + QByteArray::number(n) + "\n";
+    writeFile(old);
+    const ino_t inode = statOf(m_path).st_ino;
+    QFile reader(m_path);
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+
+    const RecordResult record =
+        AddRecord(SettingsFile(m_path), {QStringLiteral("SN-3"), {}, {}, {}, {}});
+    ASSERT_TRUE(record.status.isOk()) << record.status.text.toStdString();
+    EXPECT_EQ(record.number, 3u);
+    EXPECT_EQ(reader.readAll(), old);
+    EXPECT_NE(statOf(m_path).st_ino, inode);
+    EXPECT_EQ(ReadIniString(QStringLiteral("STAT_00000003"), QStringLiteral("SN"), {}, m_path),
+              QStringLiteral("SN-3"));
+    EXPECT_TRUE(fileBytes().startsWith("[STAT]\nQTY=3\n[STAT_00000001]")) << fileBytes().data();
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("sniffer.ini")});
+}
+
 // ---- the check before a recording ------------------------------------------------
 
 enum class Setup { Plain, NoFile, NoFolder, NoPath, IsFolder, ReadOnlyFolder, ReadOnlyFile };
