@@ -6,7 +6,6 @@ namespace modcfg {
 
 namespace {
 
-const QString SendingCommand = QStringLiteral("Sending command");
 const QString SendingBlock = QStringLiteral("Sending block: ");
 
 // True when text is before followed only by dots (one per poll of a read).
@@ -52,11 +51,11 @@ void CliStatusLine::setText(const QString &text)
     show(text);
 }
 
-void CliStatusLine::noteWritten(const QByteArray &bytes)
+void CliStatusLine::commandSent(const QString &command)
 {
-    if (m_level != Level::Verbose || m_text != SendingCommand || !bytes.endsWith('\r'))
+    if (m_level != Level::Verbose)
         return;
-    const QString named = SendingCommand + QLatin1Char(' ') + QString::fromLatin1(bytes.chopped(1));
+    const QString named = m_text + QLatin1Char(' ') + command;
     if (m_console.isTerminal())
         show(named);
     else

@@ -3,8 +3,6 @@
 #include "statusline.h"
 #include "transferprogress.h"
 
-#include <QByteArray>
-
 namespace modcfg {
 
 class Console;
@@ -12,8 +10,8 @@ class Console;
 // The status line of modcfg-cli, at three levels:
 //   Quiet:   nothing;
 //   Normal:  the progress of a firmware transfer only;
-//   Verbose: the flows' status texts as well ("Sending command" names the
-//            command the terminal sent: "Sending command GETSN").
+//   Verbose: the flows' status texts as well; the text shown when the
+//            terminal sent a command names it ("Sending command GETSN").
 //
 // On a terminal it is one line at the bottom of standard error, redrawn in
 // place: a progress bar with percentage, KiB, rate and time left while a
@@ -37,9 +35,8 @@ public:
 
     void setLevel(Level level) { m_level = level; }
 
-    // Bytes the command line wrote to the module's port; while the text is
-    // "Sending command", they name the command.
-    void noteWritten(const QByteArray &bytes);
+    // The shown text gets the command's name.
+    void commandSent(const QString &command) override;
 
     // Blocks acknowledged of blocks to send; acknowledged 0 starts a
     // transfer (again), total 0 ends the progress.

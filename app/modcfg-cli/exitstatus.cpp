@@ -70,6 +70,7 @@ ExitStatus ExitStatusFor(Outcome outcome)
         return ExitStatus::TransferFailed;
     case Outcome::NothingChosen:
     case Outcome::FileRefused:
+    case Outcome::ValueRefused:
         return ExitStatus::ValueRefused;
     case Outcome::VerifyFailed:
         return ExitStatus::NotVerified;
@@ -79,7 +80,10 @@ ExitStatus ExitStatusFor(Outcome outcome)
     case Outcome::RecordNotStored:
         return ExitStatus::SettingsUnusable;
     case Outcome::Stopped:
+    case Outcome::Interrupted:
         return ExitStatus::Interrupted;
+    case Outcome::UsageError:
+        return ExitStatus::Usage;
     case Outcome::Cancelled:
     case Outcome::Busy:
     case Outcome::DefinitionsRefused:
@@ -90,6 +94,7 @@ ExitStatus ExitStatusFor(Outcome outcome)
     case Outcome::FileUnreadable:
     case Outcome::Declined:
     case Outcome::FileNotSaved:
+    case Outcome::OutputFailed:
         return ExitStatus::Failed;
     }
     return ExitStatus::Failed;

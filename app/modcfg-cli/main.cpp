@@ -46,5 +46,5 @@ int main(int argc, char **argv)
         modcfg::TraceLog::enableCategories();
     }
     modcfg::CliCommands commands(*options, console);
-    return int(commands.run());
+    return int(modcfg::ExitStatusFor(commands.run().outcome));
 }

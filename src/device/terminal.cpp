@@ -125,6 +125,7 @@ std::optional<QString> Terminal::SendCommand(const QString &command, SerialPort 
     setStatus(QStringLiteral("Sending command"));
     if (!SendText(command + u'\r'))
         return portFailed();
+    m_status->commandSent(command);
 
     setStatus(QStringLiteral("Waiting echo"));
     const QString echo = command + u'\r';

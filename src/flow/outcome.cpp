@@ -57,6 +57,14 @@ QString OutcomeName(Outcome outcome)
         return QStringLiteral("FileRefused");
     case Outcome::FileNotSaved:
         return QStringLiteral("FileNotSaved");
+    case Outcome::ValueRefused:
+        return QStringLiteral("ValueRefused");
+    case Outcome::Interrupted:
+        return QStringLiteral("Interrupted");
+    case Outcome::OutputFailed:
+        return QStringLiteral("OutputFailed");
+    case Outcome::UsageError:
+        return QStringLiteral("UsageError");
     }
     return QStringLiteral("Outcome(%1)").arg(int(outcome));
 }

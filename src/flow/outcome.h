@@ -38,6 +38,10 @@ enum class Outcome {
     VerifyFailed,       // the module accepted a write but holds something else
     FileRefused,        // a configuration file cannot be read or does not fit the module
     FileNotSaved,       // a configuration file could not be written
+    ValueRefused,       // a value given for the configuration was refused; nothing was sent
+    Interrupted,        // a signal (Ctrl-C, SIGTERM) ended the command at its next step
+    OutputFailed,       // the results could not be written where they were to go
+    UsageError,         // the command itself was wrong; nothing was done
 };
 
 struct FlowResult

@@ -41,6 +41,10 @@ constexpr Row Rows[] = {
     {Outcome::VerifyFailed, ExitStatus::NotVerified},
     {Outcome::FileRefused, ExitStatus::ValueRefused},
     {Outcome::FileNotSaved, ExitStatus::Failed},
+    {Outcome::ValueRefused, ExitStatus::ValueRefused},
+    {Outcome::Interrupted, ExitStatus::Interrupted},
+    {Outcome::OutputFailed, ExitStatus::Failed},
+    {Outcome::UsageError, ExitStatus::Usage},
 };
 
 class ExitStatusOfOutcome : public testing::TestWithParam<Row>

@@ -241,25 +241,27 @@ TEST_P(StatusLevels, LogShowsTheSuccessOnceAndProgressPerTenth)
 INSTANTIATE_TEST_SUITE_P(Levels, StatusLevels, testing::ValuesIn(LevelCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// Verbose: "Sending command" names what the terminal sent; the flows' text
-// stays as it was (the dots of a poll are added to it).
+// Verbose: the terminal's word that it sent a command names the command,
+// whatever the status text says; the flows' text stays as it was (the dots
+// of a poll are added to it).
 TEST_F(ConsoleOutput, SendingCommandNamesTheCommand)
 {
     Console &out = console();
     CliStatusLine status(out);
     status.setLevel(CliStatusLine::Level::Verbose);
     status.setText(QStringLiteral("Clearing input buffer"));
-    status.noteWritten("\rBOOT\r"); // not while "Sending command"
     status.setText(QStringLiteral("Sending command"));
-    status.noteWritten("GETSN\r");
+    status.commandSent(QStringLiteral("GETSN"));
     EXPECT_EQ(status.text(), QStringLiteral("Sending command"));
+    status.setText(QStringLiteral("Sending a command"));
+    status.commandSent(QStringLiteral("GETUID"));
     status.setText(QStringLiteral("Waiting echo"));
     status.setText(QStringLiteral("Waiting echo."));
     status.setText(QStringLiteral("Waiting echo.."));
     status.setText(QStringLiteral("Echo received"));
     status.finish();
-    EXPECT_EQ(written(), QStringLiteral("Clearing input buffer\nSending command GETSN\nWaiting "
-                                        "echo\nEcho received\n"));
+    EXPECT_EQ(written(), QStringLiteral("Clearing input buffer\nSending command GETSN\nSending a "
+                                        "command GETUID\nWaiting echo\nEcho received\n"));
 }
 
 TEST_F(ConsoleOutput, TerminalRedrawsTheStatusWithTheCommandAndTheBar)
@@ -269,7 +271,7 @@ TEST_F(ConsoleOutput, TerminalRedrawsTheStatusWithTheCommandAndTheBar)
     CliStatusLine status(out, [&now] { return now; });
     status.setLevel(CliStatusLine::Level::Verbose);
     status.setText(QStringLiteral("Sending command"));
-    status.noteWritten("GETUID\r");
+    status.commandSent(QStringLiteral("GETUID"));
     EXPECT_TRUE(written().endsWith(QStringLiteral("\r\033[KSending command GETUID")))
         << written().toStdString();
     status.setProgress(0, 300);

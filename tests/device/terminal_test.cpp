@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,27 @@ TEST_P(TerminalTable, Exchange)
 
 INSTANTIATE_TEST_SUITE_P(Cases, TerminalTable, testing::ValuesIn(cases()),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The status line hears of each command sent as an event of its own (the
+// command line names it with -v), not through the wording of the text.
+TEST(Terminal, TellsTheStatusLineWhichCommandWasSent)
+{
+    struct CommandsHeard : RecordingStatusLine
+    {
+        void commandSent(const QString &command) override { heard << command; }
+        QStringList heard;
+    };
+    ScriptedSerialPort port;
+    port.setSleeps(false);
+    CommandsHeard status;
+    Terminal terminal([&] { return port.clockMs(); });
+    ASSERT_TRUE(port.open());
+    port.pushRead(QByteArray()); // taken by ClearInput
+    port.pushRead("GETSN\r\n00A1\r\n> ");
+
+    EXPECT_EQ(terminal.SendCommand(QStringLiteral("GETSN"), port, status), QStringLiteral("00A1"));
+    EXPECT_EQ(status.heard, QStringList{QStringLiteral("GETSN")});
+}
 
 TEST(Terminal, SilentModuleGivesNoAnswerAfterTwoReadTimeouts)
 {

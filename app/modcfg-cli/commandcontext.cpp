@@ -1,0 +1,136 @@
+#include "commandcontext.h"
+
+#include "combinedportenumerator.h"
+#include "console.h"
+#include "exitstatus.h"
+#include "portresolver.h"
+#include "readsession.h"
+#include "recordingportenumerator.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace modcfg {
+
+int IndexOf(const QList<PortListEntry> &list, const QString &name)
+{
+    for (int i = 0; i < list.size(); ++i)
+        if (list.at(i).text == name)
+            return i;
+    return -1;
+}
+
+CommandContext::CommandContext(const CliOptions &options, Console &console)
+    : options(options)
+    , console(console)
+    , messages(console)
+    , status(console)
+    , table(std::make_unique<PortNumberStore>(PortNumberStore::defaultPath()))
+    , m_enumerator(
+          std::make_unique<RecordingPortEnumerator>(CombinedPortEnumerator::makeDefault(table)))
+    , enumerator(*m_enumerator)
+    , ports(*m_enumerator, messages)
+    , port(table)
+    , json(options.command)
+{
+    status.setLevel(options.quiet     ? CliStatusLine::Level::Quiet
+                    : options.verbose ? CliStatusLine::Level::Verbose
+                                      : CliStatusLine::Level::Normal);
+    // The port as the station's script gave it: known before any scan, the
+    // same for every line of the command.
+    if (options.prefix && !options.port.isEmpty())
+        console.setLinePrefix(options.port + QStringLiteral(": "));
+    interrupt.setCallback([this] { guard.requestStop(); });
+}
+
+CommandContext::~CommandContext() = default;
+
+std::optional<QString> CommandContext::resolvePort(FlowResult &result)
+{
+    result = ports.UpdatePortList();
+    if (!result.isDone()) {
+        json.setResult(result);
+        return std::nullopt;
+    }
+    QString name;
+    result = PortResolver(table, ports, enumerator, messages).resolve(options.port, name);
+    if (!result.isDone())
+        return std::nullopt;
+    json.setPort(name);
+    return name;
+}
+
+std::optional<FlowResult> CommandContext::refuseRunningModule(const QString &name)
+{
+    if (IndexOf(ports.cmbUSBDevList(), name) < 0)
+        return std::nullopt;
+    const QString text = QStringLiteral("Cant find device in boot mode");
+    messages.show(text);
+    console.writeLines(QStringLiteral("%1 runs its application; \"modcfg-cli boot %1 --wait "
+                                      "10\" restarts it into its boot loader")
+                           .arg(name));
+    return FlowResult{Outcome::NoPort, text, QString()};
+}
+
+FlowResult CommandContext::fail(Outcome outcome, const QString &text)
+{
+    console.writeLines(text);
+    return FlowResult{outcome, text, QString()};
+}
+
+void CommandContext::tell(const QString &text)
+{
+    if (!options.quiet)
+        console.writeLines(text);
+}
+
+FlowResult CommandContext::finish(const FlowResult &result)
+{
+    json.setResult(result);
+    return settle(result);
+}
+
+FlowResult CommandContext::settle(const FlowResult &result)
+{
+    if (const std::optional<FlowResult> stop = interrupted())
+        return *stop;
+    // Why, where no message box said it: the port's reason, or the commands
+    // left unanswered (the status line that said "No answer" is shown with
+    // -v only).
+    if ((result.outcome == Outcome::PortError || result.outcome == Outcome::DeviceGone ||
+         result.outcome == Outcome::NoAnswer) &&
+        !result.detail.isEmpty() && !result.message.endsWith(result.detail))
+        console.writeLines(result.detail);
+    return result;
+}
+
+std::optional<FlowResult> CommandContext::interrupted()
+{
+    if (!interrupt.isInterrupted())
+        return std::nullopt;
+    status.finish();
+    const QString text = QStringLiteral("Interrupted");
+    console.writeLines(text);
+    return FlowResult{Outcome::Interrupted, text, QString()};
+}
+
+FlowResult CommandContext::readModule(ReadSession &session)
+{
+    const FlowResult result = session.readout.readInfo();
+    status.finish();
+    return result;
+}
+
+void CommandContext::print(const QString &text)
+{
+    // Every byte, NUL included; a failed write is remembered for the exit
+    // status.
+    const QByteArray bytes = text.toLocal8Bit();
+    const bool written =
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size());
+    if ((std::fflush(stdout) != 0 || !written) && m_outputError.isEmpty())
+        m_outputError = QString::fromLocal8Bit(std::strerror(errno));
+}
+
+} // namespace modcfg

@@ -1,0 +1,28 @@
+#pragma once
+
+// The commands of modcfg-cli, one file each. Each one drives the flow the
+// window would run (discovery and the port lists, the boot switching
+// sequences, the readout and write, the firmware update) and ends with a
+// FlowResult: the exit status is a function of it alone.
+
+#include "outcome.h"
+
+namespace modcfg {
+
+class CommandContext;
+
+// list: the modules found, one line (or JSON object) a port.
+FlowResult ListCommand(CommandContext &context);
+// boot PORT, run PORT: restart a module into its boot loader or its
+// application; --wait looks for it in the other list.
+FlowResult BootCommand(CommandContext &context);
+FlowResult RunCommand(CommandContext &context);
+// read PORT: identity, configuration and option tree; --save keeps the
+// configuration in a file.
+FlowResult ReadCommand(CommandContext &context);
+// write PORT: read, change, write, read back.
+FlowResult WriteCommand(CommandContext &context);
+// flash PORT FILE: the firmware update, --record the recording.
+FlowResult FlashCommand(CommandContext &context);
+
+} // namespace modcfg

@@ -1,0 +1,99 @@
+#include "commandcontext.h"
+#include "commands.h"
+#include "console.h"
+#include "firmwareupdate.h"
+#include "fixedportchooser.h"
+
+#include <QFileInfo>
+#include <QJsonObject>
+
+namespace modcfg {
+
+FlowResult FlashCommand(CommandContext &context)
+{
+    const CliOptions &options = context.options;
+    JsonReport &json = context.json;
+    // What the JSON document says of the transfer, filled in as it goes.
+    const QFileInfo file(options.file);
+    json.insert(QStringLiteral("file"), options.file);
+    json.insert(QStringLiteral("fileBytes"),
+                file.isFile() ? QJsonValue(double(file.size())) : QJsonValue(QJsonValue::Null));
+    // Only what the update would send: a file, not empty, not too large.
+    json.insert(QStringLiteral("blocks"),
+                file.isFile() && file.size() > 0 && file.size() <= Xmodem::MaxLength
+                    ? QJsonValue(double(Xmodem::blockCount(file.size())))
+                    : QJsonValue(QJsonValue::Null));
+    json.insert(QStringLiteral("blocksAcknowledged"), 0);
+    json.insert(QStringLiteral("bytesProgrammed"), 0);
+    json.insert(QStringLiteral("attempts"), 0);
+    json.insert(QStringLiteral("retries"), 0);
+    json.insert(QStringLiteral("retryLimit"), options.retries);
+    json.insert(QStringLiteral("report"), QJsonValue::Null);
+    json.insert(QStringLiteral("record"), QJsonValue::Null);
+
+    FlowResult resolved;
+    const std::optional<QString> name = context.resolvePort(resolved);
+    if (!name)
+        return resolved;
+    if (const std::optional<FlowResult> refused = context.refuseRunningModule(*name))
+        return *refused;
+
+    FixedPortChooser chooser(*name);
+    FirmwareUpdate update(context.port, chooser, context.messages, context.status, context.guard);
+    update.setFirmwarePath(options.file);
+    update.setRecording(options.record);
+    update.setRetryLimit(options.retries);
+    if (!options.settingsFile.isEmpty())
+        update.setSettingsFilePath(options.settingsFile);
+    int acknowledgedBlocks = 0;
+    QObject::connect(&update, &FirmwareUpdate::progress,
+                     [&context, &acknowledgedBlocks](int acknowledged, int total) {
+                         acknowledgedBlocks = acknowledged;
+                         context.status.setProgress(acknowledged, total);
+                     });
+    const FlowResult result = update.run();
+    context.status.setProgress(0, 0);
+    context.status.finish();
+    json.insert(QStringLiteral("blocksAcknowledged"), acknowledgedBlocks);
+    json.insert(QStringLiteral("bytesProgrammed"), double(update.bytesProgrammed()));
+    json.insert(QStringLiteral("attempts"), update.attempts());
+    json.insert(QStringLiteral("retries"), qMax(update.attempts() - 1, 0));
+    if (update.attempts() > 0)
+        json.insert(QStringLiteral("report"), update.report());
+    if (!result.isDone())
+        return context.finish(result);
+    json.setResult(result);
+    if (const std::optional<FlowResult> stop = context.interrupted())
+        return *stop;
+
+    const std::optional<FlowResult> recorded = update.recordResult();
+    if (!options.record || !recorded)
+        return result;
+    json.insert(QStringLiteral("record"),
+                QJsonObject{
+                    {QStringLiteral("outcome"), OutcomeName(recorded->outcome)},
+                    {QStringLiteral("number"), recorded->isDone()
+                                                   ? QJsonValue(double(update.recordNumber()))
+                                                   : QJsonValue(QJsonValue::Null)},
+                    {QStringLiteral("settingsFile"), update.settingsFilePath()},
+                    {QStringLiteral("message"), recorded->message},
+                    {QStringLiteral("detail"), recorded->detail},
+                });
+    switch (recorded->outcome) {
+    case Outcome::Done:
+        context.tell(QStringLiteral("Module recorded as number %1 in %2")
+                         .arg(update.recordNumber())
+                         .arg(update.settingsFilePath()));
+        return *recorded;
+    case Outcome::NoAnswer:
+    case Outcome::NotRecorded:
+        context.console.writeLines(
+            QStringLiteral("The module was programmed but not recorded: %1").arg(recorded->detail));
+        return *recorded;
+    default:
+        // The document keeps the update's result; the recording's is in "record".
+        return context.settle(*recorded);
+    }
+}
+
+} // namespace modcfg

@@ -1,0 +1,66 @@
+#include "commandcontext.h"
+#include "commands.h"
+#include "configurationfile.h"
+#include "console.h"
+#include "exitstatus.h"
+#include "readreport.h"
+#include "readsession.h"
+
+namespace modcfg {
+
+namespace {
+
+// read --save: the configuration read goes into the file.
+FlowResult SaveConfiguration(CommandContext &context, ReadSession &session, const FlowResult &read)
+{
+    // Only a module read completely is kept: a file is what a later write
+    // takes as the truth.
+    if (!read.isDone() || !session.configuration.isLoaded()) {
+        const FlowResult failed = context.finish(
+            read.isDone() ? FlowResult{Outcome::WrongConfiguration, QString(), QString()} : read);
+        if (ExitStatusFor(failed.outcome) != ExitStatus::Interrupted)
+            context.console.writeLines(
+                QStringLiteral("The module was not read completely; nothing was saved"));
+        return failed;
+    }
+    ConfigurationFile file(session.configuration, context.messages, context.status, context.guard);
+    const FlowResult saved = file.save(context.options.saveFile);
+    context.status.finish();
+    return context.finish(saved);
+}
+
+} // namespace
+
+FlowResult ReadCommand(CommandContext &context)
+{
+    FlowResult resolved;
+    const std::optional<QString> name = context.resolvePort(resolved);
+    if (!name)
+        return resolved;
+    if (const std::optional<FlowResult> refused = context.refuseRunningModule(*name))
+        return *refused;
+
+    ReadSession session(*name, context.port, context.messages, context.status, context.guard);
+    const FlowResult result = context.readModule(session);
+    switch (result.outcome) {
+    case Outcome::Stopped:
+    case Outcome::Cancelled:
+    case Outcome::NoPort:
+    case Outcome::PortError:
+    case Outcome::Busy:
+        // Nothing was read.
+        return context.finish(result);
+    default:
+        break;
+    }
+
+    const ReadReport report = ReadReport::collect(*name, session);
+    context.print(context.options.json
+                      ? QString::fromUtf8(report.toJson().toJson(QJsonDocument::Indented))
+                      : report.toText());
+    if (!context.options.saveFile.isEmpty())
+        return SaveConfiguration(context, session, result);
+    return context.finish(result);
+}
+
+} // namespace modcfg
