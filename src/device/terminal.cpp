@@ -25,9 +25,8 @@ constexpr int EchoReads = 2;
 // received whole, however the system cuts it into pieces; the two limits
 // below bound what a module that never ends its answer can cost.
 constexpr int SilentAnswerReads = 3;
-// The most text an answer may bring after its echo (an option definitions
-// document of some megabytes fits), and the longest it may keep coming.
-constexpr qsizetype MaxAnswerChars = 8 * 1024 * 1024;
+// The longest an answer may keep coming (its length is bounded by
+// Terminal::MaxAnswerChars).
 constexpr double MaxAnswerMs = 30000;
 
 const QString Prompt = QStringLiteral("\r\n> ");
@@ -116,6 +115,7 @@ std::optional<QString> Terminal::SendCommand(const QString &command, SerialPort 
 {
     m_port = &port;
     m_status = &status;
+    m_noAnswerReason = NoAnswerReason::Answered;
 
     setStatus(QStringLiteral("Clearing input buffer"));
     m_buffer.clear();
@@ -142,6 +142,7 @@ std::optional<QString> Terminal::SendCommand(const QString &command, SerialPort 
     }
     if (e < 0) {
         qCDebug(lcTerminal).noquote() << command << "not echoed: No answer";
+        m_noAnswerReason = NoAnswerReason::NoEcho;
         setStatus(NoAnswer);
         return NoAnswer;
     }
@@ -161,6 +162,7 @@ std::optional<QString> Terminal::SendCommand(const QString &command, SerialPort 
     qsizetype lfSearched = 0;     // no LF before this position
     qsizetype promptSearched = 0; // no prompt begins before this position
     int silentReads = 0;
+    NoAnswerReason reason = NoAnswerReason::Silent;
     const double answerStart = m_clock();
     for (;;) {
         if (f < 0) {
@@ -186,11 +188,13 @@ std::optional<QString> Terminal::SendCommand(const QString &command, SerialPort 
         if (t.size() > MaxAnswerChars) {
             qCDebug(lcTerminal).noquote()
                 << command << "answer longer than" << MaxAnswerChars << "characters";
+            reason = NoAnswerReason::TooLong;
             break;
         }
         if (m_clock() - answerStart > MaxAnswerMs) {
             qCDebug(lcTerminal).noquote()
                 << command << "answer still coming after" << MaxAnswerMs << "ms";
+            reason = NoAnswerReason::TooSlow;
             break;
         }
         const std::optional<QString> input = ReadInput();
@@ -206,8 +210,30 @@ std::optional<QString> Terminal::SendCommand(const QString &command, SerialPort 
         }
     }
     qCDebug(lcTerminal).noquote() << command << "answer incomplete: No answer";
+    m_noAnswerReason = reason;
     setStatus(NoAnswer);
     return NoAnswer;
+}
+
+QString NoAnswerText(const QString &command, Terminal::NoAnswerReason reason)
+{
+    switch (reason) {
+    case Terminal::NoAnswerReason::TooLong:
+        return QStringLiteral("The answer to %1 was longer than %2 MiB (%3 characters); it was "
+                              "not read")
+            .arg(command)
+            .arg(Terminal::MaxAnswerChars / (1024 * 1024))
+            .arg(Terminal::MaxAnswerChars);
+    case Terminal::NoAnswerReason::TooSlow:
+        return QStringLiteral("The answer to %1 was still coming after %2 s; it was not read")
+            .arg(command)
+            .arg(MaxAnswerMs / 1000);
+    case Terminal::NoAnswerReason::Answered:
+    case Terminal::NoAnswerReason::NoEcho:
+    case Terminal::NoAnswerReason::Silent:
+        break;
+    }
+    return QStringLiteral("No answer to %1").arg(command);
 }
 
 QString TrimWhitespace(const QString &text)

@@ -42,10 +42,26 @@ public:
     //
     // The answer may come in any number of reads: only reads that bring
     // nothing (a second each) count against it, and it is given up after
-    // the third of them. An answer still incomplete after 8 MiB of text or
-    // 30 s of coming is "No answer" as well.
+    // the third of them. An answer still incomplete after MaxAnswerChars
+    // of text or 30 s of coming is "No answer" as well; noAnswerReason()
+    // says which of these ended the latest exchange.
     std::optional<QString> SendCommand(const QString &command, SerialPort &port,
                                        StatusLine &status);
+
+    // The most text an answer may bring after its echo (8 MiB: an option
+    // definitions document of some megabytes fits).
+    static constexpr qsizetype MaxAnswerChars = 8 * 1024 * 1024;
+
+    // Why the latest SendCommand returned "No answer" (Answered when it did
+    // not, or when it failed on the port).
+    enum class NoAnswerReason {
+        Answered,
+        NoEcho,  // the command was not echoed
+        Silent,  // the answer did not come or stopped before its prompt
+        TooLong, // the answer brought more than MaxAnswerChars without ending
+        TooSlow, // the answer kept coming for more than 30 s without ending
+    };
+    NoAnswerReason noAnswerReason() const { return m_noAnswerReason; }
 
     // Polls the bound port every 10 ms, adding a dot to the status line per
     // poll, and returns what the first poll that brought anything brought;
@@ -71,6 +87,12 @@ private:
     SerialPort *m_port = nullptr;
     StatusLine *m_status = nullptr;
     QByteArray m_buffer;
+    NoAnswerReason m_noAnswerReason = NoAnswerReason::Answered;
 };
+
+// What a technician is told of a command that got "No answer" for reason:
+// "No answer to GETSN", or why it was given up ("The answer to GETINFOFILE
+// was longer than 8 MiB (8388608 characters); it was not read").
+QString NoAnswerText(const QString &command, Terminal::NoAnswerReason reason);
 
 } // namespace modcfg

@@ -170,7 +170,8 @@ FlowResult ConfigWrite::run()
     if (!answer)
         return show(Outcome::DeviceGone, NotSet, PortFailureText(m_port));
     if (*answer == NoAnswer)
-        return show(Outcome::NoAnswer, NotSet, QStringLiteral("No answer to SETAPPCFG"));
+        return show(Outcome::NoAnswer, NotSet,
+                    NoAnswerText(QStringLiteral("SETAPPCFG"), m_terminal.noAnswerReason()));
     if (!accepted)
         return show(Outcome::ConfigRefused, NotSet, TrimWhitespace(*answer));
     if (!m_verify) {
@@ -191,7 +192,8 @@ FlowResult ConfigWrite::checkModule()
     if (!answer)
         return show(Outcome::DeviceGone, NotSet, PortFailureText(m_port));
     if (*answer == NoAnswer)
-        return show(Outcome::NoAnswer, NotSet, QStringLiteral("No answer to GETSN"));
+        return show(Outcome::NoAnswer, NotSet,
+                    NoAnswerText(QStringLiteral("GETSN"), m_terminal.noAnswerReason()));
     const QString serial = TrimWhitespace(*answer);
     const QString read = m_configuration.deviceInfo().SN;
     if (serial == read)
@@ -226,7 +228,8 @@ FlowResult ConfigWrite::verify(const QByteArray &sent)
     if (!answer)
         return show(Outcome::DeviceGone, NotReadBack, PortFailureText(m_port));
     if (*answer == NoAnswer)
-        return show(Outcome::NoAnswer, NotReadBack, QStringLiteral("No answer to GETAPPCFG"));
+        return show(Outcome::NoAnswer, NotReadBack,
+                    NoAnswerText(QStringLiteral("GETAPPCFG"), m_terminal.noAnswerReason()));
     const QString readHex = CleanHex(TrimWhitespace(*answer));
     if (readHex.isEmpty() || readHex.size() % 2 != 0) {
         const QString detail = QStringLiteral("the answer to GETAPPCFG is no configuration: ") +

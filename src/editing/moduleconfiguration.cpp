@@ -107,10 +107,10 @@ bool ModuleConfiguration::setEditedConfiguration(const QByteArray &configuration
     return showEdited();
 }
 
-FlowResult ModuleConfiguration::load(DeviceInfo record)
+FlowResult ModuleConfiguration::load(DeviceInfo record, const QString &unreadDefinitions)
 {
-    QString reason;
-    if (!ParseOptionDefinitions(record, &reason)) {
+    QString reason = unreadDefinitions;
+    if (!reason.isEmpty() || !ParseOptionDefinitions(record, &reason)) {
         if (!reason.isEmpty())
             show(reason);
         show(NotSupported);

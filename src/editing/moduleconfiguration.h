@@ -48,8 +48,10 @@ public:
     // predefined configuration the edited one and shows it, which rebuilds
     // the tree ("Something wrong" when that fails). Returns Done,
     // DefinitionsRefused (detail: the parser's reason), WrongConfiguration or
-    // TreeFailed, with the message shown.
-    FlowResult load(DeviceInfo record);
+    // TreeFailed, with the message shown. unreadDefinitions, when given,
+    // says why the document was not received whole (an answer too long): it
+    // is shown instead of the parser's reason, and the document is refused.
+    FlowResult load(DeviceInfo record, const QString &unreadDefinitions = QString());
 
     // The write box: the edited configuration as upper-case hex text. Giving
     // it a different text runs the change handling (sets the changed flag

@@ -108,6 +108,9 @@ FlowResult Readout::run()
 
     DeviceInfo record;
     QStringList unanswered;
+    QStringList silent;  // unanswered: no echo or no complete answer
+    QStringList givenUp; // why the others were given up
+    QString unreadDefinitions;
     QStringList failed;
     QString failure;
     for (const Command &command : Commands) {
@@ -124,8 +127,20 @@ FlowResult Readout::run()
                 failure = PortFailureText(m_port);
             continue;
         }
-        if (*answer == NoAnswer)
+        if (*answer == NoAnswer) {
             unanswered << text;
+            const Terminal::NoAnswerReason reason = m_terminal.noAnswerReason();
+            if (reason == Terminal::NoAnswerReason::TooLong ||
+                reason == Terminal::NoAnswerReason::TooSlow) {
+                givenUp << NoAnswerText(text, reason);
+                // A document given up is not parsed: what the parser would
+                // say is that "No answer" is no XML.
+                if (command.field == &DeviceInfo::InfoFile)
+                    unreadDefinitions = givenUp.last();
+            } else {
+                silent << text;
+            }
+        }
         record.*command.field = command.trimmed ? TrimWhitespace(*answer) : *answer;
     }
 
@@ -135,13 +150,15 @@ FlowResult Readout::run()
     m_failed = failed;
     emit changed();
 
-    FlowResult result = m_configuration.load(std::move(record));
+    FlowResult result = m_configuration.load(std::move(record), unreadDefinitions);
     if (!failed.isEmpty())
         return FlowResult{Outcome::DeviceGone, result.message, failure};
-    if (!unanswered.isEmpty())
-        return FlowResult{
-            Outcome::NoAnswer, result.message,
-            QStringLiteral("No answer to %1").arg(unanswered.join(QStringLiteral(", ")))};
+    if (!unanswered.isEmpty()) {
+        if (!silent.isEmpty())
+            givenUp.prepend(
+                QStringLiteral("No answer to %1").arg(silent.join(QStringLiteral(", "))));
+        return FlowResult{Outcome::NoAnswer, result.message, givenUp.join(QStringLiteral("; "))};
+    }
     return result;
 }
 

@@ -168,6 +168,9 @@ TEST(Terminal, SilentModuleGivesNoAnswerAfterTwoReadTimeouts)
     EXPECT_EQ(port.readCount(), 1 + 2 * 100);
     EXPECT_GE(port.clockMs(), 2000);
     EXPECT_EQ(status.text(), NoAnswer);
+    EXPECT_EQ(terminal.noAnswerReason(), Terminal::NoAnswerReason::NoEcho);
+    EXPECT_EQ(NoAnswerText(QStringLiteral("GETSN"), terminal.noAnswerReason()),
+              QStringLiteral("No answer to GETSN"));
     // "Waiting echo" grows one dot per poll.
     EXPECT_TRUE(status.history().contains(QStringLiteral("Waiting echo") + QString(200, u'.')));
     EXPECT_FALSE(status.history().contains(QStringLiteral("Waiting echo") + QString(201, u'.')));
@@ -269,6 +272,7 @@ TEST(Terminal, IncompleteAnswerWaitsThreeReadTimeoutsAfterItsLastText)
         // 500 ms before each piece, then three reads of 100 empty polls.
         EXPECT_EQ(port.clockMs(), 500.0 * double(c.reads.size()) + 3000) << c.name;
         EXPECT_EQ(status.text(), NoAnswer) << c.name;
+        EXPECT_EQ(terminal.noAnswerReason(), Terminal::NoAnswerReason::Silent) << c.name;
     }
 }
 
@@ -289,6 +293,18 @@ TEST(Terminal, AnswerThatNeverEndsIsNoAnswerWithinItsLimits)
         // The LF after the echo and 128 reads make more than 8 MiB.
         EXPECT_EQ(port.pendingReads(), 200 - 128);
         EXPECT_EQ(status.text(), NoAnswer);
+        EXPECT_EQ(terminal.noAnswerReason(), Terminal::NoAnswerReason::TooLong);
+        EXPECT_EQ(NoAnswerText(QStringLiteral("GETSN"), terminal.noAnswerReason()),
+                  QStringLiteral("The answer to GETSN was longer than 8 MiB (8388608 "
+                                 "characters); it was not read"));
+        // The next exchange starts afresh.
+        ScriptedSerialPort next;
+        next.setSleeps(false);
+        ASSERT_TRUE(next.open());
+        next.pushRead({});
+        next.pushRead("GETSN\r\nSN1\r\n> ");
+        EXPECT_EQ(terminal.SendCommand(QStringLiteral("GETSN"), next, status), u"SN1");
+        EXPECT_EQ(terminal.noAnswerReason(), Terminal::NoAnswerReason::Answered);
     }
     // A character every 900 ms, for ever: given up after 30 s.
     {
@@ -307,6 +323,7 @@ TEST(Terminal, AnswerThatNeverEndsIsNoAnswerWithinItsLimits)
         EXPECT_GE(port.clockMs(), 30000);
         EXPECT_LT(port.clockMs(), 31000);
         EXPECT_GT(port.pendingReads(), 0);
+        EXPECT_EQ(terminal.noAnswerReason(), Terminal::NoAnswerReason::TooSlow);
     }
 }
 

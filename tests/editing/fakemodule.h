@@ -6,7 +6,8 @@
 // from a module that stays silent; a command listed in failOn makes the next
 // read fail, as when the module is unplugged. A SETAPPCFG answered "OK"
 // becomes the answer to GETAPPCFG, as a module keeps what it accepted,
-// unless keepsWrites is false.
+// unless keepsWrites is false. readSize cuts a reply into reads of that
+// many bytes.
 
 #include "portchooser.h"
 #include "scriptedserialport.h"
@@ -31,6 +32,8 @@ public:
     QSet<QString> failOn;
     QStringList commands;
     bool keepsWrites = true;
+    // The most bytes one read brings (0: a reply comes in one read).
+    qsizetype readSize = 0;
 
     // Identity answers, the document and the configuration of a module.
     void setModule(const QString &infoFile, const QString &appCfg)
@@ -67,7 +70,12 @@ private:
         if (word == QLatin1String("SETAPPCFG") && it->trimmed() == QLatin1String("OK") &&
             keepsWrites)
             answers.insert(QStringLiteral("GETAPPCFG"), command.section(QLatin1Char(' '), 1));
-        return {reply};
+        if (readSize <= 0)
+            return {reply};
+        QList<QByteArray> reads;
+        for (qsizetype at = 0; at < reply.size(); at += readSize)
+            reads << reply.mid(at, readSize);
+        return reads;
     }
 
     ScriptedSerialPort &m_port;

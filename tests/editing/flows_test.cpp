@@ -137,6 +137,21 @@ TEST_F(ReadInfo, NoAnswerIsStoredLikeAnAnswer)
     EXPECT_EQ(h.messages.shown()[1], QStringLiteral("Module do not support info file feature"));
 }
 
+TEST_F(ReadInfo, InfoFileLongerThanTheBoundSaysSoInsteadOfAParserError)
+{
+    h.module.setModule(QString(9 * 1024 * 1024, u'x'), OpenCfg);
+    h.module.readSize = 1024 * 1024;
+    const FlowResult result = h.readout.readInfo();
+    const QString tooLong = QStringLiteral("The answer to GETINFOFILE was longer than 8 MiB "
+                                           "(8388608 characters); it was not read");
+    EXPECT_EQ(result.outcome, Outcome::NoAnswer);
+    EXPECT_EQ(result.detail, tooLong);
+    EXPECT_EQ(h.readout.unanswered(), QStringList{"GETINFOFILE"});
+    EXPECT_EQ(h.messages.shown(),
+              (QStringList{tooLong, QStringLiteral("Module do not support info file feature")}));
+    EXPECT_FALSE(h.configuration.isLoaded());
+}
+
 TEST_F(ReadInfo, ConfigurationOfTheWrongLengthIsLeftOutOfTheList)
 {
     EXPECT_EQ(h.read(TestInfoFile, OpenCfg.chopped(1)).outcome, Outcome::WrongConfiguration);
