@@ -1,5 +1,6 @@
 #include "configurationfile.h"
 
+#include "fileaccess.h"
 #include "filewrite.h"
 #include "flowguard.h"
 #include "functions.h"
@@ -129,11 +130,14 @@ FlowResult ConfigurationFile::open(const QString &path)
                       QStringLiteral("Read a module first: a configuration file is checked "
                                      "against the module's option definitions."));
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file: a FIFO given as the file would keep the program
+    // waiting for a writer, and a device is no file to read.
+    QFile file;
+    QString openError;
+    if (!fileaccess::openRegularFile(file, path, openError))
         return refuse(Outcome::FileRefused, QStringLiteral("The configuration file %1 cannot be "
                                                            "read: %2")
-                                                .arg(path, file.errorString()));
+                                                .arg(path, openError));
     if (file.size() > MaxFileSize)
         return refuse(Outcome::FileRefused,
                       QStringLiteral("%1 is no configuration file: it has %2 bytes")

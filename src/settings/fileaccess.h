@@ -11,6 +11,7 @@
 
 #include <optional>
 
+class QFile;
 class QFileDevice;
 
 namespace modcfg::fileaccess {
@@ -99,5 +100,13 @@ private:
     int m_error;
     const WriteFault *m_outer;
 };
+
+// Opens the regular file at path (symbolic links followed) for reading, as
+// file. Anything else (a FIFO, a device, a folder, a socket) is refused
+// without waiting for it: reading a FIFO would block until some writer came,
+// and opening a serial device would wake what hangs on it. False when
+// refused or the file cannot be opened; error then says why, as
+// QFile::errorString() does ("it is not a regular file").
+bool openRegularFile(QFile &file, const QString &path, QString &error);
 
 } // namespace modcfg::fileaccess

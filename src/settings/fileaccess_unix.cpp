@@ -324,4 +324,41 @@ bool probeReplacement(const QString &path, qint64 size, QString *reason)
     return done;
 }
 
+bool openRegularFile(QFile &file, const QString &path, QString &error)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const QString notRegular = QStringLiteral("it is not a regular file");
+    // Looked at before it is opened, so that no device is opened at all; and
+    // again on the open handle, as the name may be given another file in
+    // between. O_NONBLOCK keeps the open of a FIFO put there from waiting.
+    struct stat info;
+    if (::stat(name.constData(), &info) != 0) {
+        error = qt_error_string(errno);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = notRegular;
+        return false;
+    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = qt_error_string(errno);
+        return false;
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        error = notRegular;
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
 } // namespace modcfg::fileaccess

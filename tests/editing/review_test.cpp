@@ -17,7 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace modcfg::test {
 namespace {
@@ -506,6 +513,45 @@ TEST_F(Files, FilesThatDoNotFitAreRefusedAndChangeNothing)
     EXPECT_EQ(h.messages.shown().size(), 1);
     EXPECT_TRUE(warned.detail.contains(QStringLiteral("other option definitions")));
     EXPECT_EQ(h.edited(), QStringLiteral("0100000002805A00616263"));
+}
+
+TEST_F(Files, WhatIsNoRegularFileIsRefusedWithoutWaitingForIt)
+{
+    // A FIFO with no writer: opening it for reading the usual way waits for
+    // one for ever. A watcher plays the writer that would come much later,
+    // so that a reader that did open it is not kept waiting.
+    const QString fifo = dir.filePath(QStringLiteral("fifo.json"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::atomic<bool> done{false};
+    std::atomic<bool> readerCame{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 300 && !done; ++i) {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                readerCame = true;
+                ::close(fd);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    const struct
+    {
+        QString path;
+    } cases[] = {{fifo}, {dir.path()}, {QStringLiteral("/dev/null")}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        h.messages.clear();
+        EXPECT_EQ(files.open(c.path).outcome, Outcome::FileRefused);
+        ASSERT_EQ(h.messages.shown().size(), 1);
+        EXPECT_EQ(h.messages.shown().first(), QStringLiteral("The configuration file %1 cannot be "
+                                                             "read: it is not a regular file")
+                                                  .arg(c.path));
+        EXPECT_EQ(h.edited(), ModuleCfg);
+    }
+    done = true;
+    writer.join();
+    EXPECT_FALSE(readerCame);
 }
 
 TEST(FilesWithoutAModule, AreNeitherSavedNorOpened)
