@@ -131,7 +131,7 @@ std::optional<QList<StoredPort>> PortNumberStore::read() const
     if (!info.exists())
         return QList<StoredPort>();
     QFile file(m_path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+    if (!info.isFile() || info.size() > MaxFileSize || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
@@ -141,7 +141,7 @@ std::optional<QList<StoredPort>> PortNumberStore::read() const
 
 SettingsStatus PortNumberStore::update(const Change &change) const
 {
-    return SettingsFile(m_path, m_lockTimeout).update([&](IniDocument &document) {
+    return SettingsFile(m_path, m_lockTimeout, MaxFileSize).update([&](IniDocument &document) {
         QList<StoredPort> entries = parse(document);
         change(entries);
         document = format(entries);

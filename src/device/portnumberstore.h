@@ -48,6 +48,10 @@ public:
     // Entries kept at most; beyond that the devices seen longest ago are
     // forgotten, so that new devices do not climb to ever higher numbers.
     static constexpr int MaxEntries = 256;
+    // The largest file read: far more than MaxEntries entries take. A larger
+    // file cannot be read (numbers are then handed out for the run only) and
+    // is never replaced.
+    static constexpr qint64 MaxFileSize = 1024 * 1024;
 
     explicit PortNumberStore(const QString &path,
                              std::chrono::milliseconds lockTimeout = DefaultLockTimeout);

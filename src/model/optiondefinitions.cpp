@@ -87,6 +87,89 @@ qint64 CountEntityReferences(const QString &text)
     return count;
 }
 
+// Where the first start tag with more than MaxAttributesPerElement
+// attributes begins, or -1. The reader compares each attribute of an element
+// with every earlier one, so such a tag is refused before the reader sees
+// it; this pass is linear. Comments, CDATA sections, processing instructions
+// and declarations are skipped; in a start tag each '=' outside a quoted
+// value is one attribute.
+qsizetype ElementWithTooManyAttributes(const QString &text)
+{
+    const qsizetype n = text.size();
+    const auto skipTo = [&](qsizetype from, QLatin1String end) {
+        const qsizetype at = text.indexOf(end, from);
+        return at < 0 ? n : at + end.size();
+    };
+    qsizetype i = 0;
+    while ((i = text.indexOf(QLatin1Char('<'), i)) >= 0) {
+        const QStringView rest = QStringView(text).mid(i);
+        if (rest.startsWith(QLatin1String("<!--"))) {
+            i = skipTo(i + 4, QLatin1String("-->"));
+        } else if (rest.startsWith(QLatin1String("<![CDATA["))) {
+            i = skipTo(i + 9, QLatin1String("]]>"));
+        } else if (rest.startsWith(QLatin1String("<?"))) {
+            i = skipTo(i + 2, QLatin1String("?>"));
+        } else if (rest.startsWith(QLatin1String("<!"))) {
+            // A declaration, the document type with its internal subset
+            // included: up to the '>' outside quotes and brackets.
+            QChar quote;
+            int depth = 0;
+            qsizetype j = i + 2;
+            for (; j < n; ++j) {
+                const QChar c = text[j];
+                if (!quote.isNull()) {
+                    if (c == quote)
+                        quote = QChar();
+                } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+                    quote = c;
+                } else if (c == QLatin1Char('[')) {
+                    ++depth;
+                } else if (c == QLatin1Char(']')) {
+                    --depth;
+                } else if (c == QLatin1Char('>') && depth <= 0) {
+                    break;
+                }
+            }
+            i = j + 1;
+        } else {
+            QChar quote;
+            qsizetype attributes = 0;
+            qsizetype j = i + 1;
+            for (; j < n; ++j) {
+                const QChar c = text[j];
+                if (!quote.isNull()) {
+                    if (c == quote)
+                        quote = QChar();
+                } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+                    quote = c;
+                } else if (c == QLatin1Char('=')) {
+                    if (++attributes > MaxAttributesPerElement)
+                        return i;
+                } else if (c == QLatin1Char('>')) {
+                    break;
+                }
+            }
+            i = j + 1;
+        }
+        if (i >= n)
+            break;
+    }
+    return -1;
+}
+
+QString TooManyAttributes(const QString &text, qsizetype at)
+{
+    qsizetype end = at + 1;
+    while (end < text.size() && IsNameChar(text[end]))
+        ++end;
+    const qsizetype lineStart = text.lastIndexOf(QLatin1Char('\n'), at) + 1;
+    return QStringLiteral("The element %1 has more than %2 attributes (line %3, column %4)")
+        .arg(QStringView(text).mid(at + 1, end - at - 1))
+        .arg(MaxAttributesPerElement)
+        .arg(QStringView(text).left(at).count(QLatin1Char('\n')) + 1)
+        .arg(at - lineStart + 1);
+}
+
 // XML white space (blank, tab, CR, LF) around a label is the document's
 // layout, not part of the label. Every other character is kept, also those
 // that Unicode counts as space (a no-break space, NEL U+0085).
@@ -244,6 +327,12 @@ bool ParseOptionDefinitions(DeviceInfo &info, QString *parserReason)
     CfgOptionList &options = info.Options;
     PredefCfgList &predefs = info.Predefs;
 
+    if (const qsizetype at = ElementWithTooManyAttributes(info.InfoFile); at >= 0) {
+        if (parserReason)
+            *parserReason = TooManyAttributes(info.InfoFile, at);
+        return false;
+    }
+
     // The document is read from its text only: the reader has no entity
     // resolver, so an external entity is never fetched, only reported (and
     // then skipped).
@@ -299,6 +388,13 @@ bool ParseOptionDefinitions(DeviceInfo &info, QString *parserReason)
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
+            // Defaults of the document type count as well.
+            if (reader.attributes().size() > MaxAttributesPerElement) {
+                reader.raiseError(QStringLiteral("The element %1 has more than %2 attributes")
+                                      .arg(reader.name())
+                                      .arg(MaxAttributesPerElement));
+                break;
+            }
             for (const QXmlStreamAttribute &a : reader.attributes()) {
                 if (a.isDefault())
                     defaultsBudget -= a.value().size();

@@ -197,15 +197,39 @@ QByteArray IniDocument::lineEnd() const
     return QByteArrayLiteral("\n");
 }
 
+const QHash<QString, IniDocument::Range> &IniDocument::firstSections() const
+{
+    if (!m_firstSections) {
+        QHash<QString, Range> first;
+        std::optional<QString> open; // the folded name of the section being read, when first
+        for (std::size_t i = 0; i < m_lines.size(); ++i) {
+            const auto name = sectionName(m_lines[i].text);
+            if (!name)
+                continue;
+            if (open)
+                first[*open].end = i;
+            const QString folded = name->toCaseFolded();
+            open.reset();
+            if (!first.contains(folded)) {
+                first.insert(folded, Range{i, m_lines.size()});
+                open = folded;
+            }
+        }
+        m_firstSections = std::move(first);
+    }
+    return *m_firstSections;
+}
+
 std::optional<QString> IniDocument::value(const QString &section, const QString &key) const
 {
     const QString wantedKey = trimBlanks(key);
     if (wantedKey.isEmpty())
         return std::nullopt;
-    const auto sections = findSections(trimBlanks(section));
-    if (sections.empty())
+    const auto &sections = firstSections();
+    const auto found = sections.constFind(trimBlanks(section).toCaseFolded());
+    if (found == sections.cend())
         return std::nullopt;
-    const Range &range = sections.front();
+    const Range &range = *found;
     for (std::size_t i = range.header + 1; i < range.end; ++i) {
         const auto name = keyName(m_lines[i].text);
         if (name && sameName(*name, wantedKey))
@@ -225,6 +249,7 @@ bool IniDocument::setValue(const QString &section, const QString &key, const QSt
     if (!deleteSection && !isStorableKey(keyText))
         return false;
 
+    m_firstSections.reset();
     const auto sections = findSections(sectionText);
     if (deleteSection) {
         // From the last one backwards, so the earlier ranges stay valid.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -75,10 +76,15 @@ private:
     };
 
     std::vector<Range> findSections(const QString &section) const;
+    const QHash<QString, Range> &firstSections() const;
     QByteArray lineEnd() const;
 
     std::vector<Line> m_lines;
     bool m_byteOrderMark = false;
+    // The first section of each name (case folded), made by the first lookup
+    // after a change in one pass over the lines, so that looking up every
+    // section of a file takes time in proportion to the file.
+    mutable std::optional<QHash<QString, Range>> m_firstSections;
 };
 
 } // namespace modcfg

@@ -9,9 +9,11 @@
 
 namespace modcfg {
 
-SettingsFile::SettingsFile(const QString &path, std::chrono::milliseconds lockTimeout)
+SettingsFile::SettingsFile(const QString &path, std::chrono::milliseconds lockTimeout,
+                           qint64 maxSize)
     : m_path(path)
     , m_lockTimeout(lockTimeout)
+    , m_maxSize(maxSize)
 {
 }
 
@@ -49,6 +51,14 @@ SettingsStatus SettingsFile::readBytes(const Target &target, QByteArray &data) c
 {
     QFile file(target.path);
     if (file.open(QIODevice::ReadOnly)) {
+        if (file.size() > m_maxSize)
+            return SettingsStatus::failure(
+                SettingsError::ReadFailed,
+                QStringLiteral("The settings file %1 has %2 bytes, more than the %3 bytes it may "
+                               "have; it is left as it is")
+                    .arg(target.path)
+                    .arg(file.size())
+                    .arg(m_maxSize));
         data = file.readAll();
         if (file.error() == QFileDevice::NoError)
             return SettingsStatus::ok();
@@ -75,7 +85,7 @@ SettingsStatus SettingsFile::write(const Target &target, const QByteArray &data)
 IniDocument SettingsFile::read() const
 {
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > m_maxSize)
         return {};
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)

@@ -30,12 +30,19 @@ public:
     // How long a change waits for another process's lock by default.
     static constexpr std::chrono::milliseconds DefaultLockTimeout{10000};
 
+    // The largest settings file read: about 200 000 records. A larger file
+    // reads as empty and is never replaced (a change fails with a text that
+    // gives both sizes), so that no file can take the memory of the machine.
+    static constexpr qint64 DefaultMaxSize = 32 * 1024 * 1024;
+
     explicit SettingsFile(const QString &path,
-                          std::chrono::milliseconds lockTimeout = DefaultLockTimeout);
+                          std::chrono::milliseconds lockTimeout = DefaultLockTimeout,
+                          qint64 maxSize = DefaultMaxSize);
 
     const QString &path() const { return m_path; }
 
-    // The file as it stands; empty when it is missing or cannot be read.
+    // The file as it stands; empty when it is missing, cannot be read or is
+    // larger than its limit.
     IniDocument read() const;
 
     // A change of the file under its lock: change gets the current contents
@@ -66,6 +73,7 @@ private:
 
     QString m_path;
     std::chrono::milliseconds m_lockTimeout;
+    qint64 m_maxSize;
 };
 
 } // namespace modcfg

@@ -292,6 +292,21 @@ TEST_F(StoredNumbers, AStoreThatCannotBeWrittenFallsBackToTheRun)
     EXPECT_EQ(stored().size(), 1);
 }
 
+// A store beyond its size limit (a planted or runaway file) is neither read
+// nor replaced: numbers for the run only, the file as it was.
+TEST_F(StoredNumbers, AStoreLargerThanItsLimitIsLeftAlone)
+{
+    QByteArray big = "[COM7]\nUSB=C252:1701\nSerial=S1\nLocation=usb1/1-1/1-1:1.0\n";
+    big += QByteArray(PortNumberStore::MaxFileSize, ';') + "\n";
+    writeStore(big);
+    EXPECT_FALSE(PortNumberStore(storePath()).read());
+    const QList<SystemPortIdentity> ports = {App("/dev/ttyACM0", "S1", "usb1/1-1/1-1:1.0")};
+    EXPECT_EQ(walk(ports), (QList<int>{1}));
+    QFile file(storePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), big);
+}
+
 // Several stations at once on one store: each decides under the file's lock
 // on the file as it stands, so they all agree.
 TEST_F(StoredNumbers, StationsAtOnceAgree)

@@ -508,6 +508,46 @@ TEST(HostileDocuments, AttributeDefaultsCopiedIntoEveryElementFail)
     EXPECT_TRUE(p.info.Options.Items.isEmpty());
 }
 
+// The reader compares each attribute of an element with every earlier one:
+// an element with more than the bound is refused, with its place, before the
+// reader sees it; written ones and the document type's defaults alike. Quotes
+// and '=' inside values, comments and declarations are not attributes.
+TEST(HostileDocuments, ElementsWithTooManyAttributesAreRefused)
+{
+    const auto attributes = [](int count) {
+        QString text;
+        for (int n = 0; n < count; ++n)
+            text += QStringLiteral(" a%1=\"x='>'\"").arg(n);
+        return text;
+    };
+    const QString rest = QStringLiteral("</OPTS><PDF><C>0102030405</C></PDF></CFG>");
+    const QString comment =
+        QStringLiteral("<!-- a=1 ") + QStringLiteral("b=2 ").repeated(400) + QStringLiteral("-->");
+    const auto at = [&](int count) {
+        return Parse(comment + QStringLiteral("<CFG><OPTS L=\"5\">\n<O N=\"Mode\"") +
+                     attributes(count - 1) + QStringLiteral("/>") + rest);
+    };
+    const auto bound = at(int(MaxAttributesPerElement));
+    ASSERT_TRUE(bound.ok) << bound.reason.toStdString();
+    EXPECT_EQ(bound.info.Options.Items[0].N, QStringLiteral("Mode"));
+
+    const auto over = at(int(MaxAttributesPerElement) + 1);
+    EXPECT_FALSE(over.ok);
+    EXPECT_EQ(over.reason, QStringLiteral("The element O has more than 256 attributes (line 2, "
+                                          "column 1)"));
+    EXPECT_TRUE(over.info.Options.Items.isEmpty());
+
+    QString defaults = QStringLiteral("<!DOCTYPE CFG [<!ATTLIST O");
+    for (int n = 0; n < 300; ++n)
+        defaults += QStringLiteral(" d%1 CDATA \"y\"").arg(n);
+    defaults += QStringLiteral(">]>");
+    const auto declared = Parse(defaults + QStringLiteral("<CFG><OPTS L=\"5\"><O/>") + rest);
+    EXPECT_FALSE(declared.ok);
+    EXPECT_TRUE(declared.reason.startsWith(QStringLiteral("The element O has more than 256 "
+                                                          "attributes")))
+        << declared.reason.toStdString();
+}
+
 TEST(HostileDocuments, SmallInternalEntitiesStillWork)
 {
     const auto p = Parse(QStringLiteral("<!DOCTYPE CFG [<!ENTITY u \"kbit/s\">]><CFG><OPTS L=\"5\">"

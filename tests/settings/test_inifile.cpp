@@ -1,3 +1,4 @@
+#include "inidocument.h"
 #include "inifile.h"
 
 #include <gtest/gtest.h>
@@ -332,6 +333,42 @@ TEST_F(IniFileTest, LongValuesAreCutOnRead)
     ASSERT_TRUE(WriteIniString(QStringLiteral("A"), QStringLiteral("x"), value, m_path));
     EXPECT_EQ(ReadIniString(QStringLiteral("A"), QStringLiteral("x"), QString(), m_path),
               value.left(65535));
+}
+
+// Lookups in one document between its changes: a section added, deleted or
+// given a key is found as it stands now, the first of a name decides, names
+// compare without regard to case.
+TEST(IniDocumentLookups, FollowEveryChange)
+{
+    IniDocument document =
+        IniDocument::fromBytes("[COM1]\nSerial=A\n[com1]\nSerial=B\n[COM2]\nSerial=C\n");
+    EXPECT_EQ(document.value(QStringLiteral("Com1"), QStringLiteral("serial")),
+              QStringLiteral("A"));
+    EXPECT_EQ(document.value(QStringLiteral("COM2"), QStringLiteral("Serial")),
+              QStringLiteral("C"));
+    EXPECT_FALSE(document.value(QStringLiteral("COM3"), QStringLiteral("Serial")));
+
+    ASSERT_TRUE(
+        document.setValue(QStringLiteral("COM3"), QStringLiteral("Serial"), QStringLiteral("D")));
+    EXPECT_EQ(document.value(QStringLiteral("com3"), QStringLiteral("Serial")),
+              QStringLiteral("D"));
+    EXPECT_EQ(document.value(QStringLiteral("COM2"), QStringLiteral("Serial")),
+              QStringLiteral("C"));
+
+    ASSERT_TRUE(document.setValue(QStringLiteral("COM1"), QString(), QString()));
+    EXPECT_FALSE(document.value(QStringLiteral("COM1"), QStringLiteral("Serial")));
+    EXPECT_EQ(document.value(QStringLiteral("COM2"), QStringLiteral("Serial")),
+              QStringLiteral("C"));
+    EXPECT_EQ(document.value(QStringLiteral("COM3"), QStringLiteral("Serial")),
+              QStringLiteral("D"));
+
+    ASSERT_TRUE(document.setValue(QStringLiteral("COM2"), QStringLiteral("Location"),
+                                  QStringLiteral("usb-1")));
+    EXPECT_EQ(document.value(QStringLiteral("COM2"), QStringLiteral("Location")),
+              QStringLiteral("usb-1"));
+    EXPECT_FALSE(document.value(QStringLiteral("COM3"), QStringLiteral("Location")));
+    EXPECT_EQ(document.toBytes(),
+              QByteArray("[COM2]\nSerial=C\nLocation=usb-1\n[COM3]\nSerial=D\n"));
 }
 
 // Runs a write as an ordinary user (for root, folder permissions do not apply).

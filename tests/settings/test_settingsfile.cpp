@@ -224,6 +224,28 @@ TEST_F(SettingsFileTest, ChangeReplacesTheFileInOneStep)
     EXPECT_EQ(entries(), QStringList{QStringLiteral("sniffer.ini")});
 }
 
+// A file beyond its limit is neither read nor replaced: a change fails with
+// both sizes, the file stays as it is.
+TEST_F(SettingsFileTest, FileLargerThanItsLimitIsLeftAlone)
+{
+    const QByteArray big = "[STAT]\nQTY=3\n" + QByteArray(2000, ';') + "\n";
+    writeFile(big);
+    const SettingsFile file(m_path, 1s, 1000);
+    EXPECT_TRUE(file.read().isEmpty());
+    const RecordResult record = AddRecord(file, {QStringLiteral("SN"), {}, {}, {}, {}});
+    EXPECT_EQ(record.status.error, SettingsError::ReadFailed);
+    EXPECT_EQ(record.status.text,
+              QStringLiteral("The settings file %1 has %2 bytes, more than the 1000 bytes it may "
+                             "have; it is left as it is")
+                  .arg(m_path)
+                  .arg(big.size()));
+    EXPECT_EQ(file.checkWritable().error, SettingsError::ReadFailed);
+    EXPECT_EQ(fileBytes(), big);
+    EXPECT_TRUE(SettingsFile(m_path, 1s, big.size())
+                    .read()
+                    .value(QStringLiteral("STAT"), QStringLiteral("QTY")));
+}
+
 // ---- the check before a recording ------------------------------------------------
 
 enum class Setup { Plain, NoFile, NoFolder, NoPath, IsFolder, ReadOnlyFolder, ReadOnlyFile };
