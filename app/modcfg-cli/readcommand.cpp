@@ -39,6 +39,13 @@ FlowResult ReadCommand(CommandContext &context)
         return resolved;
     if (const std::optional<FlowResult> refused = context.refuseRunningModule(*name))
         return *refused;
+    // A file that cannot be written at all is found before the module is
+    // asked anything.
+    if (!context.options.saveFile.isEmpty()) {
+        const QString unusable = ConfigurationFile::unusableTarget(context.options.saveFile);
+        if (!unusable.isEmpty())
+            return context.finish(context.fail(Outcome::SettingsUnusable, unusable));
+    }
 
     ReadSession session(*name, context.port, context.messages, context.status, context.guard);
     const FlowResult result = context.readModule(session);

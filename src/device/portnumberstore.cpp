@@ -1,5 +1,6 @@
 #include "portnumberstore.h"
 
+#include "fileaccess.h"
 #include "inidocument.h"
 #include "inifile.h"
 #include "settingsfile.h"
@@ -127,10 +128,14 @@ IniDocument PortNumberStore::format(const QList<StoredPort> &entries)
 
 std::optional<QList<StoredPort>> PortNumberStore::read() const
 {
-    const QFileInfo info(m_path);
+    // Not through a link that another user planted in a shared folder.
+    QString resolved;
+    if (!fileaccess::resolveLinks(m_path, &resolved, nullptr))
+        return std::nullopt;
+    const QFileInfo info(resolved);
     if (!info.exists())
         return QList<StoredPort>();
-    QFile file(m_path);
+    QFile file(resolved);
     if (!info.isFile() || info.size() > MaxFileSize || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray data = file.readAll();

@@ -62,7 +62,9 @@ public:
     const QString &path() const { return m_path; }
 
     // The entries as the file stands, in file order. A missing file has none;
-    // nothing when the file is there but cannot be read.
+    // nothing when the file is there but cannot be read, is larger than
+    // MaxFileSize or stands behind a symbolic link that is not followed
+    // (another user's, in a shared folder; see fileaccess::resolveLinks).
     std::optional<QList<StoredPort>> read() const;
 
     // Changes the entries under the file's lock (taken beside the file, as

@@ -1,5 +1,6 @@
 #include "simulatorportenumerator.h"
 
+#include "devicelog.h"
 #include "portname.h"
 #include "porttable.h"
 
@@ -73,6 +74,12 @@ PortEnumeration SimulatorPortEnumerator::enumerate()
         dir.entryList({QStringLiteral("*.port")}, QDir::Files | QDir::Readable, QDir::Name);
     QSet<int> used;
     for (const QString &fileName : files) {
+        if (isForeignLink(dir.filePath(fileName))) {
+            qCDebug(lcDevice).noquote()
+                << "passed over" << dir.filePath(fileName)
+                << "of the simulators: a symbolic link to a file of another user";
+            continue;
+        }
         bool readable = false;
         qint64 holder = 0;
         const QHash<QString, QString> entry = readEntry(dir.filePath(fileName), readable, holder,

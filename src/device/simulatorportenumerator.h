@@ -17,8 +17,9 @@ class PortTable;
 // simulator that was killed is never listed, even when its process number
 // has been given to another process. Entries whose device is gone or that
 // are incomplete (an empty file: the port is not up) are passed over too. A
-// missing folder means no simulator. Each port is entered in the port table
-// under its own number.
+// missing folder means no simulator. An entry that is a symbolic link to a
+// file of another user is passed over as well: a simulator writes its own
+// entries. Each port is entered in the port table under its own number.
 class SimulatorPortEnumerator : public PortEnumerator
 {
 public:
@@ -45,6 +46,9 @@ private:
     // missing, not this user's or open to others
     // (simulatorportenumerator_unix.cpp).
     static QString fallbackRuntimeFolder();
+    // True when the entry at path is a symbolic link to a file that another
+    // user owns, or to nothing (simulatorportenumerator_unix.cpp).
+    static bool isForeignLink(const QString &path);
 
     PortTable &m_table;
     QString m_folder;

@@ -26,6 +26,16 @@ qint64 SimulatorPortEnumerator::lockHolder(int handle)
     return lock.l_pid;
 }
 
+bool SimulatorPortEnumerator::isForeignLink(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat link = {};
+    if (::lstat(name.constData(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return false;
+    struct stat target = {};
+    return ::stat(name.constData(), &target) != 0 || target.st_uid != ::geteuid();
+}
+
 QString SimulatorPortEnumerator::fallbackRuntimeFolder()
 {
     // The folder Qt falls back to without XDG_RUNTIME_DIR, and so the one a

@@ -30,6 +30,26 @@ QString Named(const QString &path)
     return QFileInfo(path).fileName();
 }
 
+// The encoding of a file written in UTF-16 or UTF-32 (an editor's "Unicode"),
+// told by its byte-order mark or by the zero bytes around the opening brace;
+// empty for anything else. The reader takes UTF-8 only (with or without a
+// byte-order mark) and would only say "illegal value at byte 1".
+QString WideEncoding(const QByteArray &data)
+{
+    const auto starts = [&data](const char *bytes, qsizetype size) {
+        return data.startsWith(QByteArray(bytes, size));
+    };
+    if (starts("\xFF\xFE\0\0", 4) || starts("{\0\0\0", 4))
+        return QStringLiteral("UTF-32 (little endian)");
+    if (starts("\0\0\xFE\xFF", 4) || starts("\0\0\0{", 4))
+        return QStringLiteral("UTF-32 (big endian)");
+    if (starts("\xFF\xFE", 2) || (data.size() >= 2 && data[0] != '\0' && data[1] == '\0'))
+        return QStringLiteral("UTF-16 (little endian)");
+    if (starts("\xFE\xFF", 2) || (data.size() >= 2 && data[0] == '\0' && data[1] != '\0'))
+        return QStringLiteral("UTF-16 (big endian)");
+    return {};
+}
+
 } // namespace
 
 ConfigurationFile::ConfigurationFile(ModuleConfiguration &configuration, Messages &messages,
@@ -98,6 +118,14 @@ QByteArray ConfigurationFile::toJson(const DeviceInfo &info)
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
+QString ConfigurationFile::unusableTarget(const QString &path)
+{
+    QString reason;
+    if (!fileaccess::resolveLinks(path, nullptr, &reason))
+        return QStringLiteral("The configuration could not be saved in %1: %2").arg(path, reason);
+    return {};
+}
+
 FlowResult ConfigurationFile::refuse(Outcome outcome, const QString &text)
 {
     m_messages.show(text);
@@ -143,8 +171,14 @@ FlowResult ConfigurationFile::open(const QString &path)
                       QStringLiteral("%1 is no configuration file: it has %2 bytes")
                           .arg(Named(path))
                           .arg(file.size()));
+    const QByteArray data = file.read(MaxFileSize);
+    if (const QString encoding = WideEncoding(data); !encoding.isEmpty())
+        return refuse(Outcome::FileRefused,
+                      QStringLiteral("%1 is written in %2; configuration files are read as UTF-8. "
+                                     "Save it as UTF-8 and open it again.")
+                          .arg(Named(path), encoding));
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.read(MaxFileSize), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return refuse(
             Outcome::FileRefused,

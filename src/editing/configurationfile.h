@@ -47,6 +47,11 @@ public:
     // "sha256:" and the digest of an option definitions document.
     static QString definitionsDigest(const QString &infoFile);
 
+    // Why save could not write to path at all, found before a module is
+    // read: a symbolic link on the way that is not followed (another user's,
+    // in a shared folder). Empty when there is none.
+    static QString unusableTarget(const QString &path);
+
     // Writes the edited configuration to path in one replacement. Done (the
     // status line says where), FileNotSaved (nothing loaded, or the file
     // could not be written; the message says why), Busy.

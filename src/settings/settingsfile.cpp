@@ -84,7 +84,12 @@ SettingsStatus SettingsFile::write(const Target &target, const QByteArray &data)
 
 IniDocument SettingsFile::read() const
 {
-    QFile file(m_path);
+    // Read the way it would be written: not through a link someone else
+    // planted in a shared folder.
+    QString resolved;
+    if (!fileaccess::resolveLinks(m_path, &resolved, nullptr))
+        return {};
+    QFile file(resolved);
     if (!file.open(QIODevice::ReadOnly) || file.size() > m_maxSize)
         return {};
     const QByteArray data = file.readAll();

@@ -41,8 +41,9 @@ public:
 
     const QString &path() const { return m_path; }
 
-    // The file as it stands; empty when it is missing, cannot be read or is
-    // larger than its limit.
+    // The file as it stands; empty when it is missing, cannot be read, is
+    // larger than its limit or stands behind a link that is not followed
+    // (see fileaccess::resolveLinks).
     IniDocument read() const;
 
     // A change of the file under its lock: change gets the current contents

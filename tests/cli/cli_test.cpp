@@ -796,6 +796,57 @@ TEST_F(CliTest, RecordingOnAFullDiskEndsWithStatus9AndKeepsTheRecords)
     EXPECT_TRUE(m_sim.commands().isEmpty()) << m_sim.commands().join('|').toStdString();
 }
 
+// Links a second user planted in a line's shared folder: recording and
+// read --save refuse them before the module is asked anything, exit status
+// 9, and the files behind them are as they were (or still not there).
+TEST_F(CliTest, LinksPlantedInASharedFolderAreNotFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to plant a link as a second user";
+    startModule({QStringLiteral("--mode"), QStringLiteral("boot")});
+    QFile firmware(path("tcu.cod"));
+    ASSERT_TRUE(firmware.open(QIODevice::WriteOnly));
+    firmware.write(QByteArray(1500, 'x'));
+    firmware.close();
+    const QString shared = path("line");
+    ASSERT_TRUE(QDir().mkdir(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString secret = path("secret.ini");
+    {
+        QFile file(secret);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[KEEP]\nx=1\n");
+    }
+    const QString missing = path("root-only.json");
+    const auto plant = [&](const QString &target, const char *name) {
+        const QString link = shared + u'/' + QLatin1String(name);
+        EXPECT_TRUE(QFile::link(target, link));
+        EXPECT_EQ(::lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);
+        return link;
+    };
+    const QString settings = plant(secret, "sniffer.ini");
+    const QString saved = plant(missing, "tcu.json");
+
+    const QString refusal = QStringLiteral("is a symbolic link that another user (65534) put into "
+                                           "the shared folder %1; it is not followed")
+                                .arg(shared);
+    Result result = cli({QStringLiteral("flash"), QStringLiteral("COM202"), path("tcu.cod"),
+                         QStringLiteral("--record"), QStringLiteral("--settings"), settings});
+    EXPECT_EQ(result.status, 9) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(settings + u' ' + refusal)) << result.err.toStdString();
+    result =
+        cli({QStringLiteral("read"), QStringLiteral("COM202"), QStringLiteral("--save"), saved});
+    EXPECT_EQ(result.status, 9) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(saved + u' ' + refusal)) << result.err.toStdString();
+    EXPECT_TRUE(result.out.isEmpty()) << result.out.toStdString();
+
+    EXPECT_TRUE(m_sim.commands().isEmpty()) << m_sim.commands().join('|').toStdString();
+    QFile file(secret);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("[KEEP]\nx=1\n"));
+    EXPECT_FALSE(QFile::exists(missing));
+}
+
 // read --save on a full disk: no empty file where the configuration should
 // be, a failure that says why.
 TEST_F(CliTest, SaveOnAFullDiskFailsAndLeavesNoEmptyFile)

@@ -240,6 +240,29 @@ TEST_F(SimulatorRegistry, EntriesWithoutTheirSimulatorsLockAreNotListed)
     EXPECT_EQ(listed().join(u' ').toStdString(), "COM715");
 }
 
+// A simulator writes its own entries: one that is a symbolic link to a file
+// of another user (planted to have the program open some device) is passed
+// over, a link to a file of the user's own still counts.
+TEST_F(SimulatorRegistry, EntriesLinkedToAnotherUsersFileAreNotListed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a file to another user";
+    const QString a = device("a");
+    const QString foreign = devices.filePath("foreign.port");
+    const QString own = devices.filePath("own.port");
+    const LockHolder simulator({foreign, own});
+    ASSERT_TRUE(simulator.isLocked());
+    for (const auto &[file, name] : {std::pair{foreign, "COM721"}, std::pair{own, "COM722"}}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(entry(QString::fromLatin1(name), a, simulator.pid()));
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+    ASSERT_TRUE(QFile::link(foreign, path("COM721.port")));
+    ASSERT_TRUE(QFile::link(own, path("COM722.port")));
+    EXPECT_EQ(listed().join(u' ').toStdString(), "COM722");
+}
+
 TEST_F(SimulatorRegistry, MissingFolderMeansNoSimulator)
 {
     PortTable table;

@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -438,6 +439,46 @@ TEST_F(Files, SavedConfigurationOpensOnAnotherModuleOfTheSameKind)
     EXPECT_TRUE(other.messages.shown().isEmpty());
     EXPECT_TRUE(other.configuration.hasUnwrittenChanges());
     EXPECT_NE(other.tree.find(QStringLiteral("CONFIGURATION00000000")), OptionTree::NoNode);
+}
+
+// A file an editor saved as "Unicode": the message names the encoding
+// instead of a parse error at byte 1; nothing changes.
+TEST_F(Files, FilesInUtf16OrUtf32AreRefusedNamingTheEncoding)
+{
+    const QString text = QString::fromUtf8(ConfigurationFile::toJson(h.configuration.deviceInfo()));
+    const auto encoded = [&text](QStringConverter::Encoding encoding, bool mark) {
+        QStringEncoder encoder(encoding, mark ? QStringConverter::Flag::WriteBom
+                                              : QStringConverter::Flag::Default);
+        return QByteArray(encoder.encode(text));
+    };
+    struct Case
+    {
+        const char *file;
+        QStringConverter::Encoding encoding;
+        bool mark;
+        const char *named;
+    };
+    const Case cases[] = {
+        {"le.json", QStringConverter::Utf16LE, true, "UTF-16 (little endian)"},
+        {"le-bare.json", QStringConverter::Utf16LE, false, "UTF-16 (little endian)"},
+        {"be.json", QStringConverter::Utf16BE, true, "UTF-16 (big endian)"},
+        {"be-bare.json", QStringConverter::Utf16BE, false, "UTF-16 (big endian)"},
+        {"utf32.json", QStringConverter::Utf32LE, true, "UTF-32 (little endian)"},
+    };
+    const QString before = h.edited();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const FlowResult result = files.open(write(c.file, encoded(c.encoding, c.mark)));
+        EXPECT_EQ(result.outcome, Outcome::FileRefused);
+        EXPECT_EQ(result.message,
+                  QStringLiteral("%1 is written in %2; configuration files are read as UTF-8. "
+                                 "Save it as UTF-8 and open it again.")
+                      .arg(QLatin1String(c.file), QLatin1String(c.named)));
+        EXPECT_EQ(h.edited(), before);
+    }
+    // UTF-8 with a byte-order mark, as some editors write it, is read.
+    EXPECT_EQ(files.open(write("utf8.json", encoded(QStringConverter::Utf8, true))).outcome,
+              Outcome::Done);
 }
 
 // A full disk: the save fails with the system's reason, and a file saved
