@@ -32,7 +32,7 @@ struct CfgOption
     qint32 L = 0; // number of bits
     qint32 ItemCount = 0;
     QList<CfgOptionItem> Items;
-    QString T; // "INT", "BIN", "STR" or "BITFIELD"
+    QString T; // "INT", "BIN", "STR" or "BITFIELD"; TypeOf() reads it
     QString m; // minimum (8 hex digits for INT)
     QString M; // maximum (8 hex digits for INT)
     QString U; // unit shown after the value

@@ -6,20 +6,7 @@ namespace modcfg {
 
 namespace {
 
-enum class Type { None, Int, Bin, BitField, Str };
-
-Type TypeOf(const CfgOption &option)
-{
-    if (option.T == QLatin1String("INT"))
-        return Type::Int;
-    if (option.T == QLatin1String("BIN"))
-        return Type::Bin;
-    if (option.T == QLatin1String("BITFIELD"))
-        return Type::BitField;
-    if (option.T == QLatin1String("STR"))
-        return Type::Str;
-    return Type::None;
-}
+using Type = OptionType;
 
 // LongToHex(BytesToLong(first 4 bytes, missing ones 0)): the little-endian
 // 32-bit number as 8 upper-case digits, formed here without the round trip
@@ -57,7 +44,7 @@ QString ValueText(Type type, const QByteArray &bytes)
         return HexText(bytes);
     case Type::Str:
         return QString::fromLatin1(bytes);
-    case Type::None:
+    case Type::Unknown:
         break;
     }
     return QString();
@@ -81,6 +68,24 @@ QString DisplayText(Type type, const CfgOption &option, const QString &value)
 
 } // namespace
 
+OptionType TypeOf(const CfgOption &option)
+{
+    if (option.T == QLatin1String("INT"))
+        return Type::Int;
+    if (option.T == QLatin1String("BIN"))
+        return Type::Bin;
+    if (option.T == QLatin1String("BITFIELD"))
+        return Type::BitField;
+    if (option.T == QLatin1String("STR"))
+        return Type::Str;
+    return Type::Unknown;
+}
+
+bool IsListType(OptionType type)
+{
+    return type == Type::Int || type == Type::Bin || type == Type::Str;
+}
+
 // S and L come from the module. They are taken in 64 bits so that S + L + 7
 // cannot overflow; a negative one never fits.
 bool OptionFits(const QByteArray &configuration, const CfgOption &option)
@@ -99,7 +104,7 @@ QString ReadOptionValue(const QByteArray &configuration, const CfgOption &option
 {
     display = WrongValue;
     const Type type = TypeOf(option);
-    if (type == Type::None || !OptionFits(configuration, option))
+    if (type == Type::Unknown || !OptionFits(configuration, option))
         return QString();
 
     const qint64 s = option.S;
@@ -127,7 +132,7 @@ QString ReadOptionValue(const QByteArray &configuration, const CfgOption &option
 QString WriteOptionValue(QByteArray &configuration, const CfgOption &option, QString &value)
 {
     const Type type = TypeOf(option);
-    if (type == Type::None || !OptionFits(configuration, option))
+    if (type == Type::Unknown || !OptionFits(configuration, option))
         return WrongValue;
 
     QByteArray bytes;
@@ -142,7 +147,7 @@ QString WriteOptionValue(QByteArray &configuration, const CfgOption &option, QSt
     case Type::Str:
         bytes = value.toLatin1();
         break;
-    case Type::None:
+    case Type::Unknown:
         return WrongValue;
     }
 

@@ -7,6 +7,15 @@ namespace modcfg {
 // The rejection text of the codec.
 inline const QString WrongValue = QStringLiteral("Wrong Value");
 
+// An option's type, from its T attribute ("INT", "BIN", "BITFIELD", "STR");
+// any other T (empty, "FLOAT", "Bitfield": the names are case-sensitive) is
+// Unknown, which the codec neither reads nor writes.
+enum class OptionType { Unknown, Int, Bin, BitField, Str };
+OptionType TypeOf(const CfgOption &option);
+// INT, BIN and STR options offer their items as a list: one of them is the
+// value. Bit fields combine theirs.
+bool IsListType(OptionType type);
+
 // Whether the option's bits lie inside configuration: only those the codec
 // reads or writes.
 bool OptionFits(const QByteArray &configuration, const CfgOption &option);

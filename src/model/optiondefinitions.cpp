@@ -433,7 +433,7 @@ bool ParseOptionDefinitions(DeviceInfo &info, QString *parserReason)
                     option->M = attr(a, "M").toString();
                     option->T = sharedOption(attr(a, "T").toString());
                     option->U = sharedOption(attr(a, "U").toString());
-                    optionIsInt = option->T == QLatin1String("INT");
+                    optionIsInt = TypeOf(*option) == OptionType::Int;
                     if (optionIsInt) {
                         if (option->m.isEmpty())
                             option->m = QStringLiteral("0");

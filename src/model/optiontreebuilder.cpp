@@ -139,9 +139,9 @@ bool BuildOptionTree(const QByteArray &configuration, const DeviceInfo &info, Op
         const bool locked = TestBit(predef.D, qint32(n), 1);
         tree.setForeColour(o, locked ? Colour::Red : Colour::Black);
 
-        const bool isList = option.T == QLatin1String("INT") || option.T == QLatin1String("BIN") ||
-                            option.T == QLatin1String("STR");
-        const bool isBitField = option.T == QLatin1String("BITFIELD");
+        const OptionType type = TypeOf(option);
+        const bool isList = IsListType(type);
+        const bool isBitField = type == OptionType::BitField;
         if (isList || isBitField) {
             // The preset is read only when a value node is created, which a
             // refresh in place never does.
