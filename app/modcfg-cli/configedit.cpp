@@ -11,59 +11,66 @@ namespace modcfg {
 
 namespace {
 
-// Mode buttons of the editors.
-constexpr int IntHexMode = 0;
-constexpr int IntDecMode = 1;
-constexpr int StrHexMode = 0;
-constexpr int StrAsciiMode = 1;
-
 QString Quoted(const QString &text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-// The children of node in tree order.
-QList<OptionTree::Node> Children(const OptionTree &tree, OptionTree::Node node)
+// The item of option meant by text: its name first (exactly, then ignoring
+// case), then its value V (for INT compared as a number, so 3 finds
+// 00000003); -1 for none.
+int FindItem(const CfgOption &option, const QString &text)
 {
-    QList<OptionTree::Node> children;
-    for (OptionTree::Node child = tree.firstChild(node); child != OptionTree::NoNode;
-         child = tree.nextSibling(child))
-        children << child;
-    return children;
-}
-
-// The value node of an option whose item is meant by text: its name first,
-// then its value V (for INT compared as a number, so 3 finds 00000003).
-OptionTree::Node FindItem(const OptionTree &tree, OptionTree::Node option, const QString &type,
-                          const QString &text)
-{
-    const QList<OptionTree::Node> children = Children(tree, option);
-    for (OptionTree::Node child : children)
-        if (tree.text(child) == text)
-            return child;
-    for (OptionTree::Node child : children)
-        if (tree.text(child).compare(text, Qt::CaseInsensitive) == 0)
-            return child;
+    const qsizetype count = std::min<qsizetype>(option.ItemCount, option.Items.size());
+    for (Qt::CaseSensitivity sensitivity : {Qt::CaseSensitive, Qt::CaseInsensitive})
+        for (qsizetype k = 0; k < count; ++k)
+            if (option.Items.at(k).Name.compare(text, sensitivity) == 0)
+                return int(k);
     const QString hex = CleanHex(text);
     if (hex.isEmpty())
-        return OptionTree::NoNode;
-    for (OptionTree::Node child : children) {
-        const QString tag = tree.tag(child);
-        if (tag == hex)
-            return child;
-        if (type == QLatin1String("INT") && hex.size() <= 8 && IsHexString(tag) &&
-            HexToLong(tag) == HexToLong(hex))
-            return child;
+        return -1;
+    for (qsizetype k = 0; k < count; ++k) {
+        const QString value = CleanHex(option.Items.at(k).V);
+        if (value == hex)
+            return int(k);
+        if (TypeOf(option) == OptionType::Int && hex.size() <= 8 && IsHexString(value) &&
+            HexToLong(value) == HexToLong(hex))
+            return int(k);
     }
-    return OptionTree::NoNode;
+    return -1;
 }
 
-QString ItemNames(const OptionTree &tree, OptionTree::Node option)
+QString ItemNames(const CfgOption &option)
 {
     QStringList names;
-    for (OptionTree::Node child : Children(tree, option))
-        names << Quoted(tree.text(child));
+    const qsizetype count = std::min<qsizetype>(option.ItemCount, option.Items.size());
+    for (qsizetype k = 0; k < count; ++k)
+        names << Quoted(option.Items.at(k).Name);
     return names.join(QStringLiteral(", "));
+}
+
+// The option named name (exactly, else ignoring case); -1 for none.
+int FindOption(const DeviceInfo &info, const QString &name)
+{
+    const qsizetype count = std::min<qsizetype>(info.Options.Count, info.Options.Items.size());
+    for (Qt::CaseSensitivity sensitivity : {Qt::CaseSensitive, Qt::CaseInsensitive})
+        for (qsizetype n = 0; n < count; ++n)
+            if (info.Options.Items.at(n).N.compare(name, sensitivity) == 0)
+                return int(n);
+    return -1;
+}
+
+// A decimal number as hex digits; digits beyond 32 bits are kept, so that the
+// tree editor refuses the value with its rule.
+QString DecimalAsHex(const QString &text)
+{
+    const QString digits = text.trimmed();
+    if (!IsDecString(digits))
+        return QString();
+    bool ok = false;
+    const qulonglong number = digits.toULongLong(&ok);
+    // Beyond 64 bits: more than 32 in any case.
+    return ok ? QString::number(number, 16).toUpper() : QStringLiteral("10000000000000000");
 }
 
 } // namespace
@@ -73,7 +80,6 @@ ConfigEdit::ConfigEdit(ReadSession &session)
     , m_predefined(session.predefined)
     , m_treeEditor(session.treeEditor)
     , m_tree(session.tree)
-    , m_editors(session.editors)
 {
 }
 
@@ -136,119 +142,60 @@ bool ConfigEdit::applySet(const QString &assignment, QString &error)
     const qsizetype equals = assignment.indexOf(QLatin1Char('='));
     const QString name = assignment.left(equals).trimmed();
     const QString value = assignment.mid(equals + 1);
-
-    const QList<OptionTree::Node> roots = m_tree.roots();
-    if (roots.isEmpty()) {
-        error = QStringLiteral("--set: the module's configuration is not shown");
-        return false;
-    }
     const DeviceInfo &info = m_configuration.deviceInfo();
 
-    // The option node whose option is named name (exactly, else ignoring case).
-    OptionTree::Node node = OptionTree::NoNode;
-    int optionIndex = -1;
-    for (Qt::CaseSensitivity sensitivity : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
-        for (OptionTree::Node child : Children(m_tree, roots.first())) {
-            const int index = OptionIndexOfKey(m_tree.key(child), info.Options.Items.size());
-            if (index < 0)
-                continue;
-            if (info.Options.Items.at(index).N.compare(name, sensitivity) == 0) {
-                node = child;
-                optionIndex = index;
-                break;
-            }
-        }
-        if (node != OptionTree::NoNode)
-            break;
-    }
-    if (node == OptionTree::NoNode) {
-        for (const CfgOption &option : info.Options.Items)
-            if (option.N.compare(name, Qt::CaseInsensitive) == 0) {
-                error = QStringLiteral("--set: option %1 is not shown in the predefined "
-                                       "configuration %2")
-                            .arg(Quoted(name), Quoted(m_tree.text(roots.first())));
-                return false;
-            }
+    const int optionIndex = FindOption(info, name);
+    if (optionIndex < 0) {
         error = QStringLiteral("--set: the module has no option %1").arg(Quoted(name));
         return false;
     }
     const CfgOption &option = info.Options.Items.at(optionIndex);
+    const OptionType type = TypeOf(option);
+    const bool hasItems = std::min<qsizetype>(option.ItemCount, option.Items.size()) > 0;
 
-    if (m_tree.childCount(node) > 0) {
-        const bool bitField = option.T == QLatin1String("BITFIELD");
-        const bool uncheck = bitField && value.startsWith(QLatin1Char('-'));
+    EditVerdict verdict;
+    if (hasItems && (IsListType(type) || type == OptionType::BitField)) {
+        // A bit field's item is checked, or unchecked with a leading "-".
+        const bool uncheck = type == OptionType::BitField && value.startsWith(QLatin1Char('-'));
         const QString itemText = uncheck ? value.mid(1) : value;
-        const OptionTree::Node item = FindItem(m_tree, node, option.T, itemText);
-        if (item == OptionTree::NoNode) {
+        const int item = FindItem(option, itemText);
+        if (item < 0 && m_treeEditor.isShown(optionIndex)) {
             error = QStringLiteral("--set: option %1 has no item %2; its items are %3")
-                        .arg(Quoted(option.N), Quoted(itemText), ItemNames(m_tree, node));
+                        .arg(Quoted(option.N), Quoted(itemText), ItemNames(option));
             return false;
         }
-        const QString itemValue = m_tree.tag(item);
-        // The view toggles the check box before it reports the toggle; a bit
-        // field's item is set to what was asked for.
-        const bool wanted = bitField ? !uncheck : !m_tree.isChecked(item);
-        m_tree.setChecked(item, wanted);
-        m_treeEditor.checkToggled(item);
-        m_treeEditor.mouseReleased();
-
-        const OptionTree::Node after = m_tree.find(m_tree.key(node));
-        const OptionTree::Node itemAfter = m_tree.find(m_tree.key(item));
-        const bool taken = bitField ? m_tree.isChecked(itemAfter) == !uncheck
-                                    : m_tree.tag(after) == itemValue && m_tree.isChecked(itemAfter);
-        if (!taken) {
-            error = QStringLiteral("--set: %1 was refused: option %2 keeps %3%4")
-                        .arg(Quoted(assignment), Quoted(option.N),
-                             Quoted(m_tree.text(after).mid(option.N.size() + 1)),
-                             m_tree.foreColour(after) == OptionTree::Colour::Red
-                                 ? QStringLiteral(" (locked at its preset)")
-                                 : QString());
-            return false;
+        verdict = m_treeEditor.chooseItem(optionIndex, item, !uncheck);
+    } else {
+        // A leaf option: its value as the value editor would take it.
+        QString text = value;
+        if (type == OptionType::Int) {
+            if (text.startsWith(QLatin1String("dec:"), Qt::CaseInsensitive)) {
+                text = DecimalAsHex(text.mid(4));
+                if (text.isEmpty()) {
+                    error = QStringLiteral("--set: %1: %2 is no decimal number")
+                                .arg(Quoted(assignment), Quoted(value.mid(4)));
+                    return false;
+                }
+            } else if (text.startsWith(QLatin1String("hex:"), Qt::CaseInsensitive)) {
+                text = text.mid(4);
+            }
+        } else if (type == OptionType::Str) {
+            if (text.startsWith(QLatin1String("hex:"), Qt::CaseInsensitive)) {
+                const QString hex = CleanHex(text.mid(4));
+                if (hex.isEmpty() || hex.size() % 2 != 0) {
+                    error = QStringLiteral("--set: %1: %2 is no hex text of whole bytes")
+                                .arg(Quoted(assignment), Quoted(text.mid(4)));
+                    return false;
+                }
+                text = QString::fromLatin1(HexToStr(hex));
+            } else if (text.startsWith(QLatin1String("ascii:"), Qt::CaseInsensitive)) {
+                text = text.mid(6);
+            }
         }
-        return true;
+        verdict = m_treeEditor.setValue(optionIndex, text);
     }
-
-    // A leaf option: its value editor opens on a double-click.
-    QString text = value;
-    int mode = -1;
-    if (option.T == QLatin1String("INT")) {
-        if (text.startsWith(QLatin1String("dec:"), Qt::CaseInsensitive)) {
-            text = text.mid(4);
-            mode = IntDecMode;
-        } else if (text.startsWith(QLatin1String("hex:"), Qt::CaseInsensitive)) {
-            text = text.mid(4);
-            mode = IntHexMode;
-        }
-    } else if (option.T == QLatin1String("STR")) {
-        if (text.startsWith(QLatin1String("hex:"), Qt::CaseInsensitive)) {
-            text = text.mid(4);
-            mode = StrHexMode;
-        } else if (text.startsWith(QLatin1String("ascii:"), Qt::CaseInsensitive)) {
-            text = text.mid(6);
-            mode = StrAsciiMode;
-        }
-    } else if (option.T != QLatin1String("BIN")) {
-        error = QStringLiteral("--set: option %1 of type %2 has no items and no value editor")
-                    .arg(Quoted(option.N), option.T);
-        return false;
-    }
-
-    const qsizetype openings = m_editors.openings().size();
-    m_editors.enqueue(text, mode);
-    m_tree.setSelected(node);
-    m_treeEditor.doubleClicked();
-    if (m_editors.openings().size() == openings) {
-        error = QStringLiteral("--set: option %1 is locked at its preset %2")
-                    .arg(Quoted(option.N), Quoted(m_tree.text(node).mid(option.N.size() + 1)));
-        return false;
-    }
-    if (!m_editors.openings().last().accepted) {
-        error = QStringLiteral("--set: %1 was refused by the value editor").arg(Quoted(assignment));
-        return false;
-    }
-    const OptionTree::Node after = m_tree.find(m_tree.key(node));
-    if (m_tree.text(after) == option.N + QLatin1Char(':') + WrongValue) {
-        error = QStringLiteral("--set: %1 does not fit the option").arg(Quoted(assignment));
+    if (!verdict.isDone()) {
+        error = QStringLiteral("--set: %1 was refused: %2").arg(Quoted(assignment), verdict.text());
         return false;
     }
     return true;

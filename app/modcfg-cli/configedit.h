@@ -1,12 +1,11 @@
 #pragma once
 
-// Builds the configuration to write the way a technician would in the
-// window: a predefined configuration through the list and "Select", an
-// option's list value or bit-field item through its check box in the tree
-// (check toggle, then mouse release), a leaf option's value through its
-// value editor (double-click, the value typed, OK). The same refusals apply
-// (locked options keep their preset, editors refuse wrong values); each
-// refusal comes back as a text, and the caller writes nothing then.
+// Builds the configuration to write by the window's rules: a predefined
+// configuration through the list and "Select", an option's list value or
+// bit-field item and a leaf option's value through the tree editor's typed
+// operations, which refuse what the window refuses (a locked option, a
+// value out of limits or too wide for its option). Each refusal comes back
+// as a text, and the caller writes nothing then.
 
 #include <QString>
 
@@ -16,7 +15,6 @@ class InMemoryOptionTree;
 class ModuleConfiguration;
 class OptionTreeEditor;
 class PredefinedConfigurations;
-class ScriptedValueEditors;
 struct ReadSession;
 
 class ConfigEdit
@@ -33,10 +31,10 @@ public:
     // NAME=VALUE:
     // - a list option: the item whose name (or value V) is VALUE is checked;
     // - a bit field: NAME=ITEM checks the item, NAME=-ITEM unchecks it;
-    // - an INT, BIN or STR option without a list: VALUE is typed into its
-    //   value editor as it opens (INT in Hex mode, STR as characters, BIN as
-    //   hex); "dec:" before an INT value selects Dec first, "hex:" before a
-    //   STR value selects Hex, "ascii:" keeps ASCII.
+    // - an INT, BIN or STR option without a list: VALUE is its value (INT as
+    //   hex, STR as characters, BIN as hex); "dec:" before an INT value reads
+    //   it as a decimal number, "hex:" before a STR value as hex text of the
+    //   characters, "ascii:" as the characters.
     [[nodiscard]] bool applySet(const QString &assignment, QString &error);
 
 private:
@@ -44,7 +42,6 @@ private:
     PredefinedConfigurations &m_predefined;
     OptionTreeEditor &m_treeEditor;
     InMemoryOptionTree &m_tree;
-    ScriptedValueEditors &m_editors;
 };
 
 } // namespace modcfg

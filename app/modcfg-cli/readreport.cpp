@@ -122,8 +122,7 @@ ReadReport ReadReport::collect(const QString &port, const ReadSession &session)
         const QString prefix = definition.N + QLatin1Char(':');
         option.display = text.startsWith(prefix) ? text.mid(prefix.size()) : text;
         option.value = tree.tag(node);
-        // The tree shows a locked option in red.
-        option.locked = tree.foreColour(node) == OptionTree::Colour::Red;
+        option.locked = session.treeEditor.isLocked(index);
         for (OptionTree::Node child = tree.firstChild(node); child != OptionTree::NoNode;
              child = tree.nextSibling(child))
             option.items.append(Item{tree.text(child), tree.tag(child), tree.isChecked(child)});

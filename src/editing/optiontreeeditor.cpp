@@ -6,6 +6,7 @@
 #include "moduleconfiguration.h"
 #include "optioncodec.h"
 #include "optionkeys.h"
+#include "optiontreebuilder.h"
 #include "statusline.h"
 #include "valueeditors.h"
 
@@ -15,10 +16,24 @@ namespace modcfg {
 
 namespace {
 
-bool IsListType(const QString &type)
+EditVerdict Verdict(EditVerdict::Kind kind, const CfgOption &option, const QString &value,
+                    const QString &rule = QString())
 {
-    return type == QLatin1String("INT") || type == QLatin1String("BIN") ||
-           type == QLatin1String("STR");
+    EditVerdict verdict;
+    verdict.kind = kind;
+    verdict.option = option.N;
+    verdict.value = value;
+    verdict.rule = rule;
+    return verdict;
+}
+
+// Hex digits without the leading zeros that make no difference to a number.
+QString Significant(const QString &digits)
+{
+    qsizetype zeros = 0;
+    while (zeros + 1 < digits.size() && digits.at(zeros) == QLatin1Char('0'))
+        ++zeros;
+    return digits.mid(zeros);
 }
 
 } // namespace
@@ -29,6 +44,8 @@ struct OptionTreeEditor::OptionContext
 {
     int optionIndex = -1;
     CfgOption option;
+    OptionType type = OptionType::Unknown;
+    bool shown = false;
     bool locked = false;
     QString preset;     // empty for an option that is not locked
     QString predefName; // the predefined configuration the option sits under
@@ -53,11 +70,17 @@ bool OptionTreeEditor::stopping() const
 
 void OptionTreeEditor::tellLocked(const OptionContext &context)
 {
+    EditVerdict verdict = Verdict(EditVerdict::Kind::Locked, context.option, QString());
+    verdict.lockedBy = context.predefName;
+    verdict.preset = context.preset;
+    tell(verdict);
+}
+
+void OptionTreeEditor::tell(const EditVerdict &verdict)
+{
     // A check box that springs back, or an editor that does not open, would
     // leave the technician guessing.
-    m_status.setText(context.option.N +
-                     QStringLiteral(": locked by the predefined configuration ") +
-                     context.predefName);
+    m_status.setText(verdict.text());
 }
 
 bool OptionTreeEditor::optionContext(OptionTree::Node configNode, const QString &key,
@@ -72,16 +95,285 @@ bool OptionTreeEditor::optionContext(OptionTree::Node configNode, const QString 
     const double configIndex = HexToLong(configTag);
     if (configIndex < 0 || configIndex >= double(info.Predefs.Items.size()))
         return false;
-    context.optionIndex = OptionIndexOfKey(key, info.Options.Items.size());
-    if (context.optionIndex < 0)
+    return contextOf(int(configIndex), OptionIndexOfKey(key, info.Options.Items.size()), context);
+}
+
+bool OptionTreeEditor::contextOf(int predefIndex, int optionIndex, OptionContext &context) const
+{
+    const DeviceInfo &info = m_configuration.deviceInfo();
+    if (predefIndex < 0 || predefIndex >= info.Predefs.Items.size() || optionIndex < 0 ||
+        optionIndex >= info.Options.Items.size())
         return false;
-    const PredefCfg &predef = info.Predefs.Items.at(int(configIndex));
-    context.option = info.Options.Items.at(context.optionIndex);
-    context.locked = TestBit(predef.D, context.optionIndex, 1);
+    const PredefCfg &predef = info.Predefs.Items.at(predefIndex);
+    context.optionIndex = optionIndex;
+    context.option = info.Options.Items.at(optionIndex);
+    context.type = TypeOf(context.option);
+    context.shown = optionIndex < info.Options.Count && TestBit(predef.V, optionIndex, 1);
+    context.locked = TestBit(predef.D, optionIndex, 1);
     context.preset = context.locked ? ReadOptionValue(predef.Data, context.option) : QString();
     context.predefName = predef.N;
     context.predefData = predef.Data;
     return true;
+}
+
+bool OptionTreeEditor::editedContext(int optionIndex, OptionContext &context,
+                                     EditVerdict &verdict) const
+{
+    const DeviceInfo &info = m_configuration.deviceInfo();
+    if (optionIndex < 0 || optionIndex >= info.Options.Items.size()) {
+        verdict = EditVerdict{EditVerdict::Kind::NotShown,
+                              QStringLiteral("Option %1").arg(optionIndex),
+                              QString(),
+                              QString(),
+                              QString(),
+                              QStringLiteral("the module has no such option")};
+        return false;
+    }
+    const QString id = ConfigurationIdentifier(info.EditedCfg);
+    if (!contextOf(FindPredefCfg(info, id), optionIndex, context)) {
+        verdict =
+            Verdict(EditVerdict::Kind::NotShown, info.Options.Items.at(optionIndex), QString(),
+                    QStringLiteral("the configuration identifier %1 belongs to no "
+                                   "predefined configuration")
+                        .arg(id));
+        return false;
+    }
+    if (!context.shown) {
+        verdict = Verdict(
+            EditVerdict::Kind::NotShown, context.option, QString(),
+            QStringLiteral("the predefined configuration %1 hides it").arg(context.predefName));
+        return false;
+    }
+    return true;
+}
+
+EditVerdict OptionTreeEditor::judge(const OptionContext &context, const QString &value,
+                                    const QByteArray &target, bool keepIdentifier,
+                                    QString *taken) const
+{
+    using Kind = EditVerdict::Kind;
+    const CfgOption &option = context.option;
+    if (context.type == OptionType::Unknown)
+        return Verdict(Kind::DoesNotFit, option, value,
+                       QStringLiteral("its type \"%1\" is not known").arg(option.T));
+    if (!OptionFits(target, option))
+        return Verdict(Kind::DoesNotFit, option, value,
+                       QStringLiteral("its %1 bits from bit %2 lie beyond the configuration's %3 "
+                                      "bytes")
+                           .arg(option.L)
+                           .arg(option.S)
+                           .arg(target.size()));
+    if (context.type == OptionType::Int && option.L > 32)
+        return Verdict(
+            Kind::DoesNotFit, option, value,
+            QStringLiteral("an INT option has at most 32 bits, this one %1").arg(option.L));
+
+    // The value as the codec reads it back once the option holds it.
+    QString local;
+    QString &canonical = taken ? *taken : local;
+    double number = 0;
+    switch (context.type) {
+    case OptionType::Int: {
+        const QString digits = CleanHex(value);
+        if (digits.isEmpty())
+            return Verdict(Kind::WrongValue, option, value,
+                           QStringLiteral("an INT value is a hex number"));
+        if (Significant(digits).size() > 8)
+            return Verdict(Kind::WrongValue, option, value,
+                           QStringLiteral("an INT value has at most 32 bits"));
+        number = HexToLong(Significant(digits));
+        canonical = LongToHex(number);
+        break;
+    }
+    case OptionType::Bin:
+    case OptionType::BitField:
+        canonical = CleanHex(value);
+        if (canonical.isEmpty() || canonical.size() % 2 != 0)
+            return Verdict(Kind::WrongValue, option, value,
+                           QStringLiteral("the value is hex text of whole bytes"));
+        break;
+    case OptionType::Str:
+        for (const QChar c : value)
+            if (c.unicode() > 0xFF)
+                return Verdict(Kind::WrongValue, option, value,
+                               QStringLiteral("the value holds a character beyond one byte"));
+        canonical = value;
+        break;
+    case OptionType::Unknown:
+        break;
+    }
+
+    if (canonical == ReadOptionValue(target, option))
+        return Verdict(Kind::Done, option, value);
+    if (context.locked && canonical != context.preset) {
+        EditVerdict verdict = Verdict(Kind::Locked, option, value);
+        verdict.lockedBy = context.predefName;
+        verdict.preset = context.preset;
+        return verdict;
+    }
+
+    const qsizetype itemCount = std::min<qsizetype>(option.ItemCount, option.Items.size());
+    if (IsListType(context.type) && itemCount > 0) {
+        bool listed = false;
+        QStringList names;
+        for (qsizetype k = 0; k < itemCount && !listed; ++k) {
+            const QString &v = option.Items.at(k).V;
+            if (context.type == OptionType::Int) {
+                const QString digits = Significant(CleanHex(v));
+                listed = !digits.isEmpty() && digits.size() <= 8 && HexToLong(digits) == number;
+            } else {
+                listed = (context.type == OptionType::Bin ? CleanHex(v) : v) == canonical;
+            }
+            names << QLatin1Char('"') + option.Items.at(k).Name + QLatin1Char('"');
+        }
+        if (!listed)
+            return Verdict(Kind::WrongValue, option, value,
+                           QStringLiteral("it is none of the option's items (%1)")
+                               .arg(names.join(QStringLiteral(", "))));
+    } else if (context.type == OptionType::Int) {
+        const double min = HexToLong(option.m);
+        const double max = HexToLong(option.M);
+        if (number < min || number > max)
+            return Verdict(Kind::WrongValue, option, value,
+                           QStringLiteral("it must lie between %1 and %2")
+                               .arg(LongToHex(min), LongToHex(max)));
+    }
+
+    QByteArray written = target;
+    QString text = canonical;
+    if (WriteOptionValue(written, option, text) == WrongValue)
+        return Verdict(Kind::WrongValue, option, value,
+                       QStringLiteral("the option needs %1 bytes").arg((qint64(option.L) + 7) / 8));
+    if (ReadOptionValue(written, option) != canonical)
+        return Verdict(Kind::WrongValue, option, value,
+                       QStringLiteral("it is wider than the option's %1 bits").arg(option.L));
+    const QString id = ConfigurationIdentifier(written);
+    if (keepIdentifier && FindPredefCfg(m_configuration.deviceInfo(), id) < 0)
+        return Verdict(Kind::WrongValue, option, value,
+                       QStringLiteral("the configuration identifier would become %1, which no "
+                                      "predefined configuration has")
+                           .arg(id));
+    return Verdict(Kind::Done, option, value);
+}
+
+void OptionTreeEditor::write(const CfgOption &option, const QString &value)
+{
+    QString written = value;
+    (void)WriteOptionValue(m_configuration.editedCfg(), option, written);
+    m_configuration.showEdited();
+}
+
+EditVerdict OptionTreeEditor::checkValue(int optionIndex, const QString &value) const
+{
+    OptionContext context;
+    EditVerdict verdict;
+    if (!editedContext(optionIndex, context, verdict)) {
+        verdict.value = value;
+        return verdict;
+    }
+    return judge(context, value, m_configuration.deviceInfo().EditedCfg);
+}
+
+EditVerdict OptionTreeEditor::setValue(int optionIndex, const QString &value)
+{
+    OptionContext context;
+    EditVerdict verdict;
+    if (!editedContext(optionIndex, context, verdict)) {
+        verdict.value = value;
+        return verdict;
+    }
+    QString canonical;
+    verdict = judge(context, value, m_configuration.deviceInfo().EditedCfg, true, &canonical);
+    if (verdict.isDone())
+        write(context.option, canonical);
+    return verdict;
+}
+
+EditVerdict OptionTreeEditor::chooseItem(int optionIndex, int itemIndex, bool checked)
+{
+    OptionContext context;
+    EditVerdict verdict;
+    if (!editedContext(optionIndex, context, verdict))
+        return verdict;
+    const CfgOption &option = context.option;
+    const qsizetype itemCount = std::min<qsizetype>(option.ItemCount, option.Items.size());
+    if (itemIndex < 0 || itemIndex >= itemCount)
+        return Verdict(EditVerdict::Kind::WrongValue, option, QString::number(itemIndex),
+                       QStringLiteral("the option has no item %1").arg(itemIndex));
+    const CfgOptionItem &item = option.Items.at(itemIndex);
+    const QByteArray &edited = m_configuration.deviceInfo().EditedCfg;
+
+    QString value = item.V;
+    if (context.type == OptionType::BitField) {
+        const QString current = ReadOptionValue(edited, option);
+        value = checked ? HexOr(HexAnd(current, HexNot(item.SM)), item.SV)
+                        : HexOr(HexAnd(current, HexNot(item.RM)), item.RV);
+    } else if (!IsListType(context.type)) {
+        verdict = judge(context, value, edited);
+        return verdict.isDone()
+                   ? Verdict(EditVerdict::Kind::DoesNotFit, option, item.Name,
+                             QStringLiteral("its type \"%1\" has no items").arg(option.T))
+                   : verdict;
+    }
+    QString canonical;
+    verdict = judge(context, value, edited, true, &canonical);
+    verdict.value = item.Name;
+    if (!verdict.isDone())
+        return verdict;
+    if (context.type == OptionType::BitField &&
+        (HexAnd(value, item.M) == CleanHex(item.V)) != checked)
+        return Verdict(EditVerdict::Kind::WrongValue, option, item.Name,
+                       checked ? QStringLiteral("its set masks do not check it")
+                               : QStringLiteral("its reset masks do not uncheck it"));
+    write(option, canonical);
+    return verdict;
+}
+
+bool OptionTreeEditor::isShown(int optionIndex) const
+{
+    OptionContext context;
+    EditVerdict verdict;
+    return editedContext(optionIndex, context, verdict);
+}
+
+bool OptionTreeEditor::isLocked(int optionIndex) const
+{
+    return !lockedBy(optionIndex).isEmpty();
+}
+
+QString OptionTreeEditor::lockedBy(int optionIndex) const
+{
+    const DeviceInfo &info = m_configuration.deviceInfo();
+    OptionContext context;
+    if (!contextOf(FindPredefCfg(info, ConfigurationIdentifier(info.EditedCfg)), optionIndex,
+                   context) ||
+        !context.locked)
+        return QString();
+    return context.predefName;
+}
+
+QList<EditVerdict> OptionTreeEditor::breaches(const QByteArray &configuration) const
+{
+    QList<EditVerdict> refused;
+    const DeviceInfo &info = m_configuration.deviceInfo();
+    const QByteArray &edited = info.EditedCfg;
+    const int predef = FindPredefCfg(info, ConfigurationIdentifier(configuration));
+    if (predef < 0 || configuration.size() != edited.size())
+        return refused;
+    const qsizetype count = std::min<qsizetype>(info.Options.Count, info.Options.Items.size());
+    for (qsizetype n = 0; n < count; ++n) {
+        OptionContext context;
+        if (!contextOf(predef, int(n), context))
+            continue;
+        const QString value = ReadOptionValue(configuration, context.option);
+        if (value == ReadOptionValue(edited, context.option))
+            continue;
+        // The identifier is judged as a whole: the new one is known.
+        const EditVerdict verdict = judge(context, value, edited, false);
+        if (!verdict.isDone())
+            refused << verdict;
+    }
+    return refused;
 }
 
 void OptionTreeEditor::checkToggled(OptionTree::Node node)
@@ -114,11 +406,11 @@ void OptionTreeEditor::mouseReleased()
         if (!optionContext(m_tree.parent(s), key, context))
             return;
         const QString tag = m_tree.tag(s);
-        if (m_tree.childCount(s) == 0 && context.option.T == QLatin1String("INT")) {
+        if (m_tree.childCount(s) == 0 && context.type == OptionType::Int) {
             if (context.locked)
                 tellLocked(context);
             else
-                integerEdit(s, context.option, tag);
+                integerEdit(s, context, tag);
         }
         m_tree.clearSelection();
         return;
@@ -134,12 +426,13 @@ void OptionTreeEditor::mouseReleased()
     if (itemIndex < 0)
         return;
 
-    if (IsListType(option.T)) {
+    if (IsListType(context.type)) {
         const QString value = m_tree.tag(s);
-        if (!context.preset.isEmpty() && context.preset != value) {
+        const EditVerdict verdict = judge(context, value, m_configuration.deviceInfo().EditedCfg);
+        if (!verdict.isDone()) {
             m_tree.setChecked(s, false);
             m_tree.clearSelection();
-            tellLocked(context);
+            tell(verdict);
             return;
         }
         OptionTree::Node child = m_tree.firstChild(optionNode);
@@ -153,20 +446,25 @@ void OptionTreeEditor::mouseReleased()
         }
         m_tree.setChecked(s, true);
         m_tree.setBold(s, true);
-        applyValue(value, optionNode, option);
+        applyValue(value, optionNode, context);
         return;
     }
 
-    if (option.T == QLatin1String("BITFIELD")) {
+    if (context.type == OptionType::BitField) {
         const CfgOptionItem &item = option.Items.at(itemIndex);
         QString value = m_tree.tag(optionNode);
         if (m_tree.isChecked(s))
             value = HexOr(HexAnd(std::as_const(value), HexNot(item.SM)), item.SV);
         else
             value = HexOr(HexAnd(std::as_const(value), HexNot(item.RM)), item.RV);
-        if (!context.preset.isEmpty() && context.preset != value) {
+        const EditVerdict verdict = judge(context, value, m_configuration.deviceInfo().EditedCfg);
+        if (verdict.kind == EditVerdict::Kind::Locked) {
             value = context.preset;
-            tellLocked(context);
+            tell(verdict);
+        } else if (!verdict.isDone()) {
+            // The option keeps what it holds; its check boxes follow that.
+            value = ReadOptionValue(m_configuration.deviceInfo().EditedCfg, option);
+            tell(verdict);
         }
 
         const QString display = WriteOptionValue(m_configuration.editedCfg(), option, value);
@@ -219,21 +517,28 @@ void OptionTreeEditor::doubleClicked()
     if (m_tree.childCount(s) == 0 && context.locked) {
         tellLocked(context);
     } else if (m_tree.childCount(s) == 0) {
-        const QString &type = context.option.T;
-        if (type == QLatin1String("INT")) {
-            integerEdit(s, context.option, tag);
-        } else if (type == QLatin1String("BIN")) {
-            binaryEdit(s, context.option, tag);
-        } else if (type == QLatin1String("STR")) {
-            stringEdit(s, context.option, tag);
+        switch (context.type) {
+        case OptionType::Int:
+            integerEdit(s, context, tag);
+            break;
+        case OptionType::Bin:
+            binaryEdit(s, context, tag);
+            break;
+        case OptionType::Str:
+            stringEdit(s, context, tag);
+            break;
+        case OptionType::BitField:
+        case OptionType::Unknown:
+            break;
         }
     }
     m_tree.clearSelection();
 }
 
-void OptionTreeEditor::integerEdit(OptionTree::Node node, const CfgOption &option,
+void OptionTreeEditor::integerEdit(OptionTree::Node node, const OptionContext &context,
                                    const QString &tag)
 {
+    const CfgOption &option = context.option;
     FlowGuard::Scope flow(m_guard);
     // The editor shows the option it edits, whichever way it was opened.
     m_intEditor.setTitle(option.N);
@@ -249,7 +554,7 @@ void OptionTreeEditor::integerEdit(OptionTree::Node node, const CfgOption &optio
     m_editors.runInt(m_intEditor);
     if (stopping())
         return;
-    applyValue(m_intEditor.resultText(), node, option);
+    applyValue(m_intEditor.resultText(), node, context);
 }
 
 qsizetype OptionTreeEditor::fillLength(qsizetype length) const
@@ -260,9 +565,10 @@ qsizetype OptionTreeEditor::fillLength(qsizetype length) const
     return qBound<qsizetype>(0, length, m_configuration.deviceInfo().EditedCfg.size());
 }
 
-void OptionTreeEditor::binaryEdit(OptionTree::Node node, const CfgOption &option,
+void OptionTreeEditor::binaryEdit(OptionTree::Node node, const OptionContext &context,
                                   const QString &tag)
 {
+    const CfgOption &option = context.option;
     FlowGuard::Scope flow(m_guard);
     m_binEditor.setTitle(option.N);
     const int length = option.L / 8;
@@ -275,12 +581,13 @@ void OptionTreeEditor::binaryEdit(OptionTree::Node node, const CfgOption &option
     m_editors.runBin(m_binEditor);
     if (stopping())
         return;
-    applyValue(m_binEditor.resultText(), node, option);
+    applyValue(m_binEditor.resultText(), node, context);
 }
 
-void OptionTreeEditor::stringEdit(OptionTree::Node node, const CfgOption &option,
+void OptionTreeEditor::stringEdit(OptionTree::Node node, const OptionContext &context,
                                   const QString &tag)
 {
+    const CfgOption &option = context.option;
     FlowGuard::Scope flow(m_guard);
     m_strEditor.setTitle(option.N);
     const int length = option.L / 8;
@@ -294,14 +601,26 @@ void OptionTreeEditor::stringEdit(OptionTree::Node node, const CfgOption &option
     m_editors.runStr(m_strEditor);
     if (stopping())
         return;
-    applyValue(m_strEditor.resultText(), node, option);
+    applyValue(m_strEditor.resultText(), node, context);
 }
 
 void OptionTreeEditor::applyValue(const QString &value, OptionTree::Node optionNode,
-                                  const CfgOption &option)
+                                  const OptionContext &context)
 {
+    const CfgOption &option = context.option;
+    QString canonical;
+    const EditVerdict verdict =
+        judge(context, value, m_configuration.deviceInfo().EditedCfg, true, &canonical);
     QString written = value;
-    const QString display = WriteOptionValue(m_configuration.editedCfg(), option, written);
+    QString display = WrongValue;
+    if (verdict.isDone()) {
+        written = canonical;
+        display = WriteOptionValue(m_configuration.editedCfg(), option, written);
+    } else
+        tell(verdict);
+    // A refused value leaves the configuration as it was; the option reads
+    // "Wrong Value" with the refused text as its tag until the tree is built
+    // again.
     m_tree.setText(optionNode, option.N + QLatin1Char(':') + display);
     m_tree.setTag(optionNode, written);
     m_configuration.showEdited();
@@ -360,11 +679,17 @@ bool OptionTreeEditor::revert(OptionTree::Node node, Source source)
     QString value;
     if (!revertTarget(node, source, optionNode, context, value))
         return false;
-    if (!context.preset.isEmpty() && context.preset != value) {
+    if (context.locked && context.preset != value) {
         tellLocked(context);
         return false;
     }
-    applyValue(value, optionNode, context.option);
+    // The value comes from the module or the predefined configuration: it is
+    // put back as it was, whatever the limits say of it.
+    QString written = value;
+    const QString display = WriteOptionValue(m_configuration.editedCfg(), context.option, written);
+    m_tree.setText(optionNode, context.option.N + QLatin1Char(':') + display);
+    m_tree.setTag(optionNode, written);
+    m_configuration.showEdited();
     return true;
 }
 

@@ -5,12 +5,18 @@
 // a double-click (and an INT leaf on a check toggle as well); locked options
 // keep their preset. Every change goes into the edited configuration and
 // from there into the write box, which rebuilds the tree.
+//
+// The same rules are typed operations for the command line, configuration
+// files and tests: choose an item, set a value, each with an EditVerdict.
+// The tree's events decide through them too.
 
 #include "binvalueeditor.h"
+#include "editverdict.h"
 #include "intvalueeditor.h"
 #include "optiontree.h"
 #include "strvalueeditor.h"
 
+#include <QList>
 #include <QObject>
 
 namespace modcfg {
@@ -42,6 +48,46 @@ public:
     BinValueEditor &binEditor() { return m_binEditor; }
     StrValueEditor &strEditor() { return m_strEditor; }
 
+    // Typed operations on option optionIndex (its index in the option
+    // definitions) of the edited configuration, under the predefined
+    // configuration whose identifier it carries. They change the edited
+    // configuration only when the verdict is Done, and then show it (which
+    // rebuilds the tree). The rules, the same for the window:
+    // - the option must be shown under that predefined configuration
+    //   (NotShown) and the codec must be able to write it (DoesNotFit);
+    // - a locked option keeps its preset (Locked);
+    // - INT values are hex numbers of at most 32 bits, BIN and BITFIELD
+    //   values hex text of whole bytes, STR values one-byte characters;
+    // - a list option (INT, BIN or STR with items) takes only the value of
+    //   one of its items, an INT without items only one within m..M;
+    // - the option must hold the value exactly: nothing cut off by its
+    //   length, no bits beyond it;
+    // - the configuration identifier must stay one of a predefined
+    //   configuration.
+    // A value the option holds already is Done without a change.
+    //
+    // chooseItem: a list option takes item itemIndex's V; a bit-field item is
+    // checked (checked) or unchecked through its set and reset masks, and
+    // must then read as asked.
+    EditVerdict chooseItem(int optionIndex, int itemIndex, bool checked = true);
+    // The value text as the tree shows it: INT hex digits, BIN and BITFIELD
+    // hex text (blanks allowed), STR the characters.
+    EditVerdict setValue(int optionIndex, const QString &value);
+    // What setValue() would say, without changing anything.
+    EditVerdict checkValue(int optionIndex, const QString &value) const;
+    // Whether the option is locked in the edited configuration's predefined
+    // configuration, and by which (empty when it is not locked).
+    bool isLocked(int optionIndex) const;
+    QString lockedBy(int optionIndex) const;
+    // Whether the tree of the edited configuration shows the option.
+    bool isShown(int optionIndex) const;
+    // Every option whose value configuration changes from the edited one,
+    // judged by the rules above under configuration's own predefined
+    // configuration (visibility aside): the refusals, in option order. Empty
+    // when configuration has an identifier of no predefined configuration or
+    // another length than the edited one (those are refused as a whole).
+    QList<EditVerdict> breaches(const QByteArray &configuration) const;
+
     // tvOptions events. node is the node whose check box the technician
     // toggled (the view has already changed its checked state).
     void checkToggled(OptionTree::Node node);
@@ -66,11 +112,25 @@ private:
 
     bool optionContext(OptionTree::Node configNode, const QString &key,
                        OptionContext &context) const;
-    void integerEdit(OptionTree::Node node, const CfgOption &option, const QString &tag);
-    void binaryEdit(OptionTree::Node node, const CfgOption &option, const QString &tag);
-    void stringEdit(OptionTree::Node node, const CfgOption &option, const QString &tag);
+    bool contextOf(int predefIndex, int optionIndex, OptionContext &context) const;
+    // The context of the option in the edited configuration; false with
+    // verdict filled in when there is none.
+    bool editedContext(int optionIndex, OptionContext &context, EditVerdict &verdict) const;
+    // The rules above for value (NotShown aside), written into target.
+    // keepIdentifier: the identifier the value gives target must be one of a
+    // predefined configuration. taken receives the value in the form the
+    // codec writes and reads (INT: 8 hex digits, BIN: cleaned hex).
+    EditVerdict judge(const OptionContext &context, const QString &value, const QByteArray &target,
+                      bool keepIdentifier = true, QString *taken = nullptr) const;
+    // Writes value into the edited configuration and shows it.
+    void write(const CfgOption &option, const QString &value);
+    void integerEdit(OptionTree::Node node, const OptionContext &context, const QString &tag);
+    void binaryEdit(OptionTree::Node node, const OptionContext &context, const QString &tag);
+    void stringEdit(OptionTree::Node node, const OptionContext &context, const QString &tag);
     qsizetype fillLength(qsizetype length) const;
-    void applyValue(const QString &value, OptionTree::Node optionNode, const CfgOption &option);
+    void applyValue(const QString &value, OptionTree::Node optionNode,
+                    const OptionContext &context);
+    void tell(const EditVerdict &verdict);
     bool stopping() const;
     void tellLocked(const OptionContext &context);
     // The option node of node and its context, and the value of source for

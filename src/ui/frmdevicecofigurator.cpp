@@ -4,6 +4,7 @@
 #include "configurationfile.h"
 #include "configwrite.h"
 #include "dialogvalueeditors.h"
+#include "editingflows.h"
 #include "firmwareinfoframe.h"
 #include "flowguard.h"
 #include "frmbinvaledit.h"
@@ -100,27 +101,23 @@ frmDeviceCofigurator::frmDeviceCofigurator(PortTable &table, std::unique_ptr<Ser
 
     PortChooser &ports = *this;
     m_guard = std::make_unique<FlowGuard>();
-    m_configuration = std::make_unique<ModuleConfiguration>(*m_tree, *m_messageBoxes, *m_guard);
-    m_predefined = std::make_unique<PredefinedConfigurations>(*m_configuration, *m_guard);
-    m_readout = std::make_unique<Readout>(*m_devicePort, ports, *m_messageBoxes, *m_statusBar,
-                                          *m_configuration, *m_guard);
-    m_treeEditor =
-        std::make_unique<OptionTreeEditor>(*m_configuration, *m_editors, *m_statusBar, *m_guard);
-    m_write = std::make_unique<ConfigWrite>(*m_devicePort, ports, *m_messageBoxes, *m_statusBar,
-                                            *m_configuration, *m_guard);
-    m_file = std::make_unique<ConfigurationFile>(*m_configuration, *m_messageBoxes, *m_statusBar,
-                                                 *m_guard);
+    m_flows = std::make_unique<EditingFlows>(*m_devicePort, ports, *m_messageBoxes, *m_statusBar,
+                                             *m_tree, *m_editors, *m_guard);
+    m_configuration = &m_flows->configuration;
+    m_predefined = &m_flows->predefined;
+    m_readout = &m_flows->readout;
+    m_treeEditor = &m_flows->treeEditor;
+    m_write = &m_flows->write;
+    m_file = &m_flows->file;
     m_moduleConfig->bind(*m_predefined);
-    connect(m_configuration.get(), &ModuleConfiguration::changed, this,
-            &frmDeviceCofigurator::refresh);
-    connect(m_predefined.get(), &PredefinedConfigurations::changed, this,
-            &frmDeviceCofigurator::refresh);
-    connect(m_readout.get(), &Readout::changed, this, &frmDeviceCofigurator::refresh);
-    connect(m_write.get(), &ConfigWrite::changed, this, &frmDeviceCofigurator::refresh);
+    connect(m_configuration, &ModuleConfiguration::changed, this, &frmDeviceCofigurator::refresh);
+    connect(m_predefined, &PredefinedConfigurations::changed, this, &frmDeviceCofigurator::refresh);
+    connect(m_readout, &Readout::changed, this, &frmDeviceCofigurator::refresh);
+    connect(m_write, &ConfigWrite::changed, this, &frmDeviceCofigurator::refresh);
     connect(m_guard.get(), &FlowGuard::busyChanged, this, &frmDeviceCofigurator::flowBusyChanged);
     connect(m_guard.get(), &FlowGuard::idle, this, &frmDeviceCofigurator::flowIdle);
 
-    OptionTreeEditor *editor = m_treeEditor.get();
+    OptionTreeEditor *editor = m_treeEditor;
     connect(m_tree.get(), &WidgetOptionTree::checkToggled, editor, &OptionTreeEditor::checkToggled);
     connect(m_tree.get(), &WidgetOptionTree::mouseReleased, editor,
             &OptionTreeEditor::mouseReleased);
@@ -151,12 +148,7 @@ frmDeviceCofigurator::~frmDeviceCofigurator()
 {
     unload();
     // The flows go before the seams they borrow.
-    m_file.reset();
-    m_write.reset();
-    m_treeEditor.reset();
-    m_readout.reset();
-    m_predefined.reset();
-    m_configuration.reset();
+    m_flows.reset();
     if (m_devicePort)
         m_devicePort->close();
 }

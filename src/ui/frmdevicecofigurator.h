@@ -44,6 +44,7 @@ namespace modcfg {
 
 class ConfigWrite;
 class ConfigurationFile;
+struct EditingFlows;
 class DialogValueEditors;
 class FlowGuard;
 class ModuleConfiguration;
@@ -167,12 +168,14 @@ private:
     QPointer<frmPortControl> m_portControl;
     QPointer<QWidget> m_focusBeforeFlow;
     std::unique_ptr<FlowGuard> m_guard;
-    std::unique_ptr<ModuleConfiguration> m_configuration;
-    std::unique_ptr<PredefinedConfigurations> m_predefined;
-    std::unique_ptr<Readout> m_readout;
-    std::unique_ptr<OptionTreeEditor> m_treeEditor;
-    std::unique_ptr<ConfigWrite> m_write;
-    std::unique_ptr<ConfigurationFile> m_file;
+    // The session's flows, and each of them by name (owned by m_flows).
+    std::unique_ptr<EditingFlows> m_flows;
+    ModuleConfiguration *m_configuration = nullptr;
+    PredefinedConfigurations *m_predefined = nullptr;
+    Readout *m_readout = nullptr;
+    OptionTreeEditor *m_treeEditor = nullptr;
+    ConfigWrite *m_write = nullptr;
+    ConfigurationFile *m_file = nullptr;
     // The configuration node the filter was last applied to: a new one (a
     // tree built afresh) gets its matching options expanded again.
     OptionTree::Node m_filteredRoot = OptionTree::NoNode;

@@ -609,16 +609,18 @@ struct RefusedCase
 };
 
 const RefusedCase RefusedCases[] = {
-    {"BelowMinimum", {"--set", "Sleep delay=dec:5"}, "Wrong value entered"},
-    {"AboveMaximum", {"--set", "LED brightness=65"}, "Wrong value entered"},
-    {"StringTooShort", {"--set", "Module name=BUS"}, "Wrong value entered"},
-    {"LockedListOption", {"--set", "CAN1 bitrate=125"}, "locked at its preset"},
+    {"BelowMinimum", {"--set", "Sleep delay=dec:5"}, "is a wrong value: it must lie between"},
+    {"AboveMaximum", {"--set", "LED brightness=65"}, "is a wrong value: it must lie between"},
+    {"StringTooShort", {"--set", "Module name=BUS"}, "is a wrong value: the option needs"},
+    {"LockedListOption",
+     {"--set", "CAN1 bitrate=125"},
+     "CAN1 bitrate: locked by the predefined configuration"},
     {"UnknownItem", {"--set", "CAN2 bitrate=333"}, "has no item"},
-    {"HiddenOption", {"--set", "Diagnostics=CAN error log"}, "is not shown"},
+    {"HiddenOption", {"--set", "Diagnostics=CAN error log"}, "Diagnostics: not shown"},
     {"UnknownOption", {"--set", "Horn=On"}, "no option"},
     {"SecondEditRefused",
      {"--set", "CAN2 bitrate=1000", "--set", "Sleep delay=dec:5"},
-     "Wrong value entered"},
+     "must lie between"},
     {"HexOfWrongLength", {"--hex", "0100011002"}, "72 hex digits"},
     {"UnknownPredefined", {"--predef", "Tractor"}, "no predefined configuration"},
 };

@@ -4,6 +4,7 @@
 #include "combinedportenumerator.h"
 #include "configurationfile.h"
 #include "configwrite.h"
+#include "editingflows.h"
 #include "flowguard.h"
 #include "functions.h"
 #include "inmemoryoptiontree.h"
@@ -68,12 +69,13 @@ protected:
     InMemoryOptionTree tree;
     ScriptedValueEditors editors{messages};
     FlowGuard guard;
-    ModuleConfiguration configuration{tree, messages, guard};
-    PredefinedConfigurations predefined{configuration, guard};
-    Readout readout{port, chooser, messages, status, configuration, guard};
-    OptionTreeEditor treeEditor{configuration, editors, status, guard};
-    ConfigWrite write{port, chooser, messages, status, configuration, guard};
-    ConfigurationFile files{configuration, messages, status, guard};
+    EditingFlows flows{port, chooser, messages, status, tree, editors, guard};
+    ModuleConfiguration &configuration = flows.configuration;
+    PredefinedConfigurations &predefined = flows.predefined;
+    Readout &readout = flows.readout;
+    OptionTreeEditor &treeEditor = flows.treeEditor;
+    ConfigWrite &write = flows.write;
+    ConfigurationFile &files = flows.file;
 
     // Each test its own ports and serial number, so that no written
     // configuration of another test is found in the state folder.

@@ -2,15 +2,11 @@
 
 // The main window's flows wired to in-memory seams and a played module.
 
-#include "configwrite.h"
+#include "editingflows.h"
 #include "fakemodule.h"
 #include "flowguard.h"
 #include "inmemoryoptiontree.h"
-#include "moduleconfiguration.h"
-#include "optiontreeeditor.h"
-#include "predefinedconfigurations.h"
 #include "qtprint.h"
-#include "readout.h"
 #include "recordingmessages.h"
 #include "recordingstatusline.h"
 #include "scriptedserialport.h"
@@ -59,7 +55,8 @@ inline const QString LockedCfg = QStringLiteral("02000000"
                                                 "1234"
                                                 "616263");
 
-struct Harness
+// The seams come first: the flows are built on them.
+struct HarnessSeams
 {
     ScriptedSerialPort port;
     FakeModule module{port};
@@ -69,11 +66,14 @@ struct Harness
     InMemoryOptionTree tree;
     ScriptedValueEditors editors{messages};
     FlowGuard guard;
-    ModuleConfiguration configuration{tree, messages, guard};
-    PredefinedConfigurations predefined{configuration, guard};
-    Readout readout{port, chooser, messages, status, configuration, guard};
-    OptionTreeEditor treeEditor{configuration, editors, status, guard};
-    ConfigWrite write{port, chooser, messages, status, configuration, guard};
+};
+
+struct Harness : HarnessSeams, EditingFlows
+{
+    Harness()
+        : EditingFlows(port, chooser, messages, status, tree, editors, guard)
+    {
+    }
 
     // Reads a module with the given document and configuration.
     FlowResult read(const QString &infoFile, const QString &appCfg)

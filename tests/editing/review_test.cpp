@@ -401,7 +401,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    ConfigurationFile files{h.configuration, h.messages, h.status, h.guard};
+    ConfigurationFile &files = h.file;
 };
 
 TEST_F(Files, SavedConfigurationOpensOnAnotherModuleOfTheSameKind)
@@ -433,7 +433,7 @@ TEST_F(Files, SavedConfigurationOpensOnAnotherModuleOfTheSameKind)
     Harness other;
     other.read(ReviewInfoFile, QStringLiteral("0200000002813C00585858"));
     other.module.answers.insert(QStringLiteral("GETSN"), QStringLiteral("SN-0077"));
-    ConfigurationFile otherFiles{other.configuration, other.messages, other.status, other.guard};
+    ConfigurationFile &otherFiles = other.file;
     EXPECT_EQ(otherFiles.open(path).outcome, Outcome::Done);
     EXPECT_EQ(other.edited(), QStringLiteral("0100000001805A00616263"));
     EXPECT_TRUE(other.messages.shown().isEmpty());
@@ -598,7 +598,7 @@ TEST_F(Files, WhatIsNoRegularFileIsRefusedWithoutWaitingForIt)
 TEST(FilesWithoutAModule, AreNeitherSavedNorOpened)
 {
     Harness h;
-    ConfigurationFile files{h.configuration, h.messages, h.status, h.guard};
+    ConfigurationFile &files = h.file;
     QTemporaryDir dir;
     EXPECT_EQ(files.save(dir.filePath(QStringLiteral("a.json"))).outcome, Outcome::FileNotSaved);
     EXPECT_EQ(files.open(dir.filePath(QStringLiteral("a.json"))).outcome, Outcome::FileRefused);
