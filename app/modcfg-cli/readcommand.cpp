@@ -23,8 +23,7 @@ FlowResult SaveConfiguration(CommandContext &context, ReadSession &session, cons
                 QStringLiteral("The module was not read completely; nothing was saved"));
         return failed;
     }
-    ConfigurationFile file(session.configuration, context.messages, context.status, context.guard);
-    const FlowResult saved = file.save(context.options.saveFile);
+    const FlowResult saved = session.file.save(context.options.saveFile);
     context.status.finish();
     return context.finish(saved);
 }

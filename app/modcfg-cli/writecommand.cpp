@@ -70,9 +70,7 @@ FlowResult WriteCommand(CommandContext &context)
     QString error;
     bool edited = true;
     if (!options.fromFile.isEmpty()) {
-        ConfigurationFile file(session.configuration, context.messages, context.status,
-                               context.guard);
-        const FlowResult opened = file.open(options.fromFile);
+        const FlowResult opened = session.file.open(options.fromFile);
         context.status.finish();
         if (!opened.isDone()) {
             console.writeLines(QStringLiteral("Nothing was written"));
