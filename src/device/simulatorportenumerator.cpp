@@ -73,6 +73,7 @@ PortEnumeration SimulatorPortEnumerator::enumerate()
     const QStringList files =
         dir.entryList({QStringLiteral("*.port")}, QDir::Files | QDir::Readable, QDir::Name);
     QSet<int> used;
+    QSet<QString> usedDevices;
     for (const QString &fileName : files) {
         if (isForeignLink(dir.filePath(fileName))) {
             qCDebug(lcDevice).noquote()
@@ -97,9 +98,15 @@ PortEnumeration SimulatorPortEnumerator::enumerate()
             continue;
         if (!QFileInfo::exists(device))
             continue;
+        // One device, one port: a second entry naming a device taken in this
+        // walk would move it away from the port listed first.
+        const QString canonical = QFileInfo(device).canonicalFilePath();
+        if (usedDevices.contains(canonical))
+            continue;
         if (!m_table.registerSimulatedPort(number, device))
             continue;
         used.insert(number);
+        usedDevices.insert(canonical);
         QString description = entry.value(QStringLiteral("description"));
         if (description.isEmpty())
             description = QStringLiteral("Simulated module");

@@ -188,8 +188,8 @@ protected:
 TEST_F(SimulatorRegistry, ListsLiveEntriesSortedByFileName)
 {
     const QString a = device("a"), b = device("b");
-    const QStringList files = {"COM701.port", "COM702.port",     "COM703.port",
-                               "COM705.port", "COM706.port.tmp", "COM707.port"};
+    const QStringList files = {"COM701.port",     "COM702.port", "COM703.port", "COM705.port",
+                               "COM706.port.tmp", "COM707.port", "COM708.port"};
     QStringList paths;
     for (const QString &file : files)
         paths << path(file);
@@ -202,6 +202,7 @@ TEST_F(SimulatorRegistry, ListsLiveEntriesSortedByFileName)
     writeEntry("COM705.port", "garbage without keys\n\x01\x02");
     writeEntry("COM706.port.tmp", entry("COM706", a, owner)); // not an entry
     writeEntry("COM707.port", entry("COM702", b, owner));     // number taken in this walk
+    writeEntry("COM708.port", entry("COM708", a, owner));     // device taken in this walk
 
     PortTable table;
     SimulatorPortEnumerator enumerator(table, dir.path());
