@@ -12,9 +12,11 @@ class PortTable;
 class RecordingPortEnumerator;
 
 // Turns the PORT of a command line into the name of a port: a port name
-// (COM202), a device path (/dev/ttyACM0; one that no scan lists is entered
-// in the port table) or serial:<USB serial> (the one module with that USB
-// serial, in whichever list it is).
+// exactly (COM202: no leading zeros, nothing after the number), a device
+// path (/dev/ttyACM0; one that no scan lists is entered in the port table)
+// or serial:<USB serial> (the one module with that USB serial, in whichever
+// list it is). Anything else is a usage error that names the nearest port
+// listed.
 class PortResolver
 {
 public:
@@ -24,11 +26,13 @@ public:
                  Messages &messages);
 
     // Resolves given over the port lists of the last scan. Done with name
-    // set, otherwise NoPort (after the message).
+    // set, UsageError when given is none of the three forms, otherwise
+    // NoPort (after the message).
     FlowResult resolve(const QString &given, QString &name);
 
 private:
     FlowResult notFound(const QString &text);
+    FlowResult notAPort(const QString &given);
     FlowResult bySerial(const QString &serial, QString &name);
     FlowResult byDevice(const QString &given, QString &name);
 

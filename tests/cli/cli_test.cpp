@@ -390,6 +390,30 @@ TEST_F(CliTest, SerialNamesTheModuleWithThatUsbSerial)
     EXPECT_EQ(twin.commands(), QStringList());
 }
 
+// A PORT is taken only as it is written: what discovery would read as port
+// 202 by its leading number, or a typo of it, reaches no module.
+TEST_F(CliTest, SloppyPortNamesAreUsageErrorsThatNameTheNearestPort)
+{
+    startModule({QStringLiteral("--mode"), QStringLiteral("boot")});
+    for (const char *given : {"COM0202", "COM00202", "COM202.4", "COM 202", "COM202abc", "COM2O2",
+                              "COM202 ", "ttyS0"}) {
+        SCOPED_TRACE(given);
+        const Result result = cli({QStringLiteral("read"), QLatin1String(given)});
+        EXPECT_EQ(result.status, Usage) << result.err.toStdString();
+        EXPECT_TRUE(
+            result.err.contains(QStringLiteral("\"%1\" is no port").arg(QLatin1String(given))))
+            << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(QStringLiteral("the nearest port listed is COM202")))
+            << result.err.toStdString();
+    }
+    EXPECT_TRUE(m_sim.commands().isEmpty()) << m_sim.commands().join(u' ').toStdString();
+    // The name itself, in any case, and the device path still reach it.
+    for (const QString &given : {QStringLiteral("com202"), m_sim.firstReady().device}) {
+        const Result result = cli({QStringLiteral("read"), given});
+        EXPECT_EQ(result.status, Success) << result.err.toStdString();
+    }
+}
+
 // --wait prints the port this module came back on, never a port that was
 // listed before the switch, even one with the same USB serial.
 TEST_F(CliTest, WaitPrintsTheNewPortOfThisModule)
@@ -1206,6 +1230,7 @@ const FailureCase FailureCases[] = {
     {"OptionOfAnotherCommand", {}, {"read", "COM202", "--record"}, Usage, "does not belong"},
     {"NoModuleToList", {}, {"list"}, NoPort, "No module found"},
     {"NoSuchPort", {}, {"read", "COM202"}, NoPort, "There is no port COM202"},
+    {"SloppyPortName", {}, {"read", "COM0202"}, Usage, "\"COM0202\" is no port"},
     {"RunningModuleRead",
      {"--mode", "app"},
      {"read", "COM201"},
