@@ -94,7 +94,8 @@ PortEnumeration SimulatorPortEnumerator::enumerate()
             continue;
         // The process numbers of dead simulators are reused: only the lock's
         // holder itself counts as the entry's owner.
-        if (entry.value(QStringLiteral("pid")).toLongLong() != holder)
+        // The simulator writes the number alone; anything else is no entry.
+        if (entry.value(QStringLiteral("pid")) != QString::number(holder))
             continue;
         if (!QFileInfo::exists(device))
             continue;

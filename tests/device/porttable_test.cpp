@@ -224,7 +224,7 @@ TEST_F(SimulatorRegistry, EntriesWithoutTheirSimulatorsLockAreNotListed)
 {
     const QString a = device("a");
     const LockHolder simulator({path("COM711.port"), path("COM712.port"), path("COM713.port"),
-                                path("COM714.port"), path("COM715.port")});
+                                path("COM714.port"), path("COM715.port"), path("COM717.port")});
     ASSERT_TRUE(simulator.isLocked());
     const qint64 owner = simulator.pid();
 
@@ -237,6 +237,9 @@ TEST_F(SimulatorRegistry, EntriesWithoutTheirSimulatorsLockAreNotListed)
     writeEntry("COM713.port", half);
     writeEntry("COM714.port", entry("COM714", a, owner).left(40)); // cut in a line
     writeEntry("COM715.port", entry("COM715", a, owner));          // the one live entry
+    QByteArray trailing = entry("COM717", device("b"), owner);
+    trailing.insert(trailing.size() - 1, QByteArray("\0\0x", 3)); // more than the number
+    writeEntry("COM717.port", trailing);
 
     EXPECT_EQ(listed().join(u' ').toStdString(), "COM715");
 }
