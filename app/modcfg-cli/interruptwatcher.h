@@ -2,7 +2,8 @@
 
 // Ctrl-C and SIGTERM on the command line: the first one asks the running
 // flow to stop at its next step (a transfer sends its cancel, the port is
-// closed); a second one ends the program at once, as usual.
+// closed). A command that has not ended a second later, and any command at
+// a second signal, ends at once with exit status 130.
 
 #include <QObject>
 

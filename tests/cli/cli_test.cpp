@@ -1479,6 +1479,51 @@ TEST_F(CliTest, SigtermStopsATransferCleanly)
     EXPECT_EQ(result.status, Success) << result.err.toStdString();
 }
 
+// One SIGTERM ends any command within a second or so, also one that waits
+// in a system call: here the opening of a FIFO given as the settings file,
+// which waits for a writer for ever.
+TEST_F(CliTest, OneSigtermEndsACommandThatDoesNotComeToItsNextStep)
+{
+    startModule({QStringLiteral("--mode"), QStringLiteral("boot")});
+    const QString settings = path("sniffer.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(settings).constData(), 0600), 0);
+    QFile firmware(path("fw.bin"));
+    ASSERT_TRUE(firmware.open(QIODevice::WriteOnly));
+    firmware.write(QByteArray(3000, '\x5A'));
+    firmware.close();
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(QStringLiteral(MODCFG_CLI_PATH),
+                  {QStringLiteral("flash"), QStringLiteral("COM202"), path("fw.bin"),
+                   QStringLiteral("--record"), QStringLiteral("--settings"), settings});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    if (process.waitForFinished(2000))
+        GTEST_SKIP() << "the settings file was refused before the signal: exit status "
+                     << process.exitCode();
+    process.terminate();
+    // Generous for a loaded machine; without the grace it never ends.
+    const bool ended = process.waitForFinished(10000);
+    if (!ended) {
+        process.kill();
+        process.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "still running after one SIGTERM";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), Interrupted);
+    EXPECT_TRUE(m_sim.commands().isEmpty()) << m_sim.commands().join(u' ').toStdString();
+
+    // A FIFO as the configuration file to write: refused, nobody waits for
+    // a writer.
+    const QString fifo = path("config.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const Result result = cli({QStringLiteral("write"), QStringLiteral("COM202"),
+                               QStringLiteral("--from"), fifo, QStringLiteral("--dry-run")},
+                              30000);
+    EXPECT_EQ(result.status, ValueRefused) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("it is not a regular file")))
+        << result.err.toStdString();
+}
+
 // ------------------------------------------------------------------ configurations as files
 
 // The service script of the README: read --save, an edit of the file,
