@@ -1,5 +1,6 @@
 #include "screenshotrun.h"
 
+#include "filewrite.h"
 #include "flowguard.h"
 #include "frmdevicecofigurator.h"
 #include "frmportcontrol.h"
@@ -7,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QMessageBox>
 #include <QPushButton>
@@ -75,9 +77,17 @@ void ScreenshotRun::readoutIdle()
     m_reading = false;
     // Let the last layout and paint events pass before the picture.
     QTimer::singleShot(300, this, [this] {
-        const bool saved = m_window.grab().save(m_file, "PNG");
+        // Through the helper every written file takes: a full disk gives the
+        // reason, not a cut picture.
+        QByteArray png;
+        QBuffer buffer(&png);
+        QString reason;
+        const bool saved = buffer.open(QIODevice::WriteOnly) &&
+                           m_window.grab().save(&buffer, "PNG") &&
+                           WriteWholeFile(m_file, png, &reason);
         if (!saved)
-            std::fprintf(stderr, "modcfg: cannot save %s\n", qPrintable(m_file));
+            std::fprintf(stderr, "modcfg: cannot save %s%s\n", qPrintable(m_file),
+                         reason.isEmpty() ? "" : qPrintable(QStringLiteral(": ") + reason));
         finish(saved ? 0 : 1);
     });
 }
