@@ -24,10 +24,31 @@ namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 
-// Bytes from the module are single-byte characters.
-QString FromWire(const QByteArray &bytes)
+// Bytes from the module are single-byte characters. The control bytes of
+// the transfer that a receiver out of step may still send are written out.
+QString ReportText(const QByteArray &bytes)
 {
-    return QString::fromLatin1(bytes);
+    QString text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        switch (c) {
+        case '\x04':
+            text += QStringLiteral("<EOT>");
+            break;
+        case '\x06':
+            text += QStringLiteral("<ACK>");
+            break;
+        case '\x15':
+            text += QStringLiteral("<NAK>");
+            break;
+        case '\x18':
+            text += QStringLiteral("<CAN>");
+            break;
+        default:
+            text += QChar::fromLatin1(c);
+        }
+    }
+    return text;
 }
 
 FlowResult Stopped()
@@ -73,7 +94,7 @@ FirmwareUpdate::FirmwareUpdate(SerialPort &devicePort, PortChooser &chooser, Mes
 
 bool FirmwareUpdate::stopping() const
 {
-    return m_guard.isStopRequested();
+    return m_guard.isStopRequested() && !m_programmed;
 }
 
 FlowResult FirmwareUpdate::run()
@@ -85,6 +106,7 @@ FlowResult FirmwareUpdate::run()
     m_transferResult = 0;
     m_attempts = 0;
     m_portOpened = false;
+    m_programmed = false;
     m_report.clear();
     m_recordResult.reset();
     m_recordNumber = 0;
@@ -118,6 +140,13 @@ bool FirmwareUpdate::retryWanted(const QString &failure, const QString &question
 FlowResult FirmwareUpdate::runSequence()
 {
     const QFileInfo file(m_firmwarePath);
+    if (!m_firmwarePath.isEmpty() && file.exists() && !file.isDir() && !file.isFile()) {
+        // A pipe or a device has no length to check and may give anything.
+        const QString reason = QStringLiteral("%1 is not a regular file").arg(m_firmwarePath);
+        const QString text = QStringLiteral("Error when reading binary file!") + CrLf + reason;
+        m_messages.show(text);
+        return FlowResult{Outcome::FileUnreadable, text, reason};
+    }
     if (m_firmwarePath.isEmpty() || !file.isFile()) {
         const QString text = QStringLiteral("Binary file does not exist!");
         m_messages.show(text);
@@ -127,7 +156,7 @@ FlowResult FirmwareUpdate::runSequence()
     // boot loader told to receive and then sent nothing waits for its own
     // time-out and answers no command meanwhile.
     if (const QString unusable = UnusableFirmwareReason(file); !unusable.isEmpty()) {
-        const QString text = QStringLiteral("Error when reading binary file!");
+        const QString text = QStringLiteral("Error when reading binary file!") + CrLf + unusable;
         m_messages.show(text);
         return FlowResult{Outcome::FileUnreadable, text, unusable};
     }
@@ -162,6 +191,8 @@ FlowResult FirmwareUpdate::runSequence()
             return Stopped();
         if (!m_port.isOpen())
             openPort();
+        // The length the image must have when it is read after "BOOT".
+        const qint64 checkedSize = QFileInfo(m_firmwarePath).size();
         // One write of six characters, no echo awaited: the boot loader
         // starts its receiver and then asks for the first block.
         (void)m_port.write(QByteArrayLiteral("\rBOOT\r"));
@@ -175,15 +206,22 @@ FlowResult FirmwareUpdate::runSequence()
 
         // Read anew for every attempt: a file replaced meanwhile goes out new.
         QByteArray firmware;
-        const qint32 count = ReadBinaryFile(m_firmwarePath, firmware);
-        if (count == 0) {
+        QString unread;
+        const qint32 count = ReadBinaryFile(m_firmwarePath, firmware, &unread);
+        if (count > 0 && count != checkedSize)
+            unread = QStringLiteral("%1 could not be read whole: it had %2 bytes before "
+                                    "\"BOOT\" and %3 after")
+                         .arg(m_firmwarePath)
+                         .arg(checkedSize)
+                         .arg(count);
+        if (count == 0 || count != checkedSize) {
             // The receiver is waiting for a sender by now: the sender's cancel
-            // sends it back to its command line at once.
+            // sends it back to its command line at once. A part of the image
+            // is never sent as if it were the whole.
             (void)m_port.write(QByteArray(3, '\x18'));
-            const QString text = QStringLiteral("Error when reading binary file!");
+            const QString text = QStringLiteral("Error when reading binary file!") + CrLf + unread;
             m_messages.show(text);
-            return FlowResult{Outcome::FileUnreadable, text,
-                              QStringLiteral("%1 could not be read").arg(m_firmwarePath)};
+            return FlowResult{Outcome::FileUnreadable, text, unread};
         }
 
         m_xmodem.XmodemInit(m_port, m_status);
@@ -191,6 +229,9 @@ FlowResult FirmwareUpdate::runSequence()
         ++m_attempts;
         m_transferResult = m_xmodem.XmodemSend(firmware, count);
         m_transferRunning = false;
+        // Once the module has acknowledged the whole image, a stop request
+        // no longer throws the outcome or the record away.
+        m_programmed = m_transferResult > 0;
         if (stopping())
             return Stopped();
 
@@ -198,7 +239,7 @@ FlowResult FirmwareUpdate::runSequence()
         Wait(1000);
         QByteArray reported;
         (void)m_port.read(reported);
-        m_report = FromWire(reported);
+        m_report = ReportText(reported);
         if (stopping())
             return Stopped();
 
@@ -217,8 +258,13 @@ FlowResult FirmwareUpdate::runSequence()
         }
         ++failures;
         m_status.setText(QStringLiteral("Binary File was not downloaded"));
-        const QString failure = QStringLiteral("Download was completed with Errors") + CrLf +
-                                QStringLiteral("Report:") + m_report;
+        // Why, unless the port failed: the port's own reason says it then.
+        const QString why =
+            m_transferResult == Xmodem::ResultPortFailed ? QString() : m_xmodem.failureText();
+        QString failure = QStringLiteral("Download was completed with Errors") + CrLf +
+                          QStringLiteral("Report:") + m_report;
+        if (!why.isEmpty())
+            failure += CrLf + why;
         const QString question = failure + CrLf + QStringLiteral("Retry ?");
         if (!retryWanted(failure, question, failures) || stopping()) {
             const QString shown = m_retryLimit < 0 ? question : failure;
@@ -226,8 +272,7 @@ FlowResult FirmwareUpdate::runSequence()
                 return FlowResult{Outcome::PortError, shown, PortOpenFailureText(m_port)};
             if (m_transferResult == Xmodem::ResultPortFailed)
                 return FlowResult{Outcome::DeviceGone, shown, PortFailureText(m_port)};
-            return FlowResult{Outcome::TransferFailed, shown,
-                              QStringLiteral("transfer result %1").arg(m_transferResult)};
+            return FlowResult{Outcome::TransferFailed, shown, why};
         }
     }
 

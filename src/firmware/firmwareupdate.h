@@ -58,7 +58,10 @@ public:
     // completed with Errors" text; no retry was wanted or left), PortError (the same, when the port
     // never opened; detail: why), DeviceGone (the same, when the port failed
     // during the transfer; detail: the port's reason), Stopped, Busy (another
-    // flow runs; nothing done).
+    // flow runs; nothing done). A stop request that comes once the module
+    // has acknowledged the whole image ends nothing: the success message is
+    // shown and the recording runs as without it. The failure texts end with
+    // why (the sender's failureText(), or why the file was not read whole).
     FlowResult run();
 
     // Of the last run: the bytes programmed (0 unless Done), the transfer
@@ -111,6 +114,8 @@ private:
 
     bool m_transferRunning = false;
     bool m_portOpened = false;
+    // The module acknowledged the whole image in this run.
+    bool m_programmed = false;
     qint32 m_bytesProgrammed = 0;
     qint32 m_transferResult = 0;
     int m_attempts = 0;

@@ -92,6 +92,8 @@ bool Xmodem::fillBuffer()
     QByteArray received;
     if (!m_port->read(received))
         return false;
+    if (!received.isEmpty())
+        m_heardAt = std::max(m_heardAt, m_clock());
     m_buffer.append(received);
     return true;
 }
@@ -104,7 +106,7 @@ int Xmodem::readByte(int timeoutMs)
     for (;;) {
         if (m_bufferPos < m_buffer.size())
             return quint8(m_buffer.at(m_bufferPos++));
-        if (m_stopRequested)
+        if (stopWanted())
             return Stopped;
         if (!fillBuffer())
             return PortFailed;
@@ -117,7 +119,7 @@ int Xmodem::readByte(int timeoutMs)
     }
 }
 
-int Xmodem::dropPending(qsizetype *dropped)
+int Xmodem::dropPending(qsizetype *dropped, bool *nak)
 {
     if (!fillBuffer())
         return PortFailed;
@@ -126,6 +128,8 @@ int Xmodem::dropPending(qsizetype *dropped)
         *dropped = 0;
     if (pending.contains(QByteArrayView("\x18\x18", 2)))
         return CancelSeen;
+    if (nak && (pending.contains(char(NAK)) || (m_noBlockTaken && pending.contains(m_startByte))))
+        *nak = true;
     // A CAN at the end stays: with the byte after it, it may be a cancel.
     const qsizetype keep = pending.endsWith(char(CAN)) ? 1 : 0;
     if (dropped)
@@ -135,26 +139,40 @@ int Xmodem::dropPending(qsizetype *dropped)
     return Quiet;
 }
 
-int Xmodem::settle()
+int Xmodem::quietFor(int quietMs, bool watchNak)
 {
     const qint64 start = m_clock();
     qint64 lastByte = start;
     for (;;) {
         qsizetype dropped = 0;
-        const int pending = dropPending(&dropped);
+        bool nak = false;
+        const int pending = dropPending(&dropped, watchNak ? &nak : nullptr);
         if (pending != Quiet)
             return pending;
-        if (m_stopRequested)
+        if (nak)
+            return NakSeen;
+        if (stopWanted())
             return Stopped;
         const qint64 now = m_clock();
         if (dropped > 0)
             lastByte = now;
-        const qint64 quietLeft = SettleQuietMs - (now - lastByte);
+        const qint64 quietLeft = quietMs - (now - lastByte);
         const qint64 totalLeft = BlockReplyTimeoutMs - (now - start);
         if (quietLeft <= 0 || totalLeft <= 0)
             return Quiet;
         m_port->waitForData(double(std::min<qint64>({quietLeft, totalLeft, qint64(PollMs)})));
     }
+}
+
+int Xmodem::replyWindow(int timeoutMs) const
+{
+    const qint64 left = SilenceLimitMs - (m_clock() - m_heardAt);
+    return int(std::clamp<qint64>(left, 1, timeoutMs));
+}
+
+bool Xmodem::silentTooLong() const
+{
+    return m_clock() - m_heardAt >= SilenceLimitMs;
 }
 
 bool Xmodem::sendByte(char byte)
@@ -184,7 +202,39 @@ qint32 Xmodem::finish(qint32 result)
         sendCancel();
     flush();
     m_stopRequested = false;
+    m_finishing = false;
     return result;
+}
+
+QString Xmodem::failureText() const
+{
+    switch (m_failure) {
+    case Failure::None:
+        return {};
+    case Failure::NoStart:
+        return QStringLiteral("No receiver answered: nothing asked for the first block");
+    case Failure::ReceiverCancelled:
+        return QStringLiteral("The receiver cancelled the transfer");
+    case Failure::PortFailed:
+        return QStringLiteral("The port failed during the transfer");
+    case Failure::Stopped:
+        return QStringLiteral("The transfer was stopped");
+    case Failure::BlockUnacknowledged:
+        return QStringLiteral("Block %1 was not acknowledged after %2 sendings")
+            .arg(m_lastNumber)
+            .arg(BlockSendings);
+    case Failure::EotUnacknowledged:
+        return QStringLiteral("The end of the transfer was not acknowledged after %1 sendings")
+            .arg(EotSendings);
+    case Failure::TooLarge:
+        return QStringLiteral("The image is longer than %1 bytes").arg(MaxLength);
+    case Failure::Silent:
+        return QStringLiteral("The module stopped answering: nothing came back for %1 s "
+                              "(at block %2)")
+            .arg(SilenceLimitMs / 1000)
+            .arg(m_lastNumber);
+    }
+    return {};
 }
 
 QByteArray Xmodem::buildBlock(const QByteArray &data, qint64 offset, qint64 count, int number,
@@ -210,55 +260,187 @@ QByteArray Xmodem::buildBlock(const QByteArray &data, qint64 offset, qint64 coun
     return block;
 }
 
+qint32 Xmodem::cancelled()
+{
+    // The receiver's CAN CAN: confirmed with an ACK, the transfer ends.
+    m_failure = Failure::ReceiverCancelled;
+    if (!sendByte(char(ACK)))
+        return failed(ResultPortFailed);
+    return finish(ResultCancelled);
+}
+
+qint32 Xmodem::failed(qint32 result)
+{
+    switch (result) {
+    case ResultPortFailed:
+        m_failure = Failure::PortFailed;
+        break;
+    case ResultStopped:
+        m_failure = Failure::Stopped;
+        break;
+    case ResultBlockFailed:
+        m_failure = Failure::BlockUnacknowledged;
+        break;
+    case ResultEotFailed:
+        m_failure = Failure::EotUnacknowledged;
+        break;
+    case ResultSilent:
+        m_failure = Failure::Silent;
+        break;
+    default:
+        break;
+    }
+    return finish(result);
+}
+
+qint32 Xmodem::sendBlock(const QByteArray &block, bool veryFirst, bool last)
+{
+    // Whether an answer to an earlier sending may still be on its way.
+    bool inDoubt = false;
+    for (int sending = 0; sending < BlockSendings; ++sending) {
+        if (sending > 0 && silentTooLong()) {
+            qCDebug(lcXmodem) << "nothing received for" << SilenceLimitMs << "ms";
+            return ResultSilent;
+        }
+        // What came before this sending answers an earlier one.
+        const int pending = dropPending();
+        if (pending == PortFailed)
+            return ResultPortFailed;
+        if (pending == CancelSeen)
+            return ResultCancelled;
+        if (!m_port->write(block))
+            return ResultPortFailed;
+        qCDebug(lcXmodem) << "block number" << quint8(block.at(1)) << "sending" << sending + 1;
+        const bool eraseWait = veryFirst && sending == 0;
+        const int reply =
+            readByte(eraseWait ? FirstBlockTimeoutMs : replyWindow(BlockReplyTimeoutMs));
+        // The boot loader's silence while it erased is no sign of a dead one.
+        if (eraseWait)
+            m_heardAt = std::max(m_heardAt, m_clock());
+        if (reply == PortFailed)
+            return ResultPortFailed;
+        if (reply == Stopped)
+            return ResultStopped;
+        qCDebug(lcXmodem) << "reply"
+                          << (reply == ACK        ? "ACK"
+                              : reply == NAK      ? "NAK"
+                              : reply == CAN      ? "CAN"
+                              : reply == TimedOut ? "none (time-out)"
+                                                  : "other byte");
+        if (reply == ACK) {
+            if (!last) {
+                m_noBlockTaken = false;
+                if (inDoubt) {
+                    const int settled = quietFor(SettleQuietMs, false);
+                    if (settled == PortFailed)
+                        return ResultPortFailed;
+                    if (settled == Stopped)
+                        return ResultStopped;
+                    if (settled == CancelSeen)
+                        return ResultCancelled;
+                }
+                return Acked;
+            }
+            // The ACK may have been an earlier sending's, sent twice or late,
+            // while this block arrived broken: the receiver's NAK then comes
+            // behind it.
+            const int guarded = quietFor(inDoubt ? SettleQuietMs : EndQuietMs, true);
+            if (guarded == PortFailed)
+                return ResultPortFailed;
+            if (guarded == Stopped)
+                return ResultStopped;
+            if (guarded == CancelSeen)
+                return ResultCancelled;
+            if (guarded == Quiet) {
+                m_noBlockTaken = false;
+                return Acked;
+            }
+            qCDebug(lcXmodem) << "NAK behind the ACK of the last block";
+            inDoubt = true;
+        } else if (reply == NAK) {
+            // The receiver has seen this sending and asks for the next.
+        } else if (reply == CAN) {
+            const int second = readByte(ReplyTimeoutMs);
+            if (second == PortFailed)
+                return ResultPortFailed;
+            if (second == Stopped)
+                return ResultStopped;
+            if (second == CAN)
+                return ResultCancelled;
+            inDoubt = true;
+        } else {
+            // A time-out or a byte that is no answer: the block goes out
+            // again, and the real answer may follow.
+            inDoubt = true;
+        }
+    }
+    return silentTooLong() ? ResultSilent : ResultBlockFailed;
+}
+
 qint32 Xmodem::XmodemSend(const QByteArray &data, qint32 length)
 {
-    if (!m_port || !m_status)
+    m_failure = Failure::None;
+    m_lastNumber = 0;
+    m_finishing = false;
+    if (!m_port || !m_status) {
+        m_failure = Failure::PortFailed;
         return ResultPortFailed;
-    if (length > MaxLength)
+    }
+    if (length > MaxLength) {
+        m_failure = Failure::TooLarge;
         return ResultTooLarge;
+    }
     length = qint32(std::clamp<qsizetype>(length, 0, data.size()));
 
     m_stopRequested = false;
     flush();
+    m_heardAt = m_clock();
 
     // Wait for the receiver's start byte.
-    // The receiver's CAN CAN: confirmed with an ACK, the transfer ends.
-    const auto cancelled = [this] {
-        if (!sendByte(char(ACK)))
-            return finish(ResultPortFailed);
-        return finish(ResultCancelled);
-    };
-
     bool crcMode = false;
     bool started = false;
     for (int attempt = 0; attempt < StartTries && !started; ++attempt) {
         const int c = readByte(ReplyTimeoutMs);
         if (c == PortFailed)
-            return finish(ResultPortFailed);
+            return failed(ResultPortFailed);
         if (c == Stopped)
-            return finish(ResultStopped);
+            return failed(ResultStopped);
         if (c == CrcStart) {
             crcMode = true;
             started = true;
         } else if (c == NAK) {
             started = true;
+        }
+        if (started) {
+            m_startByte = char(c);
+            m_noBlockTaken = true;
         } else if (c == CAN) {
             const int second = readByte(ReplyTimeoutMs);
             if (second == PortFailed)
-                return finish(ResultPortFailed);
+                return failed(ResultPortFailed);
             if (second == Stopped)
-                return finish(ResultStopped);
+                return failed(ResultStopped);
             if (second == CAN)
                 return cancelled();
         }
     }
     if (!started) {
         qCDebug(lcXmodem) << "no start byte from the receiver";
+        m_failure = Failure::NoStart;
         sendCancel();
         return finish(ResultCancelled);
     }
     qCDebug(lcXmodem) << "receiver started in" << (crcMode ? "CRC" : "checksum") << "mode;"
                       << length << "bytes to send";
+
+    // What ends the transfer in the middle of a block.
+    const auto blockFailed = [this](qint32 result) {
+        if (result == ResultCancelled)
+            return cancelled();
+        if (result == ResultSilent || result == ResultBlockFailed)
+            sendCancel();
+        return failed(result);
+    };
 
     // Offsets in 64 bits: the amount acknowledged passes the length, which
     // may be close to the largest 32-bit number.
@@ -274,101 +456,68 @@ qint32 Xmodem::XmodemSend(const QByteArray &data, qint32 length)
     QByteArray next;
     for (;;) {
         m_status->setText(QStringLiteral("Sending block: ") + QString::number(number));
+        m_lastNumber = number;
         const qint64 nextStart = acknowledged + BlockSize;
-
-        bool acked = false;
-        // Whether an answer to an earlier sending may still be on its way.
-        bool inDoubt = false;
-        for (int sending = 0; sending < BlockSendings && !acked; ++sending) {
-            // What came before this sending answers an earlier one.
-            const int pending = dropPending();
-            if (pending == PortFailed)
-                return finish(ResultPortFailed);
-            if (pending == CancelSeen)
-                return cancelled();
-            if (!m_port->write(block))
-                return finish(ResultPortFailed);
-            qCDebug(lcXmodem) << "block" << blocksDone + 1 << "(number" << number << ") sending"
-                              << sending + 1;
-            if (sending == 0 && length - nextStart >= 0)
-                next = buildBlock(data, nextStart, std::min<qint64>(length - nextStart, BlockSize),
-                                  (number + 1) & 0xFF, crcMode);
-            const bool veryFirst = acknowledged == 0 && sending == 0;
-            const int reply = readByte(veryFirst ? FirstBlockTimeoutMs : BlockReplyTimeoutMs);
-            if (reply == PortFailed)
-                return finish(ResultPortFailed);
-            if (reply == Stopped)
-                return finish(ResultStopped);
-            qCDebug(lcXmodem) << "reply"
-                              << (reply == ACK        ? "ACK"
-                                  : reply == NAK      ? "NAK"
-                                  : reply == CAN      ? "CAN"
-                                  : reply == TimedOut ? "none (time-out)"
-                                                      : "other byte");
-            if (reply == ACK) {
-                acked = true;
-            } else if (reply == NAK) {
-                // The receiver has seen this sending and asks for the next.
-            } else if (reply == CAN) {
-                const int second = readByte(ReplyTimeoutMs);
-                if (second == PortFailed)
-                    return finish(ResultPortFailed);
-                if (second == Stopped)
-                    return finish(ResultStopped);
-                if (second == CAN)
-                    return cancelled();
-                inDoubt = true;
-            } else {
-                // A time-out or a byte that is no answer: the block goes out
-                // again, and the real answer may follow.
-                inDoubt = true;
-            }
-        }
-        if (!acked) {
-            sendCancel();
-            return finish(ResultBlockFailed);
-        }
-        if (inDoubt) {
-            const int settled = settle();
-            if (settled == PortFailed)
-                return finish(ResultPortFailed);
-            if (settled == Stopped)
-                return finish(ResultStopped);
-            if (settled == CancelSeen)
-                return cancelled();
-        }
+        const bool last = length - nextStart < 0;
+        if (!last)
+            next = buildBlock(data, nextStart, std::min<qint64>(length - nextStart, BlockSize),
+                              (number + 1) & 0xFF, crcMode);
+        const qint32 sent = sendBlock(block, acknowledged == 0, last);
+        if (sent != Acked)
+            return blockFailed(sent);
         number = (number + 1) & 0xFF;
         acknowledged = nextStart;
         ++blocksDone;
+        if (last)
+            break;
         if (m_progress)
             m_progress(blocksDone, totalBlocks);
-        // The amount acknowledged has passed the length: the end mark went out.
-        if (length - acknowledged < 0)
-            break;
         block.swap(next);
     }
+    // Every block is acknowledged: the module holds the whole image, and a
+    // stop request no longer throws the end of the transfer away.
+    m_finishing = true;
+    if (m_progress)
+        m_progress(blocksDone, totalBlocks);
 
     int reply = TimedOut;
+    bool lastBlockResent = false;
     for (int sending = 0; sending < EotSendings && reply != ACK; ++sending) {
+        if (sending > 0 && silentTooLong())
+            return blockFailed(ResultSilent);
         // Nothing that came before this EOT answers it; a cancel no longer
         // matters once every block is acknowledged.
         if (dropPending() == PortFailed)
-            return finish(ResultPortFailed);
+            return failed(ResultPortFailed);
         m_buffer.clear();
         m_bufferPos = 0;
         if (!sendByte(EOT))
-            return finish(ResultPortFailed);
-        reply = readByte(EotReplyTimeoutMs);
+            return failed(ResultPortFailed);
+        const qint64 sentAt = m_clock();
+        reply = readByte(replyWindow(EotReplyTimeoutMs));
         qCDebug(lcXmodem) << "EOT sending" << sending + 1
                           << (reply == ACK ? "acknowledged" : "not acknowledged");
         if (reply == PortFailed)
-            return finish(ResultPortFailed);
-        if (reply == Stopped)
-            return finish(ResultStopped);
+            return failed(ResultPortFailed);
+        // A receiver that asks for its first block again sends its start byte.
+        const bool nak = reply == NAK || (totalBlocks == 1 && reply == quint8(m_startByte));
+        if (nak && !lastBlockResent && m_clock() - sentAt >= EndQuietMs) {
+            // A receiver that asks for EOT twice does so at once. A NAK this
+            // late is the last block's: the receiver let the line go quiet
+            // before it told the block was broken, and took this EOT for
+            // noise meanwhile.
+            qCDebug(lcXmodem) << "late NAK to EOT: the last block goes out again";
+            lastBlockResent = true;
+            const qint32 sent = sendBlock(block, false, true);
+            if (sent != Acked)
+                return blockFailed(sent);
+        }
     }
     // Every block and EOT acknowledged: the count fits, as length is at most
     // MaxLength.
-    return finish(reply == ACK ? qint32(acknowledged) : ResultEotFailed);
+    if (reply != ACK)
+        return failed(silentTooLong() ? ResultSilent : ResultEotFailed);
+    return finish(qint32(acknowledged));
 }
 
 } // namespace modcfg

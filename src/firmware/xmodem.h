@@ -26,6 +26,7 @@ public:
     static constexpr qint32 ResultBlockFailed = -4; // a block unacknowledged after 25 sendings
     static constexpr qint32 ResultEotFailed = -5;   // EOT unacknowledged after 10 sendings
     static constexpr qint32 ResultTooLarge = -6;    // a length beyond MaxLength; nothing sent
+    static constexpr qint32 ResultSilent = -7;      // nothing came back for SilenceLimitMs
 
     static constexpr int BlockSize = 1024;
     static constexpr int StartTries = 16;
@@ -46,6 +47,17 @@ public:
     static constexpr int EotReplyTimeoutMs = 2000;
     // The boot loader may erase its flash before it answers the first block.
     static constexpr int FirstBlockTimeoutMs = 30000;
+    // A receiver that has sent nothing at all for this long (the first
+    // block's wait for the erase not counted) is taken for dead or reset:
+    // its retries would only add up to minutes on a production line.
+    static constexpr int SilenceLimitMs = 10000;
+    // The end of the transfer: after the ACK of the last block the line must
+    // stay quiet this long before EOT goes out. An ACK that belonged to an
+    // earlier sending (sent twice, or late) may have come while the last
+    // block arrived broken; the receiver's NAK behind it is seen here, and
+    // the block goes out again. A receiver answers within a few milliseconds
+    // on a good line, so this is the whole cost there.
+    static constexpr int EndQuietMs = 150;
     // After a block of which a sending went unanswered, or was answered with
     // neither ACK nor NAK, the answer to that sending may still be on its way:
     // the line must have been quiet this long (within BlockReplyTimeoutMs in
@@ -90,11 +102,39 @@ public:
     // Every answer is tied to the latest sending: what the receiver sent
     // before a block or EOT goes out is dropped (a CAN CAN in it still
     // cancels), and after a block whose answer was in doubt the line is let
-    // settle (SettleQuietMs).
+    // settle (SettleQuietMs). The last block counts as acknowledged only
+    // when the line stayed quiet after its ACK (EndQuietMs); a NAK in answer
+    // to the first EOT that comes later than a prompt answer would (the
+    // receiver was still taking the last block for broken) sends the last
+    // block again. When nothing at all came back for SilenceLimitMs the
+    // transfer ends with three CANs and ResultSilent.
     qint32 XmodemSend(const QByteArray &data, qint32 length);
 
+    // Why the last XmodemSend() failed; ResultCancelled has two causes.
+    enum class Failure {
+        None,              // it succeeded
+        NoStart,           // no start byte: no receiver answered
+        ReceiverCancelled, // the receiver sent CAN CAN
+        PortFailed,
+        Stopped,
+        BlockUnacknowledged,
+        EotUnacknowledged,
+        TooLarge,
+        Silent, // the receiver stopped answering
+    };
+    Failure failure() const { return m_failure; }
+    // The block number (0 to 255) of the block being sent when the last
+    // XmodemSend() ended.
+    int lastBlockNumber() const { return m_lastNumber; }
+    // The technician's words for failure() of the last XmodemSend() ("" for
+    // None): what did not answer, and for how long.
+    QString failureText() const;
+
     // Makes a running XmodemSend() give up at its next poll: three CANs go out and
-    // the result is ResultStopped. A later XmodemSend() starts afresh.
+    // the result is ResultStopped. A later XmodemSend() starts afresh. Once the
+    // last block has been acknowledged the request is not taken up: the
+    // module has the whole image then, and the end of the transfer is not
+    // thrown away.
     void requestStop() { m_stopRequested = true; }
 
     void setClock(Clock clock);
@@ -112,18 +152,37 @@ private:
     // dropPending and settle results besides PortFailed and Stopped.
     static constexpr int Quiet = 0;
     static constexpr int CancelSeen = -4;
+    static constexpr int NakSeen = -5;
+    static constexpr qint32 Acked = 1;
 
     int readByte(int timeoutMs);
     bool fillBuffer();
     // Drops what the receiver has sent so far, but keeps a CAN at its end
     // (its partner may still come). CancelSeen when it held CAN CAN; dropped
     // counts the bytes dropped.
-    int dropPending(qsizetype *dropped = nullptr);
-    int settle();
+    // When nak is given, it is set when a NAK was among the bytes dropped, or
+    // the start byte while no block has been acknowledged (the receiver asks
+    // for its first block again).
+    int dropPending(qsizetype *dropped = nullptr, bool *nak = nullptr);
+    // Drops what comes until the line has been quiet for quietMs (within
+    // BlockReplyTimeoutMs in all). Quiet, or NakSeen as soon as a NAK came
+    // when watchNak.
+    int quietFor(int quietMs, bool watchNak);
+    // Sends block up to BlockSendings times until it is acknowledged.
+    // Acked, or one of the result codes to finish with.
+    qint32 sendBlock(const QByteArray &block, bool veryFirst, bool last);
+    // How long a reply may be awaited before the silence limit is reached.
+    int replyWindow(int timeoutMs) const;
+    bool silentTooLong() const;
+    bool stopWanted() const { return m_stopRequested && !m_finishing; }
     bool sendByte(char byte);
     void sendCancel();
     void flush();
     qint32 finish(qint32 result);
+    // finish() with failure() set for result.
+    qint32 failed(qint32 result);
+    // Confirms the receiver's CAN CAN with an ACK and ends the transfer.
+    qint32 cancelled();
     QByteArray buildBlock(const QByteArray &data, qint64 offset, qint64 count, int number,
                           bool crcMode) const;
 
@@ -134,6 +193,14 @@ private:
     Clock m_clock;
     ProgressHandler m_progress;
     bool m_stopRequested = false;
+    // The last block has been acknowledged: a stop request waits for the end.
+    bool m_finishing = false;
+    // When the receiver last sent a byte, or the first block's long wait ended.
+    qint64 m_heardAt = 0;
+    Failure m_failure = Failure::None;
+    char m_startByte = 'C';
+    bool m_noBlockTaken = true;
+    int m_lastNumber = 0;
 };
 
 } // namespace modcfg

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace modcfg {
 namespace {
 
@@ -82,6 +84,7 @@ struct EarlyCase
     const char *message;
     Outcome outcome;
     bool portUsed;
+    const char *reason = nullptr; // a second line: the path and this
 };
 
 void PrintTo(const EarlyCase &c, std::ostream *os)
@@ -97,7 +100,10 @@ const EarlyCase EarlyCases[] = {
     {"not_found", "file", "Not Found", "Cant find device in boot mode", Outcome::NoPort, false},
     // Found before "BOOT": the boot loader is never left waiting for a sender.
     {"empty_file", "empty", "COM7", "Error when reading binary file!", Outcome::FileUnreadable,
-     false},
+     false, " is empty"},
+    // A pipe has no length to check: it is no firmware file.
+    {"fifo", "fifo", "COM7", "Error when reading binary file!", Outcome::FileUnreadable, false,
+     " is not a regular file"},
 };
 
 class EarlyExit : public FirmwareUpdateTest, public testing::WithParamInterface<EarlyCase>
@@ -117,6 +123,10 @@ TEST_P(EarlyExit, ShowsItsMessageAndLeavesThePortClosed)
         path = writeFile("empty.cod", 0);
     else if (kind == "file")
         path = writeFile("fw.cod", 100);
+    else if (kind == "fifo") {
+        path = m_dir.filePath("pipe.cod");
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
 
     FixedChooser chooser(QString::fromLatin1(c.port));
     FirmwareUpdate update(m_port, chooser, m_messages, m_status, m_guard);
@@ -125,11 +135,13 @@ TEST_P(EarlyExit, ShowsItsMessageAndLeavesThePortClosed)
     QSignalSpy idle(&m_guard, &FlowGuard::idle);
     EXPECT_EQ(update.run().outcome, c.outcome);
 
-    EXPECT_EQ(m_messages.shown(), QStringList{QString::fromLatin1(c.message)});
+    QString message = QString::fromLatin1(c.message);
+    if (c.reason)
+        message += "\r\n" + path + QLatin1String(c.reason);
+    EXPECT_EQ(m_messages.shown(), QStringList{message});
     EXPECT_FALSE(m_port.isOpen());
     EXPECT_EQ(m_port.calls().contains("open"), c.portUsed);
-    EXPECT_EQ(chooser.calls,
-              kind == "" || kind == "missing" || kind == "folder" || kind == "empty" ? 0 : 1);
+    EXPECT_EQ(chooser.calls, kind == "file" ? 1 : 0);
     EXPECT_TRUE(idle.count() == 1 || idle.wait(1000));
     EXPECT_FALSE(m_guard.isBusy());
 }
@@ -145,7 +157,9 @@ TEST_F(FirmwareUpdateTest, SetsUpThePortAndRetriesAsOftenAsTheLimitSays)
     useClock(update);
     update.setFirmwarePath(writeFile("fw.cod", 1500));
     update.setRetryLimit(2);
-    EXPECT_EQ(update.run().outcome, Outcome::TransferFailed);
+    const FlowResult result = update.run();
+    EXPECT_EQ(result.outcome, Outcome::TransferFailed);
+    EXPECT_EQ(result.detail, "No receiver answered: nothing asked for the first block");
 
     const QStringList setUp = {
         "setPortNumber 7", "setSettings 300, N, 8, 1", "setInputLen 0",         "setRThreshold 0",
@@ -159,7 +173,9 @@ TEST_F(FirmwareUpdateTest, SetsUpThePortAndRetriesAsOftenAsTheLimitSays)
     EXPECT_TRUE(m_messages.asked().isEmpty());
     ASSERT_EQ(m_messages.shown().size(), 3);
     // Nobody is asked, so no question is shown.
-    EXPECT_EQ(m_messages.shown().first(), "Download was completed with Errors\r\nReport:");
+    EXPECT_EQ(m_messages.shown().first(),
+              "Download was completed with Errors\r\nReport:\r\n"
+              "No receiver answered: nothing asked for the first block");
     EXPECT_EQ(m_status.text(), "Binary File was not downloaded");
     EXPECT_EQ(update.transferResult(), Xmodem::ResultCancelled);
     EXPECT_EQ(m_port.calls().last(), "close");
@@ -226,25 +242,65 @@ TEST_F(FirmwareUpdateTest, StopDuringTheTransferEndsQuietlyAndClosesThePort)
 namespace modcfg {
 namespace {
 
-// The file goes away between the checks and its reading after "BOOT": the
-// waiting receiver gets the sender's cancel at once.
-TEST_F(FirmwareUpdateTest, FileUnreadableAfterBootCancelsTheReceiver)
+// The file changes between the checks and its reading after "BOOT": the
+// waiting receiver gets the sender's cancel at once, and a part of the
+// image is never sent as the whole.
+struct ChangedFileCase
 {
+    const char *name;
+    qint64 sizeAfterBoot; // -1: removed
+    const char *reason;   // after the path
+};
+
+void PrintTo(const ChangedFileCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const ChangedFileCase ChangedFileCases[] = {
+    {"removed", -1, " does not exist"},
+    {"truncated", 5120,
+     " could not be read whole: it had 20000 bytes before \"BOOT\" and 5120 after"},
+    {"grown", 30000,
+     " could not be read whole: it had 20000 bytes before \"BOOT\" and 30000 after"},
+};
+
+class FileChangedAfterBoot : public FirmwareUpdateTest,
+                             public testing::WithParamInterface<ChangedFileCase>
+{
+};
+
+TEST_P(FileChangedAfterBoot, CancelsTheReceiverAndSaysWhy)
+{
+    const ChangedFileCase &c = GetParam();
     FixedChooser chooser("COM7");
     FirmwareUpdate update(m_port, chooser, m_messages, m_status, m_guard);
     useClock(update);
-    const QString path = writeFile("fw.cod", 100);
+    const QString path = writeFile("fw.cod", 20000);
     update.setFirmwarePath(path);
     m_port.setResponder([&](const QByteArray &written) -> QList<QByteArray> {
-        if (written == Boot)
-            QFile::remove(path);
+        if (written == Boot) {
+            if (c.sizeAfterBoot < 0)
+                QFile::remove(path);
+            else
+                QFile::resize(path, c.sizeAfterBoot);
+            return {"", "", "C"};
+        }
+        if (written.startsWith('\x02') || written == "\x04")
+            return {"\x06"};
         return {};
     });
     EXPECT_EQ(update.run().outcome, Outcome::FileUnreadable);
     ASSERT_FALSE(m_port.written().isEmpty());
     EXPECT_EQ(m_port.written().last(), QByteArray(3, '\x18'));
-    EXPECT_EQ(m_messages.shown(), QStringList{"Error when reading binary file!"});
+    EXPECT_FALSE(m_port.allWritten().contains('\x02')) << "a block went out";
+    EXPECT_EQ(m_messages.shown(),
+              QStringList{"Error when reading binary file!\r\n" + path + QLatin1String(c.reason)});
+    EXPECT_EQ(update.bytesProgrammed(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, FileChangedAfterBoot, testing::ValuesIn(ChangedFileCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Closed between "BOOT" and the first block: the boot loader already waits
 // for a sender, so it gets the sender's cancel instead of a silent port.
@@ -284,10 +340,14 @@ public:
         m_port.setResponder([this](const QByteArray &written) { return respond(written); });
     }
     std::function<void(const QString &)> onCommand;
+    // Sees every write before it is answered.
+    std::function<void(const QByteArray &)> onWrite;
 
 private:
     QList<QByteArray> respond(const QByteArray &written)
     {
+        if (onWrite)
+            onWrite(written);
         if (written == Boot)
             return {"", "", "C"}; // the two flushes, then the start byte
         if (written.startsWith('\x02') || written == "\x04")
@@ -342,6 +402,140 @@ TEST_F(FirmwareUpdateTest, RecordThatCannotBeStoredIsShownToTheTechnician)
         << notice.toStdString();
     for (const char *line : {"SN=SN-1", "Ver=1.0", "Name=TCU", "Date=2025", "UID=00112233AABBCCDD"})
         EXPECT_TRUE(notice.contains(QLatin1String(line))) << line;
+}
+
+} // namespace
+} // namespace modcfg
+
+namespace modcfg {
+namespace {
+
+// A stop request (Escape, a close of the window) in the last moments of the
+// transfer: before the last block is acknowledged it stops the update; once
+// it is, the module holds the whole image, and the success and the record
+// are not lost.
+struct LateStopCase
+{
+    const char *name;
+    bool atEot; // false: as the last block goes out
+    Outcome outcome;
+};
+
+void PrintTo(const LateStopCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const LateStopCase LateStopCases[] = {
+    {"as_the_last_block_goes_out", false, Outcome::Stopped},
+    {"once_the_last_block_is_acknowledged", true, Outcome::Done},
+};
+
+class LateStop : public FirmwareUpdateTest, public testing::WithParamInterface<LateStopCase>
+{
+};
+
+TEST_P(LateStop, KeepsWhatTheModuleHas)
+{
+    const LateStopCase &c = GetParam();
+    QTemporaryDir list;
+    ASSERT_TRUE(list.isValid());
+    PlayedBootLoader loader(m_port);
+    loader.onWrite = [&](const QByteArray &written) {
+        const bool lastBlock = written.startsWith('\x02') && written.at(1) == 2;
+        if (c.atEot ? written == "\x04" : lastBlock)
+            m_guard.requestStop();
+    };
+    FixedChooser chooser("COM7");
+    FirmwareUpdate update(m_port, chooser, m_messages, m_status, m_guard);
+    useClock(update);
+    update.setFirmwarePath(writeFile("fw.cod", 1500));
+    update.setRecording(true);
+    update.setSettingsFilePath(list.filePath(QStringLiteral("sniffer.ini")));
+    EXPECT_EQ(update.run().outcome, c.outcome);
+    if (c.outcome == Outcome::Done) {
+        ASSERT_EQ(m_messages.shown().size(), 1);
+        EXPECT_TRUE(m_messages.shown().first().startsWith("Update completed succesfully\r\n"));
+        EXPECT_EQ(update.bytesProgrammed(), 2048);
+        ASSERT_TRUE(update.recordResult().has_value());
+        EXPECT_TRUE(update.recordResult()->isDone());
+        EXPECT_EQ(update.recordNumber(), 1);
+    } else {
+        EXPECT_TRUE(m_messages.shown().isEmpty());
+        EXPECT_FALSE(update.recordResult().has_value());
+        EXPECT_FALSE(m_port.allWritten().contains("CLROTP"));
+    }
+    EXPECT_FALSE(m_port.isOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, LateStop, testing::ValuesIn(LateStopCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace modcfg
+
+namespace modcfg {
+namespace {
+
+// A receiver out of step still sends control bytes after the transfer; the
+// report names them instead of showing them raw.
+TEST_F(FirmwareUpdateTest, ReportWritesOutTheControlBytes)
+{
+    m_port.setResponder([&](const QByteArray &written) -> QList<QByteArray> {
+        if (written == Boot)
+            return {"", "", "C"};
+        if (written.startsWith('\x02'))
+            return {"\x06"};
+        if (written == "\x04")
+            return {"\x06", "",
+                    "\x06\x15"
+                    "Flash OK\x18"}; // the flush takes ""
+        return {};
+    });
+    FixedChooser chooser("COM7");
+    FirmwareUpdate update(m_port, chooser, m_messages, m_status, m_guard);
+    useClock(update);
+    update.setFirmwarePath(writeFile("fw.cod", 100));
+    EXPECT_EQ(update.run().outcome, Outcome::Done);
+    EXPECT_EQ(update.report(), "<ACK><NAK>Flash OK<CAN>");
+    EXPECT_EQ(m_messages.shown(),
+              QStringList{"Update completed succesfully\r\nReport:<ACK><NAK>Flash OK<CAN>\r\n"
+                          "1024 bytes programmed"});
+}
+
+} // namespace
+} // namespace modcfg
+
+namespace modcfg {
+namespace {
+
+// A module that takes the first block and then never answers again is given
+// up after the silence limit, and the failure says so.
+TEST_F(FirmwareUpdateTest, ModuleThatStopsAnsweringIsGivenUpAndNamed)
+{
+    int blocks = 0;
+    m_port.setResponder([&](const QByteArray &written) -> QList<QByteArray> {
+        if (written == Boot)
+            return {"", "", "C"};
+        if (written.startsWith('\x02') && ++blocks == 1)
+            return {"\x06"};
+        return {};
+    });
+    FixedChooser chooser("COM7");
+    FirmwareUpdate update(m_port, chooser, m_messages, m_status, m_guard);
+    useClock(update);
+    update.setFirmwarePath(writeFile("fw.cod", 5000));
+    update.setRetryLimit(0);
+    const FlowResult result = update.run();
+    EXPECT_EQ(result.outcome, Outcome::TransferFailed);
+    EXPECT_EQ(update.transferResult(), Xmodem::ResultSilent);
+    const QString why = "The module stopped answering: nothing came back for 10 s (at block 2)";
+    EXPECT_EQ(result.detail, why);
+    EXPECT_EQ(m_messages.shown(),
+              QStringList{"Download was completed with Errors\r\nReport:\r\n" + why});
+    // Block 2 went out 4 times within the 10 s (3 s apart), then the cancel.
+    EXPECT_EQ(blocks, 5);
+    EXPECT_EQ(m_port.written().last(), QByteArray(3, '\x18'));
 }
 
 } // namespace

@@ -240,3 +240,85 @@ INSTANTIATE_TEST_SUITE_P(Lrzsz, RxThroughNoise, testing::ValuesIn(NoisyCases),
 
 } // namespace
 } // namespace modcfg
+
+namespace modcfg {
+namespace {
+
+// An ACK that is no answer reaches the sender while the last block is on its
+// way to rx, and that block arrives broken (rx NAKs it once the line has been
+// quiet for a second). The transfer must end with the whole image or fail;
+// never a success without the last block. The seeded rows spoil other bytes
+// too.
+struct StrayAckCase
+{
+    const char *name;
+    std::uint64_t seed;
+    int length;
+    NoisyRelay::Noise toRx;
+};
+
+void PrintTo(const StrayAckCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const StrayAckCase StrayAckCases[] = {
+    {"clean_line", 1, 20 * 1024 + 5, {}},
+    {"clean_line_one_block", 2, 700, {}},
+    {"flips_seed_3", 3, 20 * 1024 + 5, {.flip = 2e-5}},
+    {"flips_seed_4", 4, 20 * 1024 + 5, {.flip = 2e-5}},
+};
+
+class RxStrayAck : public testing::TestWithParam<StrayAckCase>
+{
+};
+
+TEST_P(RxStrayAck, LastBlockIsNeverLost)
+{
+    if (!HaveLrzsz())
+        GTEST_SKIP() << "needs socat and lrzsz (apt-get install socat lrzsz)";
+    const StrayAckCase &c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    NoisyRelay relay(c.seed, c.toRx, {});
+    // The sender writes blocks of 1029 bytes and nothing else before EOT.
+    relay.setStrayAck(std::uint64_t(Xmodem::blockCount(c.length) - 1) * 1029);
+    ASSERT_TRUE(relay.start()) << relay.errorString().toStdString();
+    const QByteArray data = RandomImage(c.length, quint32(c.seed));
+
+    PortTable table;
+    SystemSerialPort port{table};
+    ASSERT_TRUE(port.setDevicePath(relay.pathA())) << port.errorString().toStdString();
+    ASSERT_TRUE(port.setSettings("115200, N, 8, 1"));
+    ASSERT_TRUE(port.open()) << port.errorString().toStdString();
+    RecordingStatusLine status;
+    Xmodem sender;
+    sender.XmodemInit(port, status);
+
+    QProcess rx;
+    StartRx(rx, dir.path(), relay.pathB(), {"-c"});
+    ASSERT_TRUE(rx.waitForStarted(5000));
+    const qint32 result = sender.XmodemSend(data, c.length);
+    port.close();
+    if (!rx.waitForFinished(30000))
+        rx.kill();
+    relay.stop();
+
+    QFile file(dir.filePath("received.bin"));
+    const QByteArray got = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (result > 0) {
+        EXPECT_EQ(result, Xmodem::deliveredCount(c.length));
+        ASSERT_GE(got.size(), c.length) << "a success without the whole image";
+        EXPECT_TRUE(got.left(c.length) == data) << "received bytes differ from the sent ones";
+    }
+    // On an otherwise clean line the broken last block is simply sent again.
+    if (c.toRx.flip == 0) {
+        EXPECT_EQ(result, Xmodem::deliveredCount(c.length));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lrzsz, RxStrayAck, testing::ValuesIn(StrayAckCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace modcfg

@@ -5,9 +5,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QIODevice>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace modcfg {
 namespace {
@@ -68,6 +71,77 @@ TEST_P(ReadBinaryFileTest, ReadsWholeOrRefuses)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ReadBinaryFileTest, testing::ValuesIn(FileCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A file of 20 000 bytes whose reads fail, or end, after the first ones.
+class BrokenFile : public QIODevice
+{
+public:
+    BrokenFile(qint64 readable, bool fails)
+        : m_readable(readable)
+        , m_fails(fails)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return 20000; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = std::min(maxSize, m_readable - m_done);
+        if (n <= 0) {
+            if (m_fails)
+                setErrorString(QStringLiteral("Input/output error"));
+            return m_fails ? -1 : 0;
+        }
+        std::fill_n(data, n, 'x');
+        m_done += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    qint64 m_readable;
+    bool m_fails;
+    qint64 m_done = 0;
+};
+
+struct ShortReadCase
+{
+    const char *name;
+    bool fails;
+    const char *reason;
+};
+
+void PrintTo(const ShortReadCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+constexpr ShortReadCase ShortReadCases[] = {
+    {"read_fails_part_way", true, "Input/output error"},
+    {"file_ends_early", false, "the file ended"},
+};
+
+class ReadBinaryFileShort : public testing::TestWithParam<ShortReadCase>
+{
+};
+
+// A part of an image is never handed on as the image.
+TEST_P(ReadBinaryFileShort, GivesNothingAndSaysItWasNotReadWhole)
+{
+    const ShortReadCase &c = GetParam();
+    BrokenFile file(8192, c.fails);
+    QByteArray buffer;
+    QString error;
+    EXPECT_EQ(ReadBinaryFile(file, QStringLiteral("fw.cod"), buffer, &error), 0);
+    EXPECT_TRUE(buffer.isEmpty());
+    EXPECT_EQ(error, QStringLiteral("fw.cod could not be read whole: %1 after 8192 of 20000 bytes")
+                         .arg(QLatin1String(c.reason)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, ReadBinaryFileShort, testing::ValuesIn(ShortReadCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

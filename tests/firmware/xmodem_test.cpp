@@ -39,6 +39,19 @@ struct Behaviour
     int lateNakMs = 0;
     bool nakTwice = false;
     int answerGapMs = 0; // answers leave at least this far apart, as on a line
+    // The end of the transfer. blocks: how many the transfer has, so that
+    // the receiver knows the last one.
+    int blocks = 0;
+    int repeatAckMs = 0; // every ACK goes out a second time this much later
+    int nakLast = 0;     // NAKs to the first sendings of the last block; -1: to all
+    // An ACK that is no answer reaches the sender as the last block goes out
+    // for the first time, and that block arrives broken. The receiver NAKs
+    // it once the line has been quiet for quietNakMs (0: at once); an EOT
+    // that comes meanwhile is taken for noise.
+    bool strayAckAtLast = false;
+    int quietNakMs = 0;
+    // Nothing more is answered once this many blocks were taken.
+    int silentAfter = -1;
 };
 
 // An open port with nothing behind it; the receivers below fill in read
@@ -75,6 +88,10 @@ public:
         ++reads;
         if (m_b.failReadAfter >= 0 && int(blockNumbers.size()) >= m_b.failReadAfter)
             return false;
+        if (m_quietNakDue >= 0 && now >= m_quietNakDue) {
+            m_quietNakDue = -1;
+            answer(QByteArray(1, NAK));
+        }
         if (!m_started && now >= m_nextStart) {
             m_nextStart += 1000;
             if (m_b.cancelAtStart)
@@ -95,6 +112,22 @@ public:
         if (m_b.failWriteAfter >= 0 && int(blockNumbers.size()) >= m_b.failWriteAfter)
             return false;
         writes.push_back(data);
+        if (data.startsWith(STX) && m_b.silentAfter >= 0 &&
+            int(blockNumbers.size()) >= m_b.silentAfter)
+            m_silent = true;
+        if (m_silent) {
+            m_started = true;
+            if (data == QByteArray(3, CAN))
+                ++cancels;
+            return true;
+        }
+        if (m_quietNakDue >= 0) {
+            // Still waiting for a quiet line: whatever comes is noise.
+            m_quietNakDue = now + m_b.quietNakMs;
+            if (data == QByteArray(1, EOT))
+                ++eots;
+            return true;
+        }
         if (data.size() > 1 && data[0] == STX)
             receiveBlock(data);
         else if (data == QByteArray(1, EOT)) {
@@ -143,6 +176,19 @@ public:
             return;
         }
         ++sendingsOfBlock;
+        const bool last = accepted + 1 == m_b.blocks;
+        if (last && m_b.strayAckAtLast && sendingsOfBlock == 1) {
+            answer(QByteArray(1, ACK));
+            if (m_b.quietNakMs > 0)
+                m_quietNakDue = now + m_b.quietNakMs;
+            else
+                answer(QByteArray(1, NAK));
+            return;
+        }
+        if (last && (m_b.nakLast < 0 || sendingsOfBlock <= m_b.nakLast)) {
+            answer(QByteArray(1, NAK));
+            return;
+        }
         if (sendingsOfBlock <= m_b.nakFirst) {
             answer(QByteArray(1, NAK));
             return;
@@ -164,6 +210,8 @@ public:
         if (!m_answers.empty())
             due = std::max(due, m_answers.back().first + m_b.answerGapMs);
         m_answers.emplace_back(due, bytes);
+        if (m_b.repeatAckMs > 0 && bytes == QByteArray(1, ACK))
+            m_answers.emplace_back(due + m_b.repeatAckMs, bytes);
     }
 
     qint64 now = 0;
@@ -181,6 +229,8 @@ private:
     Behaviour m_b;
     bool m_started = false;
     qint64 m_nextStart = 0;
+    qint64 m_quietNakDue = -1; // when a NAK for a broken block goes out
+    bool m_silent = false;
     std::vector<std::pair<qint64, QByteArray>> m_answers; // due time, bytes
 };
 
@@ -220,7 +270,20 @@ const Case Cases[] = {
     {"24_naks_then_ack", 3000, {.nakFirst = 24}, 3072, 3, 3, 1, 0, 0, 0},
     {"25_naks", 3000, {.nakFirst = 25}, -4, 0, 1, 0, 1, 0, 0},
     {"eot_never_acknowledged", 1500, {.ackEot = false}, -5, 2, 2, 10, 0, 0, 0},
-    {"eot_never_answered", 10, {.silentToEot = true}, -5, 1, 1, 10, 0, 0, 20 * 1000},
+    // Silent from EOT on: given up after the silence limit, not 10 EOTs.
+    // (The transfer starts at 1 s: the receiver's first start byte is
+    // flushed.)
+    {"eot_never_answered",
+     10,
+     {.silentToEot = true},
+     -7,
+     1,
+     1,
+     5,
+     1,
+     0,
+     11 * 1000,
+     11 * 1000 + 200},
     {"two_cans_after_a_block", 3000, {.cancelAfter = 1}, -1, 1, 2, 0, 0, 1, 0},
     // What is dropped before the next sending still cancels.
     {"two_cans_behind_a_nak",
@@ -237,7 +300,17 @@ const Case Cases[] = {
     {"write_fails_mid_transfer", 5000, {.failWriteAfter = 2}, -2, 2, 3, 0, 0, 0, 0},
     // A receiver that waits for a quiet line before it NAKs a broken block:
     // its NAK is waited for, not run into with a second copy.
-    {"nak_1200_ms_late", 7500, {.lateNakMs = 1200}, 8192, 8, 8, 1, 0, 0, 8 * 1200, 8 * 1200 + 1000},
+    {"nak_1200_ms_late",
+     7500,
+     {.lateNakMs = 1200},
+     8192,
+     8,
+     8,
+     1,
+     0,
+     0,
+     8 * 1200,
+     8 * 1200 + 1000 + Xmodem::EndQuietMs},
     // A NAK later than the sender's reply window: the copy sent meanwhile is
     // answered too, after the NAK, and neither answer may count for the next
     // block.
@@ -254,6 +327,75 @@ const Case Cases[] = {
      8 * 5000},
     // The second NAK answers no sending.
     {"nak_twice", 7500, {.nakTwice = true}, 8192, 8, 8, 1, 0, 0, 0},
+    // An ACK that was not the last block's, with that block arriving broken:
+    // the NAK behind it comes at once, or only after EOT went out (the
+    // receiver waited for a quiet line); either way the block goes again.
+    {"stray_ack_at_the_last_block_nak_at_once",
+     7500,
+     {.blocks = 8, .strayAckAtLast = true},
+     8192,
+     8,
+     8,
+     1,
+     0,
+     0,
+     0},
+    {"stray_ack_at_the_last_block_nak_after_a_quiet_line",
+     7500,
+     {.blocks = 8, .strayAckAtLast = true, .quietNakMs = 1000},
+     8192,
+     8,
+     8,
+     2,
+     0,
+     0,
+     1000},
+    // Every ACK twice, 20 ms apart: the copy is no answer to the last block.
+    {"repeated_acks_last_block_nak_once",
+     7500,
+     {.blocks = 8, .repeatAckMs = 20, .nakLast = 1},
+     8192,
+     8,
+     8,
+     1,
+     0,
+     0,
+     0},
+    {"repeated_acks_last_block_never_taken",
+     7500,
+     {.blocks = 8, .repeatAckMs = 20, .nakLast = -1},
+     -4,
+     7,
+     8,
+     0,
+     1,
+     0,
+     0},
+    // A receiver that stops answering is given up after 10 s without a byte;
+    // when silent from the first block, after the first block's long wait
+    // (the boot loader may be erasing) and 10 s more.
+    {"silent_after_3_blocks",
+     10000,
+     {.silentAfter = 3},
+     -7,
+     3,
+     4,
+     0,
+     1,
+     0,
+     11 * 1000,
+     11 * 1000 + 200},
+    {"silent_from_the_first_block",
+     10000,
+     {.silentAfter = 0},
+     -7,
+     0,
+     1,
+     0,
+     1,
+     0,
+     41 * 1000,
+     41 * 1000 + 200},
 };
 
 void PrintTo(const Case &c, std::ostream *os)

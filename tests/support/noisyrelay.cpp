@@ -147,9 +147,17 @@ void NoisyRelay::run()
             const ssize_t n = ::read(d.from.master, buffer, sizeof buffer);
             if (n <= 0)
                 continue;
+            const std::uint64_t offset = d.from.bytes;
             d.from.bytes += std::uint64_t(n);
             const Noise &noise = d.from.noise;
             for (ssize_t k = 0; k < n; ++k) {
+                const std::uint64_t at = offset + std::uint64_t(k);
+                if (i == 0 && at == m_strayAt)
+                    directions[1].queue.push_back('\x06');
+                if (i == 0 && at == m_strayAt + m_strayFlip) {
+                    buffer[k] = char(buffer[k] ^ 0x10);
+                    ++d.from.flips;
+                }
                 // Three draws for every byte, whatever the chances, so that a
                 // seed spoils the same bytes whichever kinds of noise are on.
                 const double stall = chance(d.random);

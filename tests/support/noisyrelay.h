@@ -47,6 +47,17 @@ public:
     NoisyRelay(const NoisyRelay &) = delete;
     NoisyRelay &operator=(const NoisyRelay &) = delete;
 
+    // A stray answer at a chosen place, set before start(): when the byte at
+    // offset atByte of what A's program writes passes, the byte flipOffset
+    // further on gets one bit flipped, and an ACK (0x06) goes to A at once,
+    // as if B had answered. The XMODEM sender then sees an ACK that is no
+    // answer while the block starting at atByte arrives broken.
+    void setStrayAck(std::uint64_t atByte, std::uint64_t flipOffset = 100)
+    {
+        m_strayAt = atByte;
+        m_strayFlip = flipOffset;
+    }
+
     // Makes both terminals and starts copying; false (errorString() says
     // why) when a terminal cannot be made.
     [[nodiscard]] bool start();
@@ -76,6 +87,8 @@ private:
     void run();
 
     std::uint64_t m_seed;
+    std::uint64_t m_strayAt = UINT64_MAX;
+    std::uint64_t m_strayFlip = 0;
     Side m_sides[2];
     QString m_error;
     std::atomic<bool> m_stopping{false};
