@@ -5,16 +5,21 @@
 # flushes cannot eat its last ACK).
 #
 # First over a clean line (a socat pseudo-terminal pair): each sender runs 3
-# times, alternating; the best time of each counts. Then over a bad line
+# times, alternating; the best time of each counts. Then over bad lines
 # (tests/support's noisy_relay: bit flips, lost bytes and 200 ms stalls,
 # both directions) at the same seeds for both senders: the time of every
-# run, and the ratio of the total times.
+# run, and the ratio of the total times. The last lines give the two ratios
+# that count side by side: the speed on the clean line and the time on the
+# noisy line (bit flips 1e-5 both ways, 1 MiB).
 #
 # Usage: xmodem_vs_sx.sh BUILD_DIR [MIB] [NOISY_KIB]
 # MIB (default 1) sets the file size on the clean line, NOISY_KIB (default
-# 512) on the bad one. About 1.5 s of every run is the same for both senders
-# (rx's start, and the second of silence rx waits for after EOT before it
-# answers), so larger files show the per-block difference.
+# 512) on the bad lines other than the noisy line. About 1.5 s of every run
+# is the same for both senders (rx's start, and the second of silence rx
+# waits for after EOT before it answers), so larger files show the
+# per-block difference. Our sender waits 150 ms of quiet line after the
+# last block's ACK (an ACK out of step must not end the transfer); that is
+# in its times.
 set -euo pipefail
 
 build=${1:?usage: xmodem_vs_sx.sh BUILD_DIR [MIB] [NOISY_KIB]}
@@ -111,17 +116,20 @@ ratio=$(awk -v a="$ours_kib" -v b="$sx_kib" 'BEGIN { print a / b }')
 printf 'xmodem_send (ours): %.1f KiB/s (best of 3: %.3f s for %d MiB)\n' "$ours_kib" "$best_ours" "$mib"
 printf 'sx -k (lrzsz):      %.1f KiB/s (best of 3: %.3f s for %d MiB)\n' "$sx_kib" "$best_sx" "$mib"
 printf 'ratio ours/sx: %.3f (target >= 1.0)\n' "$ratio"
+clean_ratio=$ratio
+noisy_ratio=""
 
-# The bad line: chances per byte toward rx, then toward the sender (a few
-# hundred answers go that way, so their chances are higher).
-size=$((noisy_kib * 1024))
-head -c "$size" /dev/urandom >"$work/image.bin"
+# The bad lines: name, KiB, chances per byte toward rx, then toward the
+# sender (a few hundred answers go that way, so their chances are higher).
 profiles=(
-    "flips 2e-5,0,0 2e-3,0,0"
-    "flips+drops+stalls 1e-5,1e-5,1e-5 1e-3,1e-3,1e-3"
+    "noisy 1024 1e-5,0,0 1e-5,0,0"
+    "flips $noisy_kib 2e-5,0,0 2e-3,0,0"
+    "flips+drops+stalls $noisy_kib 1e-5,1e-5,1e-5 1e-3,1e-3,1e-3"
 )
 for profile in "${profiles[@]}"; do
-    read -r name to_rx to_sender <<<"$profile"
+    read -r name kib to_rx to_sender <<<"$profile"
+    size=$((kib * 1024))
+    head -c "$size" /dev/urandom >"$work/image.bin"
     total_ours=0
     total_sx=0
     done_ours=0
@@ -131,7 +139,7 @@ for profile in "${profiles[@]}"; do
         runs=$((runs + 1))
         t=$(run_once ours "$size" "$seed" "$to_rx" "$to_sender")
         u=$(run_once sx "$size" "$seed" "$to_rx" "$to_sender")
-        printf 'bad line (%s), seed %d, %d KiB: ours %s, sx -k %s\n' "$name" "$seed" "$noisy_kib" \
+        printf 'bad line (%s), seed %d, %d KiB: ours %s, sx -k %s\n' "$name" "$seed" "$kib" \
             "$(seconds "$t")" "$(seconds "$u")"
         if [ "$t" != failed ]; then
             done_ours=$((done_ours + 1))
@@ -144,8 +152,16 @@ for profile in "${profiles[@]}"; do
     done
     printf 'bad line (%s): delivered ours %d/%d, sx -k %d/%d\n' "$name" "$done_ours" "$runs" "$done_sx" "$runs"
     if [ "$done_ours" = "$runs" ] && [ "$done_sx" = "$runs" ]; then
+        r=$(awk -v a="$total_ours" -v b="$total_sx" 'BEGIN { print a / b }')
         printf 'bad line (%s): time ratio ours/sx: %.3f (%.3f s against %.3f s; target <= 1.0)\n' \
-            "$name" "$(awk -v a="$total_ours" -v b="$total_sx" 'BEGIN { print a / b }')" \
-            "$total_ours" "$total_sx"
+            "$name" "$r" "$total_ours" "$total_sx"
+        [ "$name" = noisy ] && noisy_ratio=$r
     fi
 done
+
+printf 'clean line (%d MiB): speed ratio ours/sx %.3f (target >= 1.0)\n' "$mib" "$clean_ratio"
+if [ -n "$noisy_ratio" ]; then
+    printf 'noisy line (flips 1e-5, 1 MiB): time ratio ours/sx %.3f (target <= 1.0)\n' "$noisy_ratio"
+else
+    printf 'noisy line (flips 1e-5, 1 MiB): no ratio (a sender failed a run)\n'
+fi
