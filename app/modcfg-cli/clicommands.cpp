@@ -34,8 +34,7 @@ FlowResult CliCommands::run()
         if (options.command == QLatin1String(command.name))
             result = command.run(m_context);
     m_context.status.finish();
-    // read prints its own document.
-    if (options.json && options.command != QLatin1String("read"))
+    if (options.json)
         m_context.print(m_context.json.text(ExitStatusFor(result.outcome)));
     // Results that did not reach their reader (a full disk, a closed pipe)
     // fail the command, unless it was interrupted.
@@ -43,9 +42,14 @@ FlowResult CliCommands::run()
         ExitStatusFor(result.outcome) != ExitStatus::Interrupted) {
         const QString text =
             QStringLiteral("The results could not be written: %1").arg(m_context.outputError());
-        m_context.console.writeLines(text);
+        m_context.say(text);
         result = FlowResult{Outcome::OutputFailed, text, QString()};
     }
+    // --quiet: the messages only when the command failed.
+    if (ExitStatusFor(result.outcome) == ExitStatus::Success)
+        m_context.messages.drop();
+    else
+        m_context.messages.release();
     return result;
 }
 

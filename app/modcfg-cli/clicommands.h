@@ -20,6 +20,9 @@ public:
 
     // The command's result; the exit status is ExitStatusFor() its outcome.
     FlowResult run();
+    // Standard output was closed when the program started: a result that
+    // cannot be written says so.
+    void setStandardOutputClosed() { m_context.setStandardOutputClosed(); }
 
 private:
     CommandContext m_context;

@@ -9,15 +9,30 @@ CliMessages::CliMessages(Console &console)
 {
 }
 
+void CliMessages::write(const QString &text)
+{
+    if (m_holdBack)
+        m_kept << text;
+    else
+        m_console.writeLines(text);
+}
+
 void CliMessages::show(const QString &text)
 {
-    m_console.writeLines(text);
+    write(text);
 }
 
 bool CliMessages::askOkCancel(const QString &text)
 {
-    m_console.writeLines(text + QStringLiteral("\n(Cancel)"));
+    write(text + QStringLiteral("\n(Cancel)"));
     return false;
+}
+
+void CliMessages::release()
+{
+    for (const QString &text : std::as_const(m_kept))
+        m_console.writeLines(text);
+    m_kept.clear();
 }
 
 } // namespace modcfg

@@ -2,6 +2,8 @@
 
 #include "messages.h"
 
+#include <QStringList>
+
 namespace modcfg {
 
 class Console;
@@ -19,8 +21,19 @@ public:
     void show(const QString &text) override;
     bool askOkCancel(const QString &text) override;
 
+    // --quiet: texts are kept back from now on, for release() when the
+    // command fails and drop() when it succeeds.
+    void holdBack() { m_holdBack = true; }
+    // Writes the texts kept back, in their order.
+    void release();
+    void drop() { m_kept.clear(); }
+
 private:
+    void write(const QString &text);
+
     Console &m_console;
+    bool m_holdBack = false;
+    QStringList m_kept;
 };
 
 } // namespace modcfg

@@ -5,19 +5,227 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
+#include <algorithm>
+#include <vector>
+
 namespace modcfg {
 
 namespace {
 
-struct CommandShape
-{
-    const char *name;
-    int positionals; // after the command word
+const char *const AllCommands = "list boot run read write flash";
+
+constexpr CliCommandSpec Commands[] = {
+    {"list", 0, "",
+     "the modules found: one line a port (name, mode app or boot, description, device path, USB "
+     "serial, stable device path), tab-separated"},
+    {"boot", 1, "PORT",
+     "\"Enter Boot\": restart a running module into its boot loader; --wait prints its boot "
+     "port"},
+    {"run", 1, "PORT",
+     "\"Leave Boot\": start the module's application; --wait prints its application port"},
+    {"read", 1, "PORT", "identity, configuration and option tree of a module in boot mode"},
+    {"write", 1, "PORT",
+     "read, change the configuration as the option tree would, list the changes, write it, read "
+     "it back and report the verdict"},
+    {"flash", 2, "PORT FILE", "send firmware FILE to a module in boot mode"},
 };
 
-constexpr CommandShape Commands[] = {
-    {"list", 0}, {"boot", 1}, {"run", 1}, {"read", 1}, {"write", 1}, {"flash", 2},
+// In the order --help lists them; the usage line of a command names its own
+// options in this order too.
+constexpr CliOptionSpec Options[] = {
+    {"json", '\0', nullptr, AllCommands,
+     "one JSON document on standard output, however the command ends (a usage error too): "
+     "\"man modcfg-cli\", JSON"},
+    {"hex", '\0', "HEX", "write", "the whole configuration as hex text"},
+    {"predef", '\0', "NAME", "write", "a predefined configuration of the module"},
+    {"from", '\0', "FILE", "write",
+     "the configuration of a file saved by read --save or the window; it must fit the module's "
+     "definitions"},
+    {"set", '\0', "NAME=VALUE", "write",
+     "one option (repeatable). List options take an item name or value; bit fields NAME=ITEM "
+     "checks and NAME=-ITEM unchecks an item; other INT options take hex digits (dec:VALUE for "
+     "decimal), STR options characters (hex:VALUE for hex), BIN options hex digits"},
+    {"dry-run", '\0', nullptr, "write", "print the changes and the SETAPPCFG line; send nothing"},
+    {"no-verify", '\0', nullptr, "write", "do not read the configuration back"},
+    {"force", '\0', nullptr, "write",
+     "also when the module's serial number is not that of the module read"},
+    {"save", '\0', "FILE", "read", "also save the configuration in FILE (JSON)"},
+    {"record", '\0', nullptr, "flash",
+     "recording mode (identify, CLROTP, add the module to the record list of the settings file)"},
+    {"retries", '\0', "N", "flash", "retry a failed transfer up to N times (default 0)"},
+    {"settings", '\0', "FILE", "flash",
+     "the settings file (default: sniffer.ini beside the program, or in the user's "
+     "configuration folder)"},
+    {"wait", '\0', "SECONDS", "boot run",
+     "wait until the module shows up in the other list and print its new port"},
+    {"quiet", 'q', nullptr, nullptr,
+     "errors only: nothing else on a success (default: messages, the transfer's progress and "
+     "the result line)"},
+    {"verbose", 'v', nullptr, nullptr, "the status lines of the flows as well"},
+    {"trace", '\0', nullptr, nullptr,
+     "every port event, command, answer and transfer step on standard error "
+     "(QT_LOGGING_RULES=\"modcfg.*.debug=true\" does the same)"},
+    {"prefix", '\0', nullptr, "boot run read write flash",
+     "every line on standard error begins with \"PORT: \", so that several stations can share "
+     "one log"},
+    {"help", 'h', nullptr, nullptr, "this text; COMMAND --help or help COMMAND: the command's own"},
+    {"version", 'V', nullptr, nullptr, "the program's version"},
 };
+
+// The usage of a command: its word, its arguments and its own options
+// ("write PORT [--hex HEX | --predef NAME | --from FILE] [--set NAME=VALUE ...] ...").
+QString Usage(const CliCommandSpec &command)
+{
+    QString usage = QString::fromLatin1(command.name);
+    if (*command.arguments)
+        usage += QLatin1Char(' ') + QString::fromLatin1(command.arguments);
+    const QString name = QString::fromLatin1(command.name);
+    QStringList group; // --hex, --predef and --from exclude each other
+    for (const CliOptionSpec &option : Options) {
+        if (!option.commands || !option.belongsTo(name) ||
+            option.name == std::string_view("prefix"))
+            continue;
+        QString text = QStringLiteral("--") + QString::fromLatin1(option.name);
+        if (option.value)
+            text += QLatin1Char(' ') + QString::fromLatin1(option.value);
+        const std::string_view n(option.name);
+        if (n == "hex" || n == "predef" || n == "from") {
+            group << text;
+            if (n == "from")
+                usage +=
+                    QStringLiteral(" [") + group.join(QStringLiteral(" | ")) + QLatin1Char(']');
+            continue;
+        }
+        if (n == "set")
+            text += QStringLiteral(" ...");
+        usage += QStringLiteral(" [") + text + QLatin1Char(']');
+    }
+    return usage;
+}
+
+// text wrapped at 78 columns: the first line after lead (padded to indent
+// columns, or alone on its line when longer), the others indented.
+QString Wrapped(const QString &lead, const QString &text, int indent)
+{
+    constexpr int Width = 78;
+    const QString margin(indent, QLatin1Char(' '));
+    QString out;
+    QString line = lead;
+    if (line.size() + 1 > indent) {
+        out += line + QLatin1Char('\n');
+        line = margin;
+    } else {
+        line = line.leftJustified(indent);
+    }
+    bool first = true;
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!first && line.size() + 1 + word.size() > Width) {
+            out += line + QLatin1Char('\n');
+            line = margin + word;
+        } else {
+            line += (first ? QString() : QStringLiteral(" ")) + word;
+        }
+        first = false;
+    }
+    return out + line + QLatin1Char('\n');
+}
+
+// The usage line wrapped at 78 columns, continued under its arguments.
+QString WrappedUsage(const QString &lead, const QString &usage)
+{
+    constexpr int Width = 78;
+    QString out;
+    QString line = lead;
+    const QStringList parts = usage.split(QStringLiteral(" ["));
+    line += parts.first();
+    const QString margin(line.size() + 1, QLatin1Char(' '));
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString part = QLatin1Char('[') + parts.at(i);
+        if (line.size() + 1 + part.size() > Width) {
+            out += line + QLatin1Char('\n');
+            line = margin + part;
+        } else {
+            line += QLatin1Char(' ') + part;
+        }
+    }
+    return out + line + QLatin1Char('\n');
+}
+
+// Edits that turn a into b, a swap of two neighbours counting as one.
+int Distance(const QString &a, const QString &b)
+{
+    const qsizetype n = a.size(), m = b.size();
+    std::vector<std::vector<int>> d(size_t(n + 1), std::vector<int>(size_t(m + 1)));
+    for (qsizetype i = 0; i <= n; ++i)
+        d[size_t(i)][0] = int(i);
+    for (qsizetype j = 0; j <= m; ++j)
+        d[0][size_t(j)] = int(j);
+    for (qsizetype i = 1; i <= n; ++i)
+        for (qsizetype j = 1; j <= m; ++j) {
+            const int cost = a.at(i - 1).toLower() == b.at(j - 1).toLower() ? 0 : 1;
+            int best = std::min({d[size_t(i - 1)][size_t(j)] + 1, d[size_t(i)][size_t(j - 1)] + 1,
+                                 d[size_t(i - 1)][size_t(j - 1)] + cost});
+            if (i > 1 && j > 1 && a.at(i - 1) == b.at(j - 2) && a.at(i - 2) == b.at(j - 1))
+                best = std::min(best, d[size_t(i - 2)][size_t(j - 2)] + 1);
+            d[size_t(i)][size_t(j)] = best;
+        }
+    return d[size_t(n)][size_t(m)];
+}
+
+// ": did you mean --json?" for the option or command nearest to word, or
+// nothing when none is near.
+QString Suggestion(const QString &word)
+{
+    QString best;
+    int bestDistance = 0;
+    const auto consider = [&](const QString &candidate) {
+        const int distance =
+            Distance(word, candidate.startsWith(QLatin1Char('-')) ? candidate.mid(2) : candidate);
+        if (best.isEmpty() || distance < bestDistance) {
+            best = candidate;
+            bestDistance = distance;
+        }
+    };
+    for (const CliOptionSpec &option : Options)
+        consider(QStringLiteral("--") + QString::fromLatin1(option.name));
+    for (const CliCommandSpec &command : Commands)
+        consider(QString::fromLatin1(command.name));
+    consider(QStringLiteral("help"));
+    if (best.isEmpty() || bestDistance > std::max<qsizetype>(1, word.size() / 3) ||
+        bestDistance > 2)
+        return QString();
+    return QStringLiteral(": did you mean %1?").arg(best);
+}
+
+// The name of an option argument ("--json=x" gives "json"), or empty when
+// argument is no option.
+QString OptionName(const QString &argument)
+{
+    if (argument.size() < 2 || !argument.startsWith(QLatin1Char('-')))
+        return QString();
+    QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+    const qsizetype equals = name.indexOf(QLatin1Char('='));
+    return equals < 0 ? name : name.left(equals);
+}
+
+// The first option of arguments that is in no table, as given, or empty.
+QString UnknownOption(const QStringList &arguments)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == QLatin1String("--"))
+            break;
+        const QString name = OptionName(argument);
+        if (name.isEmpty())
+            continue;
+        const CliOptionSpec *option = FindCliOption(name);
+        if (!option)
+            return argument;
+        if (option->value && !argument.contains(QLatin1Char('=')))
+            ++i; // its value
+    }
+    return QString();
+}
 
 bool ReadWholeNumber(const QString &text, int &number)
 {
@@ -28,192 +236,236 @@ bool ReadWholeNumber(const QString &text, int &number)
 
 } // namespace
 
+bool CliOptionSpec::belongsTo(const QString &command) const
+{
+    return !commands || QString::fromLatin1(commands).split(QLatin1Char(' ')).contains(command);
+}
+
+QString CliOptionSpec::synopsis() const
+{
+    QString text = QStringLiteral("--") + QString::fromLatin1(name);
+    if (shortName)
+        text = QStringLiteral("-%1, ").arg(QLatin1Char(shortName)) + text;
+    if (value)
+        text += QLatin1Char(' ') + QString::fromLatin1(value);
+    return text;
+}
+
+std::span<const CliCommandSpec> CliCommandTable()
+{
+    return Commands;
+}
+
+std::span<const CliOptionSpec> CliOptionTable()
+{
+    return Options;
+}
+
+const CliOptionSpec *FindCliOption(const QString &name)
+{
+    for (const CliOptionSpec &option : Options)
+        if (name == QLatin1String(option.name) ||
+            (option.shortName && name.size() == 1 && name.at(0) == QLatin1Char(option.shortName)))
+            return &option;
+    return nullptr;
+}
+
+const CliCommandSpec *FindCliCommand(const QString &name)
+{
+    for (const CliCommandSpec &command : Commands)
+        if (name == QLatin1String(command.name))
+            return &command;
+    return nullptr;
+}
+
 QString CliOptions::helpText()
 {
-    return QStringLiteral(
-               "Usage: modcfg-cli COMMAND [ARGUMENTS] [OPTIONS]\n"
-               "\n"
-               "Commands:\n"
-               "  list [--json]               the modules found: one line a port (name, mode\n"
-               "                              app or boot, description, device path, USB\n"
-               "                              serial, stable device path), tab-separated\n"
-               "  boot PORT [--wait SECONDS] [--json]\n"
-               "                              \"Enter Boot\": restart a running module into its\n"
-               "                              boot loader; --wait prints its boot port\n"
-               "  run PORT [--wait SECONDS] [--json]\n"
-               "                              \"Leave Boot\": start the module's application;\n"
-               "                              --wait prints its application port\n"
-               "  read PORT [--json] [--save FILE]\n"
-               "                              identity, configuration and option tree of a\n"
-               "                              module in boot mode\n"
-               "  write PORT [--hex HEX | --predef NAME | --from FILE] [--set NAME=VALUE ...]\n"
-               "             [--dry-run] [--no-verify] [--force]\n"
-               "                              read, change the configuration as the option\n"
-               "                              tree would, list the changes, write it, read it\n"
-               "                              back and report the verdict\n"
-               "  flash PORT FILE [--record] [--retries N] [--settings FILE]\n"
-               "                              send firmware FILE to a module in boot mode\n"
-               "\n"
-               "PORT is a port name from \"list\" (COM202), a device path (/dev/ttyACM0), or\n"
-               "serial:<USB serial> for the one module with that USB serial.\n"
-               "\n"
-               "Options:\n"
-               "  --json             every command but list's text: one JSON document on\n"
-               "                     standard output (its fields: \"man modcfg-cli\", JSON)\n"
-               "  --hex HEX          write: the whole configuration as hex text\n"
-               "  --predef NAME      write: a predefined configuration of the module\n"
-               "  --save FILE        read: also save the configuration in FILE (JSON)\n"
-               "  --from FILE        write: the configuration of a file saved by read --save\n"
-               "                     or the window; it must fit the module's definitions\n"
-               "  --dry-run          write: print the changes and the SETAPPCFG line; send\n"
-               "                     nothing\n"
-               "  --no-verify        write: do not read the configuration back\n"
-               "  --force            write: also when the module's serial number is not that\n"
-               "                     of the module read\n"
-               "  --set NAME=VALUE   write: one option (repeatable). List options take an\n"
-               "                     item name or value; bit fields NAME=ITEM checks and\n"
-               "                     NAME=-ITEM unchecks an item; other INT options take hex\n"
-               "                     digits (dec:VALUE for decimal), STR options characters\n"
-               "                     (hex:VALUE for hex), BIN options hex digits\n"
-               "  --record           flash: recording mode (identify, CLROTP, add the\n"
-               "                     module to the record list of the settings file)\n"
-               "  --retries N        flash: retry a failed transfer up to N times (default 0)\n"
-               "  --settings FILE    flash: the settings file (default: sniffer.ini beside\n"
-               "                     the program, or in the user's configuration folder)\n"
-               "  --wait SECONDS     boot, run: wait until the module shows up in the other\n"
-               "                     list and print its new port\n"
-               "  -q, --quiet        messages only\n"
-               "                     (default: messages, the transfer's progress and the\n"
-               "                     result line)\n"
-               "  -v, --verbose      the status lines of the flows as well\n"
-               "  --trace            every port event, command, answer and transfer step\n"
-               "                     on standard error (QT_LOGGING_RULES=\"modcfg.*.debug=true\"\n"
-               "                     does the same)\n"
-               "  --prefix           every line on standard error begins with \"PORT: \", so\n"
-               "                     that several stations can share one log (not list)\n"
-               "  --help             this text\n"
-               "  --version          the program's version\n"
-               "\n"
-               "Messages are the system's own texts on standard error; results (list, read,\n"
-               "the port --wait found, --json) on standard output.\n"
-               "Exit statuses:\n") +
-           ExitStatusTable();
+    QString text = QStringLiteral("Usage: modcfg-cli COMMAND [ARGUMENTS] [OPTIONS]\n"
+                                  "       modcfg-cli help [COMMAND]\n\nCommands:\n");
+    for (const CliCommandSpec &command : Commands) {
+        const QString usage = WrappedUsage(QStringLiteral("  "), Usage(command));
+        text += Wrapped(usage.chopped(1), QString::fromLatin1(command.summary), 30);
+    }
+    text += QStringLiteral(
+        "\n"
+        "PORT is a port name from \"list\" (COM202), a device path (/dev/ttyACM0), or\n"
+        "serial:<USB serial> for the one module with that USB serial.\n"
+        "\n"
+        "Options:\n");
+    for (const CliOptionSpec &option : Options) {
+        QString help = QString::fromLatin1(option.help);
+        if (option.commands && std::string_view(option.commands) != AllCommands)
+            help = QString::fromLatin1(option.commands)
+                       .replace(QLatin1Char(' '), QStringLiteral(", ")) +
+                   QStringLiteral(": ") + help;
+        if (std::string_view(option.name) == "prefix")
+            help = QString::fromLatin1(option.help) + QStringLiteral(" (not list)");
+        text += Wrapped(QStringLiteral("  ") + option.synopsis(), help, 21);
+    }
+    text += QStringLiteral(
+        "\n"
+        "Messages are the system's own texts on standard error; results (list, read,\n"
+        "the port --wait found, --json) on standard output.\n"
+        "Exit statuses:\n");
+    return text + ExitStatusTable();
+}
+
+QString CliOptions::helpText(const QString &name)
+{
+    const CliCommandSpec *command = FindCliCommand(name);
+    if (!command)
+        return helpText();
+    QString text = WrappedUsage(QStringLiteral("Usage: modcfg-cli "), Usage(*command));
+    text += QLatin1Char('\n') + Wrapped(QString(), QString::fromLatin1(command->summary), 2);
+    if (command->positionals > 0)
+        text += QStringLiteral(
+            "\nPORT is a port name from \"list\" (COM202), a device path (/dev/ttyACM0), or\n"
+            "serial:<USB serial> for the one module with that USB serial.\n");
+    text += QStringLiteral("\nOptions:\n");
+    for (const CliOptionSpec &option : Options)
+        if (option.belongsTo(name))
+            text += Wrapped(QStringLiteral("  ") + option.synopsis(),
+                            QString::fromLatin1(option.help), 21);
+    return text;
+}
+
+QString CliOptions::commandWord(const QStringList &arguments)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == QLatin1String("--"))
+            return FindCliCommand(arguments.value(i + 1)) ? arguments.value(i + 1) : QString();
+        const QString name = OptionName(argument);
+        if (name.isEmpty())
+            return FindCliCommand(argument) ? argument : QString();
+        const CliOptionSpec *option = FindCliOption(name);
+        if (option && option->value && !argument.contains(QLatin1Char('=')))
+            ++i;
+    }
+    return QString();
+}
+
+bool CliOptions::asksForJson(const QStringList &arguments)
+{
+    for (const QString &argument : arguments) {
+        if (argument == QLatin1String("--"))
+            break;
+        if (argument == QLatin1String("--json") || argument == QLatin1String("-json"))
+            return true;
+    }
+    return false;
 }
 
 std::optional<CliOptions> CliOptions::parse(const QStringList &arguments, QString &error)
 {
+    const QString unknown = UnknownOption(arguments);
+    if (!unknown.isEmpty()) {
+        error =
+            QStringLiteral("Unknown option '%1'%2").arg(unknown, Suggestion(OptionName(unknown)));
+        return std::nullopt;
+    }
+
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption json(QStringLiteral("json"));
-    const QCommandLineOption hex(QStringLiteral("hex"), {}, QStringLiteral("HEX"));
-    const QCommandLineOption set(QStringLiteral("set"), {}, QStringLiteral("NAME=VALUE"));
-    const QCommandLineOption predef(QStringLiteral("predef"), {}, QStringLiteral("NAME"));
-    const QCommandLineOption save(QStringLiteral("save"), {}, QStringLiteral("FILE"));
-    const QCommandLineOption from(QStringLiteral("from"), {}, QStringLiteral("FILE"));
-    const QCommandLineOption dryRun(QStringLiteral("dry-run"));
-    const QCommandLineOption noVerify(QStringLiteral("no-verify"));
-    const QCommandLineOption force(QStringLiteral("force"));
-    const QCommandLineOption record(QStringLiteral("record"));
-    const QCommandLineOption retries(QStringLiteral("retries"), {}, QStringLiteral("N"));
-    const QCommandLineOption settings(QStringLiteral("settings"), {}, QStringLiteral("FILE"));
-    const QCommandLineOption wait(QStringLiteral("wait"), {}, QStringLiteral("SECONDS"));
-    const QCommandLineOption quiet(QStringList{QStringLiteral("quiet"), QStringLiteral("q")});
-    const QCommandLineOption verbose(QStringList{QStringLiteral("verbose"), QStringLiteral("v")});
-    const QCommandLineOption trace(QStringLiteral("trace"));
-    const QCommandLineOption prefix(QStringLiteral("prefix"));
-    const QCommandLineOption help(QStringList{QStringLiteral("help"), QStringLiteral("h")});
-    const QCommandLineOption version(QStringLiteral("version"));
-    parser.addOptions({json, hex, set, predef, save, from, dryRun, noVerify, force, record, retries,
-                       settings, wait, quiet, verbose, trace, prefix, help, version});
-
+    for (const CliOptionSpec &spec : Options) {
+        QStringList names{QString::fromLatin1(spec.name)};
+        if (spec.shortName)
+            names << QString(QLatin1Char(spec.shortName));
+        parser.addOption(spec.value
+                             ? QCommandLineOption(names, QString(), QString::fromLatin1(spec.value))
+                             : QCommandLineOption(names));
+    }
     if (!parser.parse(QStringList{QStringLiteral("modcfg-cli")} + arguments)) {
         error = parser.errorText();
         return std::nullopt;
     }
+    const auto isSet = [&parser](const char *name) {
+        return parser.isSet(QString::fromLatin1(name));
+    };
+    const auto value = [&parser](const char *name) {
+        return parser.value(QString::fromLatin1(name));
+    };
+    const auto values = [&parser](const char *name) {
+        return parser.values(QString::fromLatin1(name));
+    };
 
     CliOptions options;
-    options.help = parser.isSet(help);
-    options.version = parser.isSet(version);
-    if (options.help || options.version)
+    QStringList positionals = parser.positionalArguments();
+    options.help = isSet("help");
+    options.version = isSet("version");
+    if (!positionals.isEmpty() && positionals.first() == QLatin1String("help")) {
+        options.help = true;
+        positionals.removeFirst();
+        if (positionals.size() > 1) {
+            error = QStringLiteral("help takes at most COMMAND");
+            return std::nullopt;
+        }
+        if (!positionals.isEmpty() && !FindCliCommand(positionals.first())) {
+            error = QStringLiteral("Unknown command: %1%2")
+                        .arg(positionals.first(), Suggestion(positionals.first()));
+            return std::nullopt;
+        }
+    }
+    if (options.help || options.version) {
+        if (options.help && !positionals.isEmpty() && FindCliCommand(positionals.first()))
+            options.helpCommand = positionals.first();
         return options;
+    }
 
-    const QStringList positionals = parser.positionalArguments();
     if (positionals.isEmpty()) {
         error = QStringLiteral("No command given");
         return std::nullopt;
     }
     options.command = positionals.first();
-    const CommandShape *shape = nullptr;
-    for (const CommandShape &candidate : Commands)
-        if (options.command == QLatin1String(candidate.name))
-            shape = &candidate;
+    const CliCommandSpec *shape = FindCliCommand(options.command);
     if (!shape) {
-        error = QStringLiteral("Unknown command: ") + options.command;
+        error = QStringLiteral("Unknown command: ") + options.command + Suggestion(options.command);
         return std::nullopt;
     }
     if (positionals.size() - 1 != shape->positionals) {
         error = QStringLiteral("%1 takes %2")
-                    .arg(options.command, shape->positionals == 0   ? QStringLiteral("no arguments")
-                                          : shape->positionals == 1 ? QStringLiteral("PORT")
-                                                                    : QStringLiteral("PORT FILE"));
+                    .arg(options.command, shape->positionals == 0
+                                              ? QStringLiteral("no arguments")
+                                              : QString::fromLatin1(shape->arguments));
         return std::nullopt;
     }
     if (shape->positionals >= 1)
         options.port = positionals.at(1);
     if (shape->positionals >= 2)
         options.file = positionals.at(2);
+    if (options.port.startsWith(QLatin1String("serial:"), Qt::CaseInsensitive) &&
+        options.port.size() == 7) {
+        error = QStringLiteral("serial: takes the module's USB serial, as \"modcfg-cli list\" "
+                               "shows it");
+        return std::nullopt;
+    }
 
     // Each option belongs to some commands only.
-    struct Belonging
-    {
-        const QCommandLineOption &option;
-        QStringList commands;
-    };
-    const Belonging belongings[] = {
-        {json,
-         {QStringLiteral("list"), QStringLiteral("boot"), QStringLiteral("run"),
-          QStringLiteral("read"), QStringLiteral("write"), QStringLiteral("flash")}},
-        {prefix,
-         {QStringLiteral("boot"), QStringLiteral("run"), QStringLiteral("read"),
-          QStringLiteral("write"), QStringLiteral("flash")}},
-        {hex, {QStringLiteral("write")}},
-        {set, {QStringLiteral("write")}},
-        {predef, {QStringLiteral("write")}},
-        {save, {QStringLiteral("read")}},
-        {from, {QStringLiteral("write")}},
-        {dryRun, {QStringLiteral("write")}},
-        {noVerify, {QStringLiteral("write")}},
-        {force, {QStringLiteral("write")}},
-        {record, {QStringLiteral("flash")}},
-        {retries, {QStringLiteral("flash")}},
-        {settings, {QStringLiteral("flash")}},
-        {wait, {QStringLiteral("boot"), QStringLiteral("run")}},
-    };
-    for (const Belonging &belonging : belongings) {
-        if (parser.isSet(belonging.option) && !belonging.commands.contains(options.command)) {
+    for (const CliOptionSpec &spec : Options) {
+        if (isSet(spec.name) && !spec.belongsTo(options.command)) {
             error = QStringLiteral("--%1 does not belong to %2")
-                        .arg(belonging.option.names().first(), options.command);
+                        .arg(QString::fromLatin1(spec.name), options.command);
             return std::nullopt;
         }
     }
 
-    options.json = parser.isSet(json);
-    options.quiet = parser.isSet(quiet);
-    options.verbose = parser.isSet(verbose);
-    options.trace = parser.isSet(trace);
-    options.prefix = parser.isSet(prefix);
+    options.json = isSet("json");
+    options.quiet = isSet("quiet");
+    options.verbose = isSet("verbose");
+    options.trace = isSet("trace");
+    options.prefix = isSet("prefix");
     if (options.quiet && options.verbose) {
         error = QStringLiteral("--quiet and --verbose exclude each other");
         return std::nullopt;
     }
-    options.record = parser.isSet(record);
-    options.hasHex = parser.isSet(hex);
-    options.hex = parser.value(hex);
-    options.hasPredef = parser.isSet(predef);
-    options.predef = parser.value(predef);
-    options.sets = parser.values(set);
-    options.settingsFile = parser.value(settings);
-    if (parser.values(hex).size() > 1 || parser.values(predef).size() > 1) {
+    options.record = isSet("record");
+    options.hasHex = isSet("hex");
+    options.hex = value("hex");
+    options.hasPredef = isSet("predef");
+    options.predef = value("predef");
+    options.sets = values("set");
+    options.settingsFile = value("settings");
+    if (values("hex").size() > 1 || values("predef").size() > 1) {
         error = QStringLiteral("--hex and --predef are given once");
         return std::nullopt;
     }
@@ -221,21 +473,21 @@ std::optional<CliOptions> CliOptions::parse(const QStringList &arguments, QStrin
         error = QStringLiteral("--hex and --predef exclude each other");
         return std::nullopt;
     }
-    options.saveFile = parser.value(save);
-    options.fromFile = parser.value(from);
-    options.dryRun = parser.isSet(dryRun);
-    options.verify = !parser.isSet(noVerify);
-    options.force = parser.isSet(force);
-    if ((parser.isSet(save) && options.saveFile.isEmpty()) ||
-        (parser.isSet(from) && options.fromFile.isEmpty())) {
+    options.saveFile = value("save");
+    options.fromFile = value("from");
+    options.dryRun = isSet("dry-run");
+    options.verify = !isSet("no-verify");
+    options.force = isSet("force");
+    if ((isSet("save") && options.saveFile.isEmpty()) ||
+        (isSet("from") && options.fromFile.isEmpty())) {
         error = QStringLiteral("--save and --from take a file name");
         return std::nullopt;
     }
-    if (parser.values(save).size() > 1 || parser.values(from).size() > 1) {
+    if (values("save").size() > 1 || values("from").size() > 1) {
         error = QStringLiteral("--save and --from are given once");
         return std::nullopt;
     }
-    if (parser.isSet(from) && (options.hasHex || options.hasPredef)) {
+    if (isSet("from") && (options.hasHex || options.hasPredef)) {
         error = QStringLiteral("--from excludes --hex and --predef");
         return std::nullopt;
     }
@@ -251,15 +503,15 @@ std::optional<CliOptions> CliOptions::parse(const QStringList &arguments, QStrin
             return std::nullopt;
         }
     }
-    if (parser.isSet(retries) && !ReadWholeNumber(parser.value(retries), options.retries)) {
+    if (isSet("retries") && !ReadWholeNumber(value("retries"), options.retries)) {
         error = QStringLiteral("--retries takes a whole number of 0 or more");
         return std::nullopt;
     }
-    if (parser.isSet(wait) && !ReadWholeNumber(parser.value(wait), options.waitSeconds)) {
+    if (isSet("wait") && !ReadWholeNumber(value("wait"), options.waitSeconds)) {
         error = QStringLiteral("--wait takes a whole number of seconds");
         return std::nullopt;
     }
-    if (parser.isSet(settings) && options.settingsFile.isEmpty()) {
+    if (isSet("settings") && options.settingsFile.isEmpty()) {
         error = QStringLiteral("--settings takes a file name");
         return std::nullopt;
     }

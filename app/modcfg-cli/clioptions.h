@@ -1,13 +1,49 @@
 #pragma once
 
 // The command line of modcfg-cli: a command, its port (and file), options.
+//
+// The commands and the options are each one table (CliCommandTable(),
+// CliOptionTable()): the parser, --help, the check that an option belongs to
+// its command and the fuzz target read them, and a test holds the man page,
+// the bash completion and the README's usage to them.
 
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <span>
 
 namespace modcfg {
+
+// One command: its word, its arguments and its help.
+struct CliCommandSpec
+{
+    const char *name;      // "flash"
+    int positionals;       // the arguments after the command word
+    const char *arguments; // "PORT FILE", "" for none
+    const char *summary;   // what it does, one paragraph for --help
+};
+
+// One option: its names, its value, the commands it belongs to and its help.
+struct CliOptionSpec
+{
+    const char *name;     // the long name without dashes: "json"
+    char shortName;       // the one letter of -q, or '\0'
+    const char *value;    // the value's name ("FILE"), nullptr for a switch
+    const char *commands; // the commands it belongs to, blank-separated; nullptr: all
+    const char *help;     // one paragraph for --help
+
+    // Whether it belongs to command.
+    bool belongsTo(const QString &command) const;
+    // "--json", "-q, --quiet", "--wait SECONDS": as --help lists it.
+    QString synopsis() const;
+};
+
+std::span<const CliCommandSpec> CliCommandTable();
+std::span<const CliOptionSpec> CliOptionTable();
+// The entry of name ("json", "q"), or nullptr.
+const CliOptionSpec *FindCliOption(const QString &name);
+const CliCommandSpec *FindCliCommand(const QString &name);
 
 struct CliOptions
 {
@@ -34,6 +70,7 @@ struct CliOptions
     bool trace = false;   // every exchange with the module on standard error
     bool prefix = false;  // every line on standard error begins with "PORT: "
     bool help = false;
+    QString helpCommand; // help COMMAND, COMMAND --help: the command's own help
     bool version = false;
 
     // Nothing, with error set, when the arguments (without the program name)
@@ -41,6 +78,13 @@ struct CliOptions
     static std::optional<CliOptions> parse(const QStringList &arguments, QString &error);
     // The --help text: commands, options and the exit statuses.
     static QString helpText();
+    // The help of one command: its usage, what it does, its options.
+    static QString helpText(const QString &command);
+    // The word of arguments that names a command, or empty (for a usage
+    // error's JSON document).
+    static QString commandWord(const QStringList &arguments);
+    // Whether arguments ask for --json (for a usage error's document).
+    static bool asksForJson(const QStringList &arguments);
 };
 
 } // namespace modcfg

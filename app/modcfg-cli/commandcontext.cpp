@@ -34,6 +34,8 @@ CommandContext::CommandContext(const CliOptions &options, Console &console)
     , port(table)
     , json(options.command)
 {
+    if (options.quiet)
+        messages.holdBack();
     status.setLevel(options.quiet     ? CliStatusLine::Level::Quiet
                     : options.verbose ? CliStatusLine::Level::Verbose
                                       : CliStatusLine::Level::Normal);
@@ -67,22 +69,27 @@ std::optional<FlowResult> CommandContext::refuseRunningModule(const QString &nam
         return std::nullopt;
     const QString text = QStringLiteral("Cant find device in boot mode");
     messages.show(text);
-    console.writeLines(QStringLiteral("%1 runs its application; \"modcfg-cli boot %1 --wait "
-                                      "10\" restarts it into its boot loader")
-                           .arg(name));
+    say(QStringLiteral("%1 runs its application; \"modcfg-cli boot %1 --wait "
+                       "10\" restarts it into its boot loader")
+            .arg(name));
     return FlowResult{Outcome::NoPort, text, QString()};
+}
+
+void CommandContext::say(const QString &text)
+{
+    messages.show(text);
 }
 
 FlowResult CommandContext::fail(Outcome outcome, const QString &text)
 {
-    console.writeLines(text);
+    say(text);
     return FlowResult{outcome, text, QString()};
 }
 
 void CommandContext::tell(const QString &text)
 {
     if (!options.quiet)
-        console.writeLines(text);
+        say(text);
 }
 
 FlowResult CommandContext::finish(const FlowResult &result)
@@ -101,7 +108,7 @@ FlowResult CommandContext::settle(const FlowResult &result)
     if ((result.outcome == Outcome::PortError || result.outcome == Outcome::DeviceGone ||
          result.outcome == Outcome::NoAnswer) &&
         !result.detail.isEmpty() && !result.message.endsWith(result.detail))
-        console.writeLines(result.detail);
+        say(result.detail);
     return result;
 }
 
@@ -111,7 +118,7 @@ std::optional<FlowResult> CommandContext::interrupted()
         return std::nullopt;
     status.finish();
     const QString text = QStringLiteral("Interrupted");
-    console.writeLines(text);
+    say(text);
     return FlowResult{Outcome::Interrupted, text, QString()};
 }
 
@@ -130,7 +137,8 @@ void CommandContext::print(const QString &text)
     const bool written =
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size());
     if ((std::fflush(stdout) != 0 || !written) && m_outputError.isEmpty())
-        m_outputError = QString::fromLocal8Bit(std::strerror(errno));
+        m_outputError = m_outputClosed ? QStringLiteral("standard output is closed")
+                                       : QString::fromLocal8Bit(std::strerror(errno));
 }
 
 } // namespace modcfg

@@ -42,6 +42,9 @@ public:
     // application: the readout, the write and the update need the boot
     // loader.
     std::optional<FlowResult> refuseRunningModule(const QString &name);
+    // One message on standard error (with --quiet, kept back until the
+    // command fails).
+    void say(const QString &text);
     // Shows text and returns it as the message of outcome.
     FlowResult fail(Outcome outcome, const QString &text);
     // The line that says what a command did, unless --quiet.
@@ -59,6 +62,9 @@ public:
     // Writes text to standard output as it is; a write that fails is
     // remembered (outputError()).
     void print(const QString &text);
+    // Standard output was closed when the program started (it takes
+    // nothing).
+    void setStandardOutputClosed() { m_outputClosed = true; }
     // Why standard output took no results, once it failed; empty before.
     const QString &outputError() const { return m_outputError; }
 
@@ -78,11 +84,12 @@ public:
     // The port every flow uses.
     SystemSerialPort port;
     InterruptWatcher interrupt;
-    // --json: what the command prints (read prints its own report).
+    // --json: what the command prints.
     JsonReport json;
 
 private:
     QString m_outputError;
+    bool m_outputClosed = false;
 };
 
 // The index of the entry named name in list, or -1.

@@ -7,12 +7,22 @@
 
 #include "outcome.h"
 
+#include <span>
+
 namespace modcfg {
 
 class CommandContext;
 
 // list: the modules found, one line (or JSON object) a port.
 FlowResult ListCommand(CommandContext &context);
+// The fields of a port in list, in the order of the text's columns: the
+// JSON name and what it holds (the man page names each).
+struct ListField
+{
+    const char *json;
+    const char *meaning;
+};
+std::span<const ListField> ListFieldTable();
 // boot PORT, run PORT: restart a module into its boot loader or its
 // application; --wait looks for it in the other list.
 FlowResult BootCommand(CommandContext &context);

@@ -1,5 +1,7 @@
 #include "console.h"
 
+#include "visibletext.h"
+
 #include <QStringList>
 
 namespace modcfg {
@@ -54,7 +56,7 @@ void Console::put(const QString &text)
 {
     QString lines;
     for (const QString &line : Lines(text))
-        lines += m_prefix + line + QLatin1Char('\n');
+        lines += m_prefix + WrittenOut(line) + QLatin1Char('\n');
     std::fputs(lines.toLocal8Bit().constData(), m_stream);
     std::fflush(m_stream);
 }

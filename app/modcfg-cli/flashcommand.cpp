@@ -31,6 +31,14 @@ FlowResult FlashCommand(CommandContext &context)
     json.insert(QStringLiteral("report"), QJsonValue::Null);
     json.insert(QStringLiteral("record"), QJsonValue::Null);
 
+    // A file that is not there is said before a port that is not there: the
+    // port is looked for only when there is something to send.
+    if (options.file.isEmpty() || !file.isFile()) {
+        const QString text = QStringLiteral("Binary file does not exist!");
+        context.say(text);
+        return context.finish(FlowResult{Outcome::NoFile, text, options.file});
+    }
+
     FlowResult resolved;
     const std::optional<QString> name = context.resolvePort(resolved);
     if (!name)
@@ -87,7 +95,7 @@ FlowResult FlashCommand(CommandContext &context)
         return *recorded;
     case Outcome::NoAnswer:
     case Outcome::NotRecorded:
-        context.console.writeLines(
+        context.say(
             QStringLiteral("The module was programmed but not recorded: %1").arg(recorded->detail));
         return *recorded;
     default:

@@ -1,6 +1,7 @@
 #include "commandcontext.h"
 #include "commands.h"
 #include "recordingportenumerator.h"
+#include "visibletext.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -10,17 +11,26 @@ namespace modcfg {
 namespace {
 
 // One field of a line of "list": control characters (tabs and line breaks
-// included; a USB serial is whatever the device reports) become blanks, so
-// that every port stays one line of tab-separated fields.
-QString Field(QString text)
+// included; a USB serial is whatever the device reports) written out, so
+// that every port stays one line of tab-separated fields and a serial
+// copied from it names the module in serial:<USB serial>.
+QString Field(const QString &text)
 {
-    for (QChar &c : text)
-        if (c.category() == QChar::Other_Control)
-            c = u' ';
-    return text;
+    return WrittenOut(text);
 }
 
+constexpr ListField Fields[] = {
+    {"name", "port name"},          {"mode", "mode"},
+    {"description", "description"}, {"device", "device path"},
+    {"usbSerial", "USB serial"},    {"stablePath", "stable device path"},
+};
+
 } // namespace
+
+std::span<const ListField> ListFieldTable()
+{
+    return Fields;
+}
 
 FlowResult ListCommand(CommandContext &context)
 {
@@ -42,19 +52,19 @@ FlowResult ListCommand(CommandContext &context)
             const QString serial = record ? UsbSerial(record->PNPDeviceID) : QString();
             const QString stable =
                 record && !record->stablePath.isEmpty() ? record->stablePath : device;
-            if (context.options.json)
-                ports.append(QJsonObject{
-                    {QStringLiteral("name"), name},
-                    {QStringLiteral("mode"), mode},
-                    {QStringLiteral("description"), descriptions.value(i)},
-                    {QStringLiteral("device"), device},
-                    {QStringLiteral("usbSerial"), serial},
-                    {QStringLiteral("stablePath"), stable},
-                });
-            else
-                context.print(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
-                                  .arg(name, mode, Field(descriptions.value(i)), Field(device),
-                                       Field(serial), Field(stable)));
+            const QString values[] = {name, mode, descriptions.value(i), device, serial, stable};
+            static_assert(std::size(values) == std::size(Fields));
+            if (context.options.json) {
+                QJsonObject port;
+                for (size_t f = 0; f < std::size(Fields); ++f)
+                    port.insert(QString::fromLatin1(Fields[f].json), values[f]);
+                ports.append(port);
+            } else {
+                QStringList fields;
+                for (const QString &value : values)
+                    fields << Field(value);
+                context.print(fields.join(QLatin1Char('\t')) + QLatin1Char('\n'));
+            }
             ++shown;
         }
     };

@@ -4,6 +4,7 @@
 #include "portlistmodel.h"
 #include "porttable.h"
 #include "recordingportenumerator.h"
+#include "visibletext.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -115,9 +116,12 @@ FlowResult PortResolver::bySerial(const QString &serial, QString &name)
     QStringList found;
     for (const QList<PortListEntry> *list : {&m_ports.cmbUSBDevList(), &m_ports.cmbUSBBootList()})
         for (const PortListEntry &entry : *list)
-            if (entry.text != NotFound && !serial.isEmpty() &&
-                UsbSerial(m_enumerator.pnpIdentity(entry.text)) == serial)
-                found << entry.text;
+            if (entry.text != NotFound && !serial.isEmpty()) {
+                // As the device reports it, or as "list" writes it out.
+                const QString own = UsbSerial(m_enumerator.pnpIdentity(entry.text));
+                if (own == serial || WrittenOut(own) == serial)
+                    found << entry.text;
+            }
     if (found.size() == 1) {
         name = found.first();
         return FlowResult{};

@@ -6,6 +6,8 @@
 #include "readreport.h"
 #include "readsession.h"
 
+#include <QJsonObject>
+
 namespace modcfg {
 
 namespace {
@@ -19,8 +21,7 @@ FlowResult SaveConfiguration(CommandContext &context, ReadSession &session, cons
         const FlowResult failed = context.finish(
             read.isDone() ? FlowResult{Outcome::WrongConfiguration, QString(), QString()} : read);
         if (ExitStatusFor(failed.outcome) != ExitStatus::Interrupted)
-            context.console.writeLines(
-                QStringLiteral("The module was not read completely; nothing was saved"));
+            context.say(QStringLiteral("The module was not read completely; nothing was saved"));
         return failed;
     }
     const FlowResult saved = session.file.save(context.options.saveFile);
@@ -32,6 +33,10 @@ FlowResult SaveConfiguration(CommandContext &context, ReadSession &session, cons
 
 FlowResult ReadCommand(CommandContext &context)
 {
+    // The report's fields, there also when nothing was read.
+    context.json.insert(QStringLiteral("answers"), QJsonValue::Null);
+    context.json.insert(QStringLiteral("loaded"), false);
+    context.json.insert(QStringLiteral("configuration"), QJsonValue::Null);
     FlowResult resolved;
     const std::optional<QString> name = context.resolvePort(resolved);
     if (!name)
@@ -61,9 +66,13 @@ FlowResult ReadCommand(CommandContext &context)
     }
 
     const ReadReport report = ReadReport::collect(*name, session);
-    context.print(context.options.json
-                      ? QString::fromUtf8(report.toJson().toJson(QJsonDocument::Indented))
-                      : report.toText());
+    if (context.options.json) {
+        const QJsonObject fields = report.toJson().object();
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            context.json.insert(it.key(), it.value());
+    } else {
+        context.print(report.toText());
+    }
     if (!context.options.saveFile.isEmpty())
         return SaveConfiguration(context, session, result);
     return context.finish(result);

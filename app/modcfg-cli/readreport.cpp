@@ -4,6 +4,7 @@
 #include "optionkeys.h"
 #include "readsession.h"
 #include "terminal.h"
+#include "visibletext.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -34,32 +35,6 @@ constexpr AnswerField AnswerFields[] = {
     {"InfoFile", "GETINFOFILE", &DeviceInfo::InfoFile},
     {"AppInfo", "GETAPPINFO", &DeviceInfo::AppInfo},
 };
-
-// text with its control characters (C0, DEL and C1) written out, so that
-// nothing a module sends can move the cursor, retitle or clear a terminal.
-// With lineBreaks, CR and LF stay for Indented() to turn into lines.
-QString Visible(const QString &text, bool lineBreaks = false)
-{
-    QString shown;
-    shown.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u >= 0x20 && !(u >= 0x7F && u < 0xA0)) {
-            shown += c;
-        } else if (lineBreaks && (u == u'\r' || u == u'\n')) {
-            shown += c;
-        } else if (u == u'\t') {
-            shown += QLatin1String("\\t");
-        } else if (u == u'\r') {
-            shown += QLatin1String("\\r");
-        } else if (u == u'\n') {
-            shown += QLatin1String("\\n");
-        } else {
-            shown += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
-        }
-    }
-    return shown;
-}
 
 QString Indented(const QString &text, const QString &indent)
 {
@@ -187,7 +162,7 @@ QJsonDocument ReadReport::toJson() const
 
 QString ReadReport::toText() const
 {
-    QString text = QStringLiteral("Port: %1\n").arg(Visible(port));
+    QString text = QStringLiteral("Port: %1\n").arg(WrittenOut(port));
     for (const auto &[field, answer] : answers) {
         if (notReceived.contains(field))
             text += field + QStringLiteral(": not received\n");
@@ -195,7 +170,7 @@ QString ReadReport::toText() const
             text += QStringLiteral("InfoFile: %1 characters\n").arg(answer.size());
         else
             text += field + QStringLiteral(": ") +
-                    Indented(Visible(answer, true), QStringLiteral("  ")) + QLatin1Char('\n');
+                    Indented(WrittenOut(answer, true), QStringLiteral("  ")) + QLatin1Char('\n');
     }
     if (!loaded) {
         text += QStringLiteral("No option tree\n");
@@ -203,18 +178,18 @@ QString ReadReport::toText() const
     }
     text += QStringLiteral("Configuration (%1 bytes): %2\n")
                 .arg(configurationLength)
-                .arg(Visible(configuration));
+                .arg(WrittenOut(configuration));
     text += QStringLiteral("Predefined configuration: %1 (%2)\n")
-                .arg(Visible(predefinedName), Visible(predefinedId));
+                .arg(WrittenOut(predefinedName), WrittenOut(predefinedId));
     for (const Option &option : options) {
-        text +=
-            QStringLiteral("  %1: %2  [%3 %4]%5\n")
-                .arg(Visible(option.name), Visible(option.display), Visible(option.type),
-                     Visible(option.value), option.locked ? QStringLiteral(" locked") : QString());
+        text += QStringLiteral("  %1: %2  [%3 %4]%5\n")
+                    .arg(WrittenOut(option.name), WrittenOut(option.display),
+                         WrittenOut(option.type), WrittenOut(option.value),
+                         option.locked ? QStringLiteral(" locked") : QString());
         for (const Item &item : option.items)
             text += QStringLiteral("    [%1] %2 (%3)\n")
                         .arg(item.checked ? QStringLiteral("x") : QStringLiteral(" "),
-                             Visible(item.name), Visible(item.value));
+                             WrittenOut(item.name), WrittenOut(item.value));
     }
     return text;
 }

@@ -65,7 +65,7 @@ std::optional<qint64> TransferProgress::secondsLeft() const
     if (!bytesPerSecond)
         return std::nullopt;
     const double bytesLeft = double(m_total - m_acknowledged) * BytesPerBlock;
-    return qint64(std::ceil(bytesLeft / *bytesPerSecond));
+    return qint64(std::llround(bytesLeft / *bytesPerSecond));
 }
 
 QString TransferProgress::durationText(qint64 seconds)

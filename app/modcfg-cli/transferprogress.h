@@ -36,7 +36,7 @@ public:
     // wait for the first block is the boot loader erasing its flash, not the
     // line's speed); nothing until a later block and some time have passed.
     std::optional<double> rate() const;
-    // Whole seconds (rounded up) until the last block at that rate.
+    // Whole seconds (the nearest) until the last block at that rate.
     std::optional<qint64> secondsLeft() const;
 
     // "[#########-----------]  48 %  512/1066 KiB  310 KiB/s  0:02 left"

@@ -44,7 +44,6 @@ void RecordChanges(CommandContext &context, const QList<ConfigurationChange> &ch
 FlowResult WriteCommand(CommandContext &context)
 {
     const CliOptions &options = context.options;
-    Console &console = context.console;
     FlowResult resolved;
     const std::optional<QString> name = context.resolvePort(resolved);
     if (!name)
@@ -61,8 +60,7 @@ FlowResult WriteCommand(CommandContext &context)
     if (!result.isDone()) {
         const FlowResult failed = context.finish(result);
         if (ExitStatusFor(failed.outcome) != ExitStatus::Interrupted)
-            console.writeLines(
-                QStringLiteral("The module was not read completely; nothing was written"));
+            context.say(QStringLiteral("The module was not read completely; nothing was written"));
         return failed;
     }
 
@@ -73,7 +71,7 @@ FlowResult WriteCommand(CommandContext &context)
         const FlowResult opened = session.file.open(options.fromFile);
         context.status.finish();
         if (!opened.isDone()) {
-            console.writeLines(QStringLiteral("Nothing was written"));
+            context.say(QStringLiteral("Nothing was written"));
             return context.finish(opened);
         }
     } else if (options.hasHex)
@@ -84,8 +82,8 @@ FlowResult WriteCommand(CommandContext &context)
         edited = edit.applySet(options.sets.at(i), error);
     if (!edited) {
         if (!error.isEmpty())
-            console.writeLines(error);
-        console.writeLines(QStringLiteral("Nothing was written"));
+            context.say(error);
+        context.say(QStringLiteral("Nothing was written"));
         return FlowResult{Outcome::ValueRefused, error, QString()};
     }
 
@@ -99,8 +97,8 @@ FlowResult WriteCommand(CommandContext &context)
     RecordChanges(context, changes, session.write.commandText());
     if (options.dryRun) {
         if (changes.isEmpty()) {
-            console.writeLines(QStringLiteral("No changes: the module holds this configuration "
-                                              "already. Nothing would be written."));
+            context.say(QStringLiteral("No changes: the module holds this configuration "
+                                       "already. Nothing would be written."));
             return FlowResult{Outcome::NoChanges, QString(), QString()};
         }
         // With --json the document holds the list and the command instead.

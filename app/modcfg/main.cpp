@@ -26,7 +26,10 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(
         QStringLiteral("Service tool for vehicle modules on USB serial ports."));
     parser.addHelpOption();
-    parser.addVersionOption();
+    // -V as in modcfg-cli (where -v is verbose); -v as Qt has it.
+    parser.addOption(
+        QCommandLineOption({QStringLiteral("V"), QStringLiteral("v"), QStringLiteral("version")},
+                           QStringLiteral("Displays version information.")));
     const QCommandLineOption screenshot(
         QStringLiteral("screenshot"),
         QStringLiteral("Reads the first module in boot mode (asking a running one to enter its "
@@ -35,6 +38,8 @@ int main(int argc, char **argv)
         QStringLiteral("file"));
     parser.addOption(screenshot);
     parser.process(app);
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();
 
     // The session's trace is kept from the start, so that "Save trace..."
     // holds every exchange with the modules.

@@ -126,7 +126,10 @@ bool parseOptions(const QStringList &arguments, SimOptions &o, QString *error)
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(kHelpIntro));
     parser.addHelpOption();
-    parser.addVersionOption();
+    // -V as in modcfg-cli (where -v is verbose); -v as Qt has it.
+    parser.addOption(
+        QCommandLineOption({QStringLiteral("V"), QStringLiteral("v"), QStringLiteral("version")},
+                           QStringLiteral("Displays version information.")));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
 
     struct Text

@@ -9,7 +9,14 @@ namespace modcfg {
 // the module. A missing standard input reads nothing; a missing standard
 // output takes nothing, so writing results to it fails (and says so); a
 // missing standard error drops what is written to it. Call it first in
-// main(), before the application object exists.
-void ProtectStandardStreams();
+// main(), before the application object exists. Returns which of them were
+// closed (so that a failed write can say why).
+struct ClosedStandardStreams
+{
+    bool input = false;
+    bool output = false;
+    bool error = false;
+};
+ClosedStandardStreams ProtectStandardStreams();
 
 } // namespace modcfg

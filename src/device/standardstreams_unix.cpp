@@ -9,14 +9,17 @@
 
 namespace modcfg {
 
-void ProtectStandardStreams()
+ClosedStandardStreams ProtectStandardStreams()
 {
+    ClosedStandardStreams closed;
+    bool *const flags[] = {&closed.input, &closed.output, &closed.error};
     // A write to /dev/full always fails: results that cannot go anywhere are
     // a failure, never a silent success.
     const char *const Stand[] = {"/dev/null", "/dev/full", "/dev/null"};
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
             continue;
+        *flags[fd] = true;
         // open() takes the lowest free number, which is fd: the ones below
         // it are open by now.
         const int opened = ::open(Stand[fd], fd == 0 ? O_RDONLY : O_WRONLY);
@@ -25,6 +28,7 @@ void ProtectStandardStreams()
             ::close(opened);
         }
     }
+    return closed;
 }
 
 } // namespace modcfg

@@ -279,12 +279,37 @@ TEST_F(CliTest, ListAndSwitchPrintJson)
     EXPECT_EQ(json.value(QStringLiteral("ports")).toArray(), QJsonArray());
     EXPECT_EQ(json.value(QStringLiteral("status")).toInt(), NoPort);
     EXPECT_TRUE(result.err.contains(QStringLiteral("No module found")));
-    result = cli({QStringLiteral("flash"), QStringLiteral("COM202"), path("none.cod"),
+    QFile firmware(path("tcu.cod"));
+    ASSERT_TRUE(firmware.open(QIODevice::WriteOnly));
+    firmware.write(QByteArray(1500, 'x'));
+    firmware.close();
+    result = cli({QStringLiteral("flash"), QStringLiteral("COM202"), path("tcu.cod"),
                   QStringLiteral("--json")});
     EXPECT_EQ(result.status, NoPort);
     json = JsonOf(result.out);
     EXPECT_TRUE(json.value(QStringLiteral("port")).isNull());
     EXPECT_TRUE(json.value(QStringLiteral("outcome")).isNull());
+
+    // read has the same envelope, also when nothing was read; a usage error
+    // is a document too.
+    const std::pair<QStringList, int> ends[] = {
+        {{QStringLiteral("read"), QStringLiteral("COM202"), QStringLiteral("--json")}, NoPort},
+        {{QStringLiteral("read"), QStringLiteral("COM202"), QStringLiteral("--json"),
+          QStringLiteral("--jsno")},
+         Usage},
+    };
+    for (const auto &[arguments, status] : ends) {
+        result = cli(arguments);
+        EXPECT_EQ(result.status, status) << result.err.toStdString();
+        json = JsonOf(result.out);
+        EXPECT_EQ(json.value(QStringLiteral("command")).toString(), QStringLiteral("read"))
+            << result.out.toStdString();
+        EXPECT_EQ(json.value(QStringLiteral("status")).toInt(), status);
+        EXPECT_EQ(json.value(QStringLiteral("statusName")).toString(),
+                  status == Usage ? QStringLiteral("usage error") : QStringLiteral("no port"));
+        EXPECT_TRUE(json.contains(QStringLiteral("outcome")));
+    }
+    EXPECT_EQ(json.value(QStringLiteral("outcome")).toString(), QStringLiteral("UsageError"));
 }
 
 // ------------------------------------------------------------------ ports that stay put
@@ -378,6 +403,19 @@ TEST_F(CliTest, SerialNamesTheModuleWithThatUsbSerial)
     EXPECT_TRUE(result.err.contains(QStringLiteral("No module has the USB serial \"SERX\"")))
         << result.err.toStdString();
     EXPECT_TRUE(a.commands().isEmpty());
+
+    // A tab in a USB serial is written out in the list, and the serial
+    // copied from there names the module.
+    ModsimProcess tabbed;
+    station(tabbed, "boot", 261, "SER\tD", "SN-D");
+    result = cli({QStringLiteral("list")});
+    EXPECT_TRUE(result.out.contains(
+        QRegularExpression(QStringLiteral("(^|\n)COM262\tboot\t[^\n]*\tSER\\\\tD\t[^\t\n]*\n"))))
+        << result.out.toStdString();
+    result = cli({QStringLiteral("read"), QStringLiteral("serial:SER\\tD")});
+    EXPECT_EQ(result.status, Success) << result.err.toStdString();
+    EXPECT_TRUE(result.out.startsWith(QStringLiteral("Port: COM262\nSN: SN-D\n")))
+        << result.out.toStdString();
 
     // Two modules with one USB serial: nothing is guessed.
     ModsimProcess twin;
@@ -497,6 +535,11 @@ TEST_F(CliTest, BootWaitThenReadJsonShowsTheSampleModule)
     const QJsonObject root = document.object();
     EXPECT_EQ(root.value(QStringLiteral("port")).toString(), QStringLiteral("COM202"));
     EXPECT_TRUE(root.value(QStringLiteral("loaded")).toBool());
+    // The envelope of every command.
+    EXPECT_EQ(root.value(QStringLiteral("command")).toString(), QStringLiteral("read"));
+    EXPECT_EQ(root.value(QStringLiteral("outcome")).toString(), QStringLiteral("Done"));
+    EXPECT_EQ(root.value(QStringLiteral("status")).toInt(-1), Success);
+    EXPECT_EQ(root.value(QStringLiteral("statusName")).toString(), QStringLiteral("success"));
 
     const QJsonObject answers = root.value(QStringLiteral("answers")).toObject();
     const std::pair<const char *, QString> expectedAnswers[] = {
@@ -901,13 +944,14 @@ struct LevelCase
     int progressLines; // not a terminal: one every tenth
     bool statusLines;  // the flows' status lines, commands named
     bool resultLine;   // the command's closing line
+    bool messages;     // the flows' texts (a success says nothing with -q)
 };
 
 const LevelCase LevelCases[] = {
-    {"Quiet", {"-q"}, 0, false, false},
-    {"Default", {}, 11, false, true},
-    {"Verbose", {"-v"}, 11, true, true},
-    {"Trace", {"--trace"}, 11, false, true},
+    {"Quiet", {"-q"}, 0, false, false, false},
+    {"Default", {}, 11, false, true, true},
+    {"Verbose", {"-v"}, 11, true, true, true},
+    {"Trace", {"--trace"}, 11, false, true, true},
 };
 
 void PrintTo(const LevelCase &c, std::ostream *os)
@@ -938,9 +982,13 @@ TEST_P(CliLevelTest, LogShowsWhatItsLevelAsks)
     ASSERT_EQ(result.status, Success) << result.err.toStdString();
     EXPECT_EQ(result.out, QString());
     const QStringList lines = result.err.split(QLatin1Char('\n'));
-    EXPECT_EQ(lines.count(QStringLiteral("Update completed succesfully")), 1)
+    if (!level.messages) {
+        EXPECT_EQ(result.err, QString());
+    }
+    EXPECT_EQ(lines.count(QStringLiteral("Update completed succesfully")), level.messages ? 1 : 0)
         << result.err.toStdString();
-    EXPECT_EQ(lines.count(QStringLiteral("41984 bytes programmed")), 1) << result.err.toStdString();
+    EXPECT_EQ(lines.count(QStringLiteral("41984 bytes programmed")), level.messages ? 1 : 0)
+        << result.err.toStdString();
     EXPECT_FALSE(result.err.contains(QStringLiteral("Sending block")));
     EXPECT_FALSE(result.err.contains(QStringLiteral("blocks acknowledged")));
 
@@ -1225,6 +1273,24 @@ struct FailureCase
 
 const FailureCase FailureCases[] = {
     {"UnknownCommand", {}, {"frobnicate"}, Usage, "Unknown command"},
+    {"UnknownOptionSuggestsTheNearest",
+     {},
+     {"list", "--jsno"},
+     Usage,
+     "Unknown option '--jsno': did you mean --json?"},
+    {"SerialWithoutOne", {}, {"read", "serial:"}, Usage, "serial: takes the module's USB serial"},
+    // Neither the file nor the port is there: the file is named first.
+    {"MissingFileBeforeMissingPort",
+     {},
+     {"flash", "COM202", "/nonexistent/tcu.cod"},
+     Failed,
+     "Binary file does not exist!"},
+    // -q keeps a failure's messages.
+    {"QuietFailureSaysWhy",
+     {"--mode", "boot", "--xm-cancel-after", "0"},
+     {"flash", "COM202", MODCFG_DATA_DIR "/sample-module.xml", "-q"},
+     TransferFailed,
+     "Download was completed with Errors"},
     {"MissingPort", {}, {"read"}, Usage, "read takes PORT"},
     {"WriteWithoutEdit", {}, {"write", "COM202"}, Usage, "write needs"},
     {"OptionOfAnotherCommand", {}, {"read", "COM202", "--record"}, Usage, "does not belong"},
@@ -1238,7 +1304,7 @@ const FailureCase FailureCases[] = {
      "Cant find device in boot mode"},
     {"RunningModuleFlash",
      {"--mode", "app"},
-     {"flash", "COM201", "/dev/null"},
+     {"flash", "COM201", MODCFG_DATA_DIR "/sample-module.xml"},
      NoPort,
      "Cant find device in boot mode"},
     {"NeverShowsUp",
@@ -1444,7 +1510,9 @@ TEST_F(CliTest, ClosedStandardOutputFailsTheCommand)
     ASSERT_TRUE(process.waitForFinished(60000));
     const QString err = QString::fromLocal8Bit(process.readAllStandardError());
     EXPECT_EQ(process.exitCode(), Failed) << err.toStdString();
-    EXPECT_TRUE(err.contains(QStringLiteral("The results could not be written: ")))
+    // Said as it is, not as the stand-in's "No space left on device".
+    EXPECT_TRUE(
+        err.contains(QStringLiteral("The results could not be written: standard output is closed")))
         << err.toStdString();
     EXPECT_EQ(m_sim.commands(),
               (QStringList{"GETSN", "GETVER", "GETNAME", "GETPDATE", "GETVIN", "GETAPPNAME",
@@ -1819,12 +1887,16 @@ TEST_P(ProgramVersionTest, IsTheProjectVersion)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")); // the window
     process.setProcessEnvironment(env);
-    process.start(QString::fromLocal8Bit(GetParam().program), {QStringLiteral("--version")});
-    ASSERT_TRUE(process.waitForFinished(30000));
-    EXPECT_EQ(process.exitCode(), 0);
-    EXPECT_EQ(QString::fromLocal8Bit(process.readAllStandardOutput()),
-              QStringLiteral("%1 %2\n").arg(QString::fromLatin1(GetParam().name),
-                                            QStringLiteral(MODCFG_VERSION)));
+    // -V in all three (-v is verbose in modcfg-cli).
+    for (const QString &option : {QStringLiteral("--version"), QStringLiteral("-V")}) {
+        process.start(QString::fromLocal8Bit(GetParam().program), {option});
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), 0) << option.toStdString();
+        EXPECT_EQ(QString::fromLocal8Bit(process.readAllStandardOutput()),
+                  QStringLiteral("%1 %2\n").arg(QString::fromLatin1(GetParam().name),
+                                                QStringLiteral(MODCFG_VERSION)))
+            << option.toStdString();
+    }
 }
 
 const VersionCase VersionCases[] = {

@@ -67,6 +67,12 @@ const ProgressCase ProgressCases[] = {
      1066,
      {{0, 1}, {10000, 2}},
      "[--------------------]   0 %  2/1066 KiB  0.1 KiB/s  2:57:20 left"},
+    // 5 KiB left at 4 KiB/s take 1.25 s: the time left is the nearest
+    // second, not one more that nobody waits for.
+    {"TimeLeftIsTheNearestSecond",
+     10,
+     {{0, 1}, {1000, 5}},
+     "[##########----------]  50 %  5/10 KiB  4.0 KiB/s  0:01 left"},
     // More than the total is a caller's slip: the bar never overflows.
     {"BeyondTheTotal",
      4,
@@ -282,6 +288,17 @@ TEST_F(ConsoleOutput, TerminalRedrawsTheStatusWithTheCommandAndTheBar)
         QStringLiteral("\r\033[K[--------------------]   0 %  1/300 KiB  -- KiB/s  -:-- left")))
         << written().toStdString();
     EXPECT_FALSE(written().contains(QStringLiteral("Sending block")));
+}
+
+// Whatever a module or a device sends, a message line shows it written out:
+// no title change, no clear screen, no colours, no line cut at a NUL.
+TEST_F(ConsoleOutput, MessageLinesWriteControlCharactersOut)
+{
+    Console &out = console();
+    out.writeLines(QStringLiteral("RUN\r\nApp \x1b]0;owned\x07\x1b[2J") + QChar(0) +
+                   QStringLiteral("end\tx\u009b1m"));
+    EXPECT_EQ(written(),
+              QStringLiteral("RUN\nApp \\x1b]0;owned\\x07\\x1b[2J\\x00end\\tx\\x9b1m\n"));
 }
 
 // A status line is written before whatever comes next, unless that is a

@@ -23,8 +23,12 @@ int RunChild(int mask)
         for (int fd = 0; fd <= 2; ++fd)
             if (mask & (1 << fd))
                 ::close(fd);
-        modcfg::ProtectStandardStreams();
+        const modcfg::ClosedStandardStreams closed = modcfg::ProtectStandardStreams();
         int failures = 0;
+        // It says which ones were closed.
+        if (closed.input != bool(mask & 1) || closed.output != bool(mask & 2) ||
+            closed.error != bool(mask & 4))
+            failures |= 16;
         for (int fd = 0; fd <= 2; ++fd)
             if (::fcntl(fd, F_GETFD) == -1)
                 failures |= 1;
