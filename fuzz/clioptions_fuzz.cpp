@@ -85,25 +85,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
 
     const QString &command = options->command;
-    const bool known = command == QLatin1String("list") || command == QLatin1String("boot") ||
-                       command == QLatin1String("run") || command == QLatin1String("read") ||
-                       command == QLatin1String("write") || command == QLatin1String("flash");
-    FUZZ_CHECK(known, command);
+    // The commands and the options' commands as the program's one table has them.
+    FUZZ_CHECK(FindCliCommand(command) != nullptr, command);
+    const auto belongs = [&command](const char *option) {
+        const CliOptionSpec *spec = FindCliOption(QString::fromLatin1(option));
+        return spec && spec->belongsTo(command);
+    };
     FUZZ_CHECK(options->port.isEmpty() || command != QLatin1String("list"));
-    FUZZ_CHECK(!options->prefix || command != QLatin1String("list"));
+    FUZZ_CHECK(!options->prefix || belongs("prefix"));
     FUZZ_CHECK(!(options->quiet && options->verbose));
-    FUZZ_CHECK((!options->hasHex && !options->hasPredef && options->sets.isEmpty()) ||
-               command == QLatin1String("write"));
+    FUZZ_CHECK(!options->hasHex || belongs("hex"));
+    FUZZ_CHECK(!options->hasPredef || belongs("predef"));
+    FUZZ_CHECK(options->sets.isEmpty() || belongs("set"));
     FUZZ_CHECK(!(options->hasHex && options->hasPredef));
     FUZZ_CHECK(command != QLatin1String("write") || options->hasHex || options->hasPredef ||
                !options->sets.isEmpty());
     for (const QString &set : options->sets)
         FUZZ_CHECK(set.indexOf(u'=') > 0, set);
     FUZZ_CHECK(options->retries >= 0 && options->waitSeconds >= -1);
-    FUZZ_CHECK(options->waitSeconds < 0 || command == QLatin1String("boot") ||
-               command == QLatin1String("run"));
-    FUZZ_CHECK((!options->record && options->retries == 0 && options->settingsFile.isEmpty()) ||
-               command == QLatin1String("flash"));
+    FUZZ_CHECK(options->waitSeconds < 0 || belongs("wait"));
+    FUZZ_CHECK(!options->record || belongs("record"));
+    FUZZ_CHECK(options->retries == 0 || belongs("retries"));
+    FUZZ_CHECK(options->settingsFile.isEmpty() || belongs("settings"));
 
     const QStringList written = canonical(*options);
     QString rewrittenError;
