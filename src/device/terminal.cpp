@@ -61,11 +61,18 @@ std::nullopt_t Terminal::portFailed()
 
 bool Terminal::ClearInput()
 {
+    // What is thrown away (a boot loader's banner, the rest of an earlier
+    // answer) is in the trace all the same.
+    if (!m_buffer.isEmpty())
+        qCDebug(lcTerminal).noquote() << "discarded" << EscapedBytes(m_buffer);
     m_buffer.clear();
     if (!m_port)
         return false;
     QByteArray dropped;
-    return m_port->read(dropped);
+    const bool read = m_port->read(dropped);
+    if (!dropped.isEmpty())
+        qCDebug(lcTerminal).noquote() << "discarded" << EscapedBytes(dropped);
+    return read;
 }
 
 bool Terminal::SendText(const QString &text)

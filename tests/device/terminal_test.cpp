@@ -7,6 +7,7 @@
 #include "scriptedserialport.h"
 
 #include <QList>
+#include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
 
@@ -152,6 +153,32 @@ TEST(Terminal, TellsTheStatusLineWhichCommandWasSent)
 
     EXPECT_EQ(terminal.SendCommand(QStringLiteral("GETSN"), port, status), QStringLiteral("00A1"));
     EXPECT_EQ(status.heard, QStringList{QStringLiteral("GETSN")});
+}
+
+// Bytes the flush before a command throws away (a boot loader's banner) are
+// in the trace, marked as discarded.
+TEST(Terminal, TracesTheBytesItDiscards)
+{
+    static QStringList traced;
+    traced.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("modcfg.terminal.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &message) { traced << message; });
+    ScriptedSerialPort port;
+    port.setSleeps(false);
+    RecordingStatusLine status;
+    Terminal terminal([&] { return port.clockMs(); });
+    ASSERT_TRUE(port.open());
+    port.pushRead("Boot loader 2.1\r\n> ");
+    port.pushRead("GETSN\r\n00A1\r\n> ");
+    const std::optional<QString> answer =
+        terminal.SendCommand(QStringLiteral("GETSN"), port, status);
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QStringLiteral("modcfg.terminal.debug=false"));
+
+    EXPECT_EQ(answer, QStringLiteral("00A1"));
+    EXPECT_TRUE(traced.contains(QStringLiteral("discarded Boot loader 2.1\\r\\n> ")))
+        << traced.join(u'\n').toStdString();
 }
 
 TEST(Terminal, SilentModuleGivesNoAnswerAfterTwoReadTimeouts)
