@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "console.h"
 #include "exitstatus.h"
+#include "portwatcher.h"
 #include "recordingportenumerator.h"
 #include "wait.h"
 
@@ -12,7 +13,8 @@ namespace modcfg {
 
 namespace {
 
-// How often --wait looks for the module in the other list.
+// How often --wait looks whether a port came or went; it scans the ports
+// only then (or every few seconds in any case).
 constexpr int RescanMs = 200;
 
 FlowResult SwitchMode(CommandContext &context, bool enterBoot)
@@ -59,6 +61,7 @@ FlowResult SwitchMode(CommandContext &context, bool enterBoot)
         return finished;
     }
 
+    PortWatcher watcher(PortWatcher::portFolders());
     const QDeadlineTimer deadline(qint64(options.waitSeconds) * 1000);
     for (;;) {
         for (const PortListEntry &entry : otherList()) {
@@ -85,7 +88,8 @@ FlowResult SwitchMode(CommandContext &context, bool enterBoot)
         Wait(RescanMs);
         if (const std::optional<FlowResult> stop = context.interrupted())
             return *stop;
-        (void)ports.UpdatePortList();
+        if (watcher.scanDue() || deadline.hasExpired())
+            (void)ports.UpdatePortList();
     }
     return context.fail(Outcome::NoPort,
                         QStringLiteral("%1 did not show up in the %2 list within %3 s")
