@@ -18,9 +18,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("modcfg"));
     QApplication::setApplicationVersion(QStringLiteral(MODCFG_VERSION));
-    // The desktop entry modcfg.desktop: a desktop matches the window to it
-    // (its icon, its name in the task bar).
-    QGuiApplication::setDesktopFileName(QStringLiteral("modcfg"));
+    // The desktop entry org.example.modcfg.desktop (its name is the
+    // AppStream id): a desktop matches the window to it (its icon, its name
+    // in the task bar).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.modcfg"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
