@@ -721,6 +721,28 @@ INSTANTIATE_TEST_SUITE_P(Values, CliRefusedTest, testing::ValuesIn(RefusedCases)
 
 // --trace shows every exchange on standard error, escaped, one line each; the
 // results on standard output stay as they are.
+// -q: a run that works prints nothing, not even the module's reply; a
+// command's own help is printed by help COMMAND and COMMAND --help.
+TEST_F(CliTest, QuietRunSaysNothingAndHelpNamesTheCommand)
+{
+    startModule({QStringLiteral("--mode"), QStringLiteral("boot")});
+    Result result = cli({QStringLiteral("run"), QStringLiteral("COM202"), QStringLiteral("-q")});
+    EXPECT_EQ(result.status, Success) << result.err.toStdString();
+    EXPECT_EQ(result.err, QString());
+    EXPECT_EQ(result.out, QString());
+
+    for (const QStringList &arguments :
+         {QStringList{QStringLiteral("help"), QStringLiteral("flash")},
+          QStringList{QStringLiteral("flash"), QStringLiteral("--help")}}) {
+        result = cli(arguments);
+        EXPECT_EQ(result.status, Success) << result.err.toStdString();
+        EXPECT_TRUE(result.out.startsWith(QStringLiteral("Usage: modcfg-cli flash PORT FILE")))
+            << result.out.toStdString();
+        EXPECT_TRUE(result.out.contains(QStringLiteral("--retries N")));
+        EXPECT_FALSE(result.out.contains(QStringLiteral("--hex")));
+    }
+}
+
 TEST_F(CliTest, TraceShowsEveryExchange)
 {
     startModule({QStringLiteral("--mode"), QStringLiteral("boot"), QStringLiteral("--vin"),
