@@ -73,16 +73,23 @@ QString valueOf(const QString &line)
     return value.left(IniDocument::MaxValueLength);
 }
 
-// UTF-8 where the line is valid UTF-8, one byte per character otherwise.
-QString decodeLine(const QByteArray &bytes)
+// UTF-8 where the line is valid UTF-8, one byte per character otherwise
+// (latin1 set).
+QString decodeLine(QByteArrayView bytes, bool &latin1)
 {
     QStringDecoder utf8(QStringDecoder::Utf8,
                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = utf8.decode(bytes);
-    if (utf8.hasError())
+    latin1 = utf8.hasError();
+    if (latin1)
         return QString::fromLatin1(bytes);
     return text;
 }
+
+// The line ends, shared by every line that has them.
+const QByteArray kLf = QByteArrayLiteral("\n");
+const QByteArray kCrLf = QByteArrayLiteral("\r\n");
+const QByteArray kCr = QByteArrayLiteral("\r");
 
 // A value is one line: every line break in it (CR LF, CR or LF) becomes one
 // blank, so a value taken from a module answer cannot add keys or sections.
@@ -147,13 +154,15 @@ IniDocument IniDocument::fromBytes(const QByteArray &data)
         qsizetype at = start;
         while (at < size && data[at] != '\n' && data[at] != '\r')
             ++at;
-        const QByteArray bytes = data.mid(start, at - start);
+        const QByteArrayView bytes(data.constData() + start, at - start);
         QByteArray end;
         if (at < size) {
             const bool crlf = data[at] == '\r' && at + 1 < size && data[at + 1] == '\n';
-            end = data.mid(at, crlf ? 2 : 1);
+            end = crlf ? kCrLf : data[at] == '\r' ? kCr : kLf;
         }
-        document.m_lines.push_back({decodeLine(bytes), end, bytes});
+        bool latin1 = false;
+        QString text = decodeLine(bytes, latin1);
+        document.m_lines.push_back({std::move(text), end, latin1});
         start = at + end.size();
     }
     return document;
@@ -165,7 +174,7 @@ QByteArray IniDocument::toBytes() const
     if (m_byteOrderMark)
         data += kByteOrderMark;
     for (const Line &line : m_lines) {
-        data += line.bytes ? *line.bytes : line.text.toUtf8();
+        data += line.latin1 ? line.text.toLatin1() : line.text.toUtf8();
         data += line.end;
     }
     return data;
@@ -280,7 +289,7 @@ bool IniDocument::setValue(const QString &section, const QString &key, const QSt
                     line.text.left(line.text.indexOf(QLatin1Char('=')) + 1) + stored;
                 if (text != line.text) {
                     line.text = text;
-                    line.bytes.reset();
+                    line.latin1 = false;
                 }
                 return true;
             }

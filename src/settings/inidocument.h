@@ -66,8 +66,12 @@ private:
     struct Line
     {
         QString text;
-        QByteArray end;                  // "\r\n", "\n", "\r" or empty (last line)
-        std::optional<QByteArray> bytes; // the text as read, while unchanged
+        QByteArray end; // "\r\n", "\n", "\r" (shared, not copied) or empty (last line)
+        // Read as Latin-1 and unchanged since: written back as Latin-1, so
+        // byte for byte. Every other line is written as UTF-8, which gives a
+        // line that was read as UTF-8 back byte for byte as well (no copy of
+        // the bytes is kept: a file of a few megabytes is millions of lines).
+        bool latin1 = false;
     };
     struct Range
     {

@@ -30,10 +30,11 @@ public:
     // How long a change waits for another process's lock by default.
     static constexpr std::chrono::milliseconds DefaultLockTimeout{10000};
 
-    // The largest settings file read: about 200 000 records. A larger file
-    // reads as empty and is never replaced (a change fails with a text that
-    // gives both sizes), so that no file can take the memory of the machine.
-    static constexpr qint64 DefaultMaxSize = 32 * 1024 * 1024;
+    // The largest settings file read: some 150 000 records, which take about
+    // 200 MB in memory while a record is added. A larger file reads as empty
+    // and is never replaced (a change fails with a text that gives both
+    // sizes), so that no file can take the memory of the machine.
+    static constexpr qint64 DefaultMaxSize = 16 * 1024 * 1024;
 
     explicit SettingsFile(const QString &path,
                           std::chrono::milliseconds lockTimeout = DefaultLockTimeout,
