@@ -17,9 +17,7 @@
 # 512) on the bad lines other than the noisy line. About 1.5 s of every run
 # is the same for both senders (rx's start, and the second of silence rx
 # waits for after EOT before it answers), so larger files show the
-# per-block difference. Our sender waits 150 ms of quiet line after the
-# last block's ACK (an ACK out of step must not end the transfer); that is
-# in its times.
+# per-block difference.
 set -euo pipefail
 
 build=${1:?usage: xmodem_vs_sx.sh BUILD_DIR [MIB] [NOISY_KIB]}

@@ -139,18 +139,15 @@ int Xmodem::dropPending(qsizetype *dropped, bool *nak)
     return Quiet;
 }
 
-int Xmodem::quietFor(int quietMs, bool watchNak)
+int Xmodem::quietFor(int quietMs)
 {
     const qint64 start = m_clock();
     qint64 lastByte = start;
     for (;;) {
         qsizetype dropped = 0;
-        bool nak = false;
-        const int pending = dropPending(&dropped, watchNak ? &nak : nullptr);
+        const int pending = dropPending(&dropped);
         if (pending != Quiet)
             return pending;
-        if (nak)
-            return NakSeen;
         if (stopWanted())
             return Stopped;
         const qint64 now = m_clock();
@@ -331,7 +328,7 @@ qint32 Xmodem::sendBlock(const QByteArray &block, bool veryFirst, bool last)
             if (!last) {
                 m_noBlockTaken = false;
                 if (inDoubt) {
-                    const int settled = quietFor(SettleQuietMs, false);
+                    const int settled = quietFor(SettleQuietMs);
                     if (settled == PortFailed)
                         return ResultPortFailed;
                     if (settled == Stopped)
@@ -343,15 +340,14 @@ qint32 Xmodem::sendBlock(const QByteArray &block, bool veryFirst, bool last)
             }
             // The ACK may have been an earlier sending's, sent twice or late,
             // while this block arrived broken: the receiver's NAK then comes
-            // behind it.
-            const int guarded = quietFor(inDoubt ? SettleQuietMs : EndQuietMs, true);
-            if (guarded == PortFailed)
+            // behind it, here already or in answer to the first EOT.
+            bool nak = false;
+            const int pending = dropPending(nullptr, &nak);
+            if (pending == PortFailed)
                 return ResultPortFailed;
-            if (guarded == Stopped)
-                return ResultStopped;
-            if (guarded == CancelSeen)
+            if (pending == CancelSeen)
                 return ResultCancelled;
-            if (guarded == Quiet) {
+            if (!nak) {
                 m_noBlockTaken = false;
                 return Acked;
             }
@@ -493,7 +489,6 @@ qint32 Xmodem::XmodemSend(const QByteArray &data, qint32 length)
         m_bufferPos = 0;
         if (!sendByte(EOT))
             return failed(ResultPortFailed);
-        const qint64 sentAt = m_clock();
         reply = readByte(replyWindow(EotReplyTimeoutMs));
         qCDebug(lcXmodem) << "EOT sending" << sending + 1
                           << (reply == ACK ? "acknowledged" : "not acknowledged");
@@ -501,12 +496,14 @@ qint32 Xmodem::XmodemSend(const QByteArray &data, qint32 length)
             return failed(ResultPortFailed);
         // A receiver that asks for its first block again sends its start byte.
         const bool nak = reply == NAK || (totalBlocks == 1 && reply == quint8(m_startByte));
-        if (nak && !lastBlockResent && m_clock() - sentAt >= EndQuietMs) {
-            // A receiver that asks for EOT twice does so at once. A NAK this
-            // late is the last block's: the receiver let the line go quiet
-            // before it told the block was broken, and took this EOT for
-            // noise meanwhile.
-            qCDebug(lcXmodem) << "late NAK to EOT: the last block goes out again";
+        if (nak && !lastBlockResent) {
+            // The NAK may be the last block's: its ACK was then not its own,
+            // and the receiver took this EOT for noise (one that waits for a
+            // quiet line before it NAKs a broken block does). The block goes
+            // out once more; a receiver that NAKs every first EOT to be sure
+            // of it acknowledges the copy of the block it has and then the
+            // next EOT.
+            qCDebug(lcXmodem) << "NAK to the first EOT: the last block goes out again";
             lastBlockResent = true;
             const qint32 sent = sendBlock(block, false, true);
             if (sent != Acked)

@@ -51,13 +51,6 @@ public:
     // block's wait for the erase not counted) is taken for dead or reset:
     // its retries would only add up to minutes on a production line.
     static constexpr int SilenceLimitMs = 10000;
-    // The end of the transfer: after the ACK of the last block the line must
-    // stay quiet this long before EOT goes out. An ACK that belonged to an
-    // earlier sending (sent twice, or late) may have come while the last
-    // block arrived broken; the receiver's NAK behind it is seen here, and
-    // the block goes out again. A receiver answers within a few milliseconds
-    // on a good line, so this is the whole cost there.
-    static constexpr int EndQuietMs = 150;
     // After a block of which a sending went unanswered, or was answered with
     // neither ACK nor NAK, the answer to that sending may still be on its way:
     // the line must have been quiet this long (within BlockReplyTimeoutMs in
@@ -102,12 +95,13 @@ public:
     // Every answer is tied to the latest sending: what the receiver sent
     // before a block or EOT goes out is dropped (a CAN CAN in it still
     // cancels), and after a block whose answer was in doubt the line is let
-    // settle (SettleQuietMs). The last block counts as acknowledged only
-    // when the line stayed quiet after its ACK (EndQuietMs); a NAK in answer
-    // to the first EOT that comes later than a prompt answer would (the
-    // receiver was still taking the last block for broken) sends the last
-    // block again. When nothing at all came back for SilenceLimitMs the
-    // transfer ends with three CANs and ResultSilent.
+    // settle (SettleQuietMs). An ACK of the last block does not count when a
+    // NAK came with it, and a NAK in answer to the first EOT sends the last
+    // block once more: the ACK may have belonged to an earlier sending while
+    // the last block arrived broken. For a transfer of one block the
+    // receiver's start byte counts as its NAK there. When nothing at all
+    // came back for SilenceLimitMs the transfer ends with three CANs and
+    // ResultSilent.
     qint32 XmodemSend(const QByteArray &data, qint32 length);
 
     // Why the last XmodemSend() failed; ResultCancelled has two causes.
@@ -152,7 +146,6 @@ private:
     // dropPending and settle results besides PortFailed and Stopped.
     static constexpr int Quiet = 0;
     static constexpr int CancelSeen = -4;
-    static constexpr int NakSeen = -5;
     static constexpr qint32 Acked = 1;
 
     int readByte(int timeoutMs);
@@ -165,9 +158,8 @@ private:
     // for its first block again).
     int dropPending(qsizetype *dropped = nullptr, bool *nak = nullptr);
     // Drops what comes until the line has been quiet for quietMs (within
-    // BlockReplyTimeoutMs in all). Quiet, or NakSeen as soon as a NAK came
-    // when watchNak.
-    int quietFor(int quietMs, bool watchNak);
+    // BlockReplyTimeoutMs in all).
+    int quietFor(int quietMs);
     // Sends block up to BlockSendings times until it is acknowledged.
     // Acked, or one of the result codes to finish with.
     qint32 sendBlock(const QByteArray &block, bool veryFirst, bool last);

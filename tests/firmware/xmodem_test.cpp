@@ -300,17 +300,7 @@ const Case Cases[] = {
     {"write_fails_mid_transfer", 5000, {.failWriteAfter = 2}, -2, 2, 3, 0, 0, 0, 0},
     // A receiver that waits for a quiet line before it NAKs a broken block:
     // its NAK is waited for, not run into with a second copy.
-    {"nak_1200_ms_late",
-     7500,
-     {.lateNakMs = 1200},
-     8192,
-     8,
-     8,
-     1,
-     0,
-     0,
-     8 * 1200,
-     8 * 1200 + 1000 + Xmodem::EndQuietMs},
+    {"nak_1200_ms_late", 7500, {.lateNakMs = 1200}, 8192, 8, 8, 1, 0, 0, 8 * 1200, 8 * 1200 + 1000},
     // A NAK later than the sender's reply window: the copy sent meanwhile is
     // answered too, after the NAK, and neither answer may count for the next
     // block.
