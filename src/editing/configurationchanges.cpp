@@ -34,8 +34,6 @@ QString ConfigurationChange::text() const
     QString label = name;
     if (kind == Kind::Option && hidden)
         label += QStringLiteral(" (hidden)");
-    else if (kind == Kind::Bytes)
-        label += QStringLiteral(" (no option)");
     return QStringLiteral("%1: %2 -> %3").arg(label, from.isEmpty() ? Unknown : from, to);
 }
 
@@ -59,18 +57,32 @@ QList<ConfigurationChange> ConfigurationChanges(const DeviceInfo &info, const QB
 
     const int predef = FindPredefCfg(info, ConfigurationIdentifier(edited));
     const QString visible = predef >= 0 ? info.Predefs.Items.at(predef).V : QString();
-    // The bits some option covers, to find the changed bits no option shows.
+    // The bits whose changes some option's value text shows; the others are
+    // listed as bytes. unknown: the options over each byte whose bits there
+    // no value text shows.
     QByteArray covered(edited.size(), '\0');
+    QList<QStringList> unknown(edited.size());
     for (qsizetype n = 0; n < OptionCount(info); ++n) {
         const CfgOption &option = info.Options.Items.at(n);
+        const OptionType type = TypeOf(option);
         if (OptionFits(edited, option)) {
-            for (qint64 bit = option.S; bit < qint64(option.S) + option.L; ++bit)
-                covered[bit >> 3] = char(uchar(covered[bit >> 3]) | (1u << (bit & 7)));
+            // An INT's text shows its first 32 bits only.
+            const qint64 shown = type == OptionType::Int       ? std::min<qint64>(option.L, 32)
+                                 : type == OptionType::Unknown ? 0
+                                                               : option.L;
+            for (qint64 bit = option.S; bit < qint64(option.S) + option.L; ++bit) {
+                if (bit - option.S < shown)
+                    covered[bit >> 3] = char(uchar(covered[bit >> 3]) | (1u << (bit & 7)));
+                else if (!unknown[bit >> 3].contains(option.N))
+                    unknown[bit >> 3] << option.N;
+            }
         }
         ConfigurationChange change;
         change.optionIndex = int(n);
         change.name = option.N;
         change.hidden = predef >= 0 && !TestBit(visible, qint32(n), 1);
+        if (type == OptionType::Unknown)
+            continue;
         const QString toValue = ReadOptionValue(edited, option, change.to);
         if (known) {
             const QString fromValue = ReadOptionValue(module, option, change.from);
@@ -82,16 +94,47 @@ QList<ConfigurationChange> ConfigurationChanges(const DeviceInfo &info, const QB
     }
 
     if (known) {
-        for (qsizetype k = 4; k < edited.size(); ++k) {
+        // Runs of neighbouring bytes with changes no option shows. The
+        // identifier's bytes have their own line.
+        const auto shows = [&](qsizetype k) {
             const uchar differing = uchar(module[k]) ^ uchar(edited[k]);
-            if ((differing & ~uchar(covered[k])) == 0)
+            return k < 4 ? false : (differing & ~uchar(covered[k])) != 0;
+        };
+        for (qsizetype k = 4; k < edited.size(); ++k) {
+            if (!shows(k))
                 continue;
+            qsizetype end = k + 1;
+            while (end < edited.size() && shows(end))
+                ++end;
+            QStringList names;
+            for (qsizetype j = k; j < end; ++j)
+                for (const QString &n : unknown.at(j))
+                    if (!names.contains(n))
+                        names << n;
             ConfigurationChange change;
             change.kind = ConfigurationChange::Kind::Bytes;
             change.byteIndex = int(k);
-            change.name = QStringLiteral("Byte %1").arg(k);
-            change.from = StrToHex(module.mid(k, 1));
-            change.to = StrToHex(edited.mid(k, 1));
+            change.byteCount = int(end - k);
+            change.name =
+                (end - k == 1 ? QStringLiteral("byte %1").arg(k)
+                              : QStringLiteral("bytes %1-%2").arg(k).arg(end - 1)) +
+                (names.isEmpty() ? QStringLiteral(" (no option)")
+                                 : QStringLiteral(" (%1)").arg(names.join(QStringLiteral(", "))));
+            change.from = StrToHex(module.mid(k, end - k));
+            change.to = StrToHex(edited.mid(k, end - k));
+            changes << change;
+            k = end;
+        }
+        if (changes.isEmpty()) {
+            // Nothing above tells the two apart (an identifier written the
+            // same): they still differ, so say where.
+            ConfigurationChange change;
+            change.kind = ConfigurationChange::Kind::Bytes;
+            change.byteIndex = 0;
+            change.byteCount = int(edited.size());
+            change.name = QStringLiteral("bytes 0-%1").arg(edited.size() - 1);
+            change.from = StrToHex(module);
+            change.to = StrToHex(edited);
             changes << change;
         }
     }

@@ -2,9 +2,11 @@
 
 // What a write would change in a module: the edited configuration against
 // the one the module holds, option by option in the texts the tree shows,
-// hidden options included, plus the identifier and any byte that no option
-// covers. The same comparison marks the options of the tree that differ
-// from the module.
+// hidden options included, plus the identifier and, as bytes, every change
+// that no option's value text shows (bits of no option, of an option of a
+// type the codec does not know, beyond the 32 bits of an INT). Two
+// configurations that differ in any byte never give an empty list. The same
+// comparison marks the options of the tree that differ from the module.
 
 #include "deviceinfo.h"
 
@@ -21,18 +23,23 @@ struct ConfigurationChange
     enum class Kind {
         Identifier, // the first four bytes: another predefined configuration
         Option,     // one option's value
-        Bytes,      // a byte whose changed bits belong to no option
+        Bytes,      // a run of bytes whose changed bits no option's value shows
     };
     Kind kind = Kind::Option;
     int optionIndex = -1; // Option: the index in the option definitions
-    int byteIndex = -1;   // Bytes: the byte's index in the configuration
-    QString name;         // the option's N; "Configuration identifier"; "Byte n"
-    bool hidden = false;  // Option: not shown in the tree of the edited configuration
-    QString from;         // the module's display text; empty when the module's is unknown
-    QString to;           // the new display text
+    int byteIndex = -1;   // Bytes: the index of the run's first byte in the configuration
+    int byteCount = 0;    // Bytes: how many bytes the run has
+    // The option's N; "Configuration identifier"; "bytes n-m" ("byte n" for
+    // one), followed by the options whose bits there no value text shows
+    // ("(Ratio)") or "(no option)".
+    QString name;
+    bool hidden = false; // Option: not shown in the tree of the edited configuration
+    QString from;        // the module's display text; empty when the module's is unknown
+    QString to;          // the new display text
 
     // "CAN2 bitrate: 250 kbit/s -> 1000 kbit/s", "Diagnostics (hidden): ...",
-    // "Byte 3 (no option): 10 -> 11"; an unknown module value reads "?".
+    // "bytes 5-6 (no option): 1000 -> 1101"; an unknown module value reads
+    // "?".
     QString text() const;
 };
 

@@ -68,12 +68,27 @@ const QString DelayKey = QStringLiteral("OPTION00000002");
 
 // ------------------------------------------------------------ the change list
 
+// An 11-byte configuration whose bytes 4-5 belong to an option of a type the
+// codec does not know and bytes 6-10 to an INT of 40 bits.
+const QString BytesInfoFile = QStringLiteral(R"(<?xml version="1.0"?>
+<CFG>
+ <OPTS L="0B">
+  <O N="Ratio" S="20" L="10" T="FLOAT"/>
+  <O N="Big" S="30" L="28" T="INT"/>
+ </OPTS>
+ <PDF>
+  <C N="Only" I="00000001" V="3" D="0">01000000 0000 0000000000</C>
+ </PDF>
+</CFG>
+)");
+
 struct ChangeCase
 {
     const char *name;
     const char *module; // empty: the module's configuration is not known
     const char *edited;
     QStringList changes;
+    const QString *document = &ReviewInfoFile;
 };
 
 const ChangeCase ChangeCases[] = {
@@ -86,7 +101,17 @@ const ChangeCase ChangeCases[] = {
     {"BitsOfNoOption",
      "0100000000805A00616263",
      "0100000010805A00616263",
-     {"Byte 4 (no option): 00 -> 10"}},
+     {"byte 4 (no option): 00 -> 10"}},
+    {"BitsOfAnOptionOfUnknownType",
+     "0100000000000000000000",
+     "0100000012340000000000",
+     {"bytes 4-5 (Ratio): 0000 -> 1234"},
+     &BytesInfoFile},
+    {"BitsBeyond32OfAnInt",
+     "0100000000000000000000",
+     "0100000000000100000001",
+     {"Big: 00000000 -> 00000001", "byte 10 (Big): 00 -> 01"},
+     &BytesInfoFile},
     {"AnotherPredefinedHidesName",
      "0100000000805A00616263",
      "0200000002813C00585858",
@@ -110,10 +135,10 @@ class ChangeList : public testing::TestWithParam<ChangeCase>
 
 TEST_P(ChangeList, NamesEveryChangeInTheTreesTexts)
 {
-    DeviceInfo info;
-    info.InfoFile = ReviewInfoFile;
-    ASSERT_TRUE(ParseOptionDefinitions(info));
     const ChangeCase &c = GetParam();
+    DeviceInfo info;
+    info.InfoFile = *c.document;
+    ASSERT_TRUE(ParseOptionDefinitions(info));
     QStringList texts;
     for (const ConfigurationChange &change :
          ConfigurationChanges(info, HexToStr(QString::fromLatin1(c.module)),
