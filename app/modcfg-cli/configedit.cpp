@@ -75,8 +75,9 @@ QString DecimalAsHex(const QString &text)
 
 } // namespace
 
-ConfigEdit::ConfigEdit(ReadSession &session)
-    : m_configuration(session.configuration)
+ConfigEdit::ConfigEdit(ReadSession &session, bool force)
+    : m_force(force)
+    , m_configuration(session.configuration)
     , m_predefined(session.predefined)
     , m_treeEditor(session.treeEditor)
     , m_tree(session.tree)
@@ -96,17 +97,36 @@ bool ConfigEdit::applyHex(const QString &hex, QString &error)
                 .arg(cleaned.isEmpty() ? QStringLiteral("valid") : QString::number(cleaned.size()));
         return false;
     }
-    (void)m_configuration.setEditedConfiguration(HexToStr(cleaned));
+    const QByteArray configuration = HexToStr(cleaned);
+    if (!acceptBreaches(QStringLiteral("--hex"), m_treeEditor.breaches(configuration), error))
+        return false;
+    (void)m_configuration.setEditedConfiguration(configuration);
     if (m_configuration.txtCfgEdited() != cleaned) {
         error = QStringLiteral("--hex: the configuration was not taken");
         return false;
     }
-    if (m_tree.roots().isEmpty()) {
-        error = QStringLiteral("--hex: the configuration's identifier %1 matches no predefined "
-                               "configuration of the module")
-                    .arg(LongToHex(BytesToLong(HexToStr(cleaned.left(8)))));
+    return true;
+}
+
+bool ConfigEdit::acceptBreaches(const QString &source, const QList<EditVerdict> &breaches,
+                                QString &error)
+{
+    if (breaches.isEmpty())
+        return true;
+    QStringList lines;
+    for (const EditVerdict &verdict : breaches)
+        lines << QStringLiteral("  ") + verdict.text();
+    if (!m_force) {
+        error = QStringLiteral("%1: the configuration breaks the module's rules (--force writes "
+                               "it all the same):\n")
+                    .arg(source) +
+                lines.join(QLatin1Char('\n'));
         return false;
     }
+    m_notes << QStringLiteral("%1: written with --force although the configuration breaks the "
+                              "module's rules:")
+                   .arg(source)
+            << lines;
     return true;
 }
 

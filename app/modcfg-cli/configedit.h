@@ -7,7 +7,11 @@
 // value out of limits or too wide for its option). Each refusal comes back
 // as a text, and the caller writes nothing then.
 
+#include "editverdict.h"
+
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace modcfg {
 
@@ -20,12 +24,21 @@ struct ReadSession;
 class ConfigEdit
 {
 public:
-    // session must outlive this object.
-    explicit ConfigEdit(ReadSession &session);
+    // session must outlive this object. force: a whole configuration that
+    // breaks the module's rules is taken all the same (notes() says what).
+    explicit ConfigEdit(ReadSession &session, bool force = false);
 
     // A whole configuration as hex text (blanks allowed); it must have the
-    // configuration's length.
+    // configuration's length, and without force an identifier of a
+    // predefined configuration and no lock or limit broken
+    // (OptionTreeEditor::breaches(); the error lists every one).
     [[nodiscard]] bool applyHex(const QString &hex, QString &error);
+    // The same check for a whole configuration from elsewhere (a
+    // configuration file): true when breaches is empty or force is on.
+    [[nodiscard]] bool acceptBreaches(const QString &source, const QList<EditVerdict> &breaches,
+                                      QString &error);
+    // What force let through, a line each.
+    const QStringList &notes() const { return m_notes; }
     // The predefined configuration named name (as listed by "read").
     [[nodiscard]] bool applyPredef(const QString &name, QString &error);
     // NAME=VALUE:
@@ -38,6 +51,8 @@ public:
     [[nodiscard]] bool applySet(const QString &assignment, QString &error);
 
 private:
+    bool m_force;
+    QStringList m_notes;
     ModuleConfiguration &m_configuration;
     PredefinedConfigurations &m_predefined;
     OptionTreeEditor &m_treeEditor;

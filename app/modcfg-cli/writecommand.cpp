@@ -64,7 +64,7 @@ FlowResult WriteCommand(CommandContext &context)
         return failed;
     }
 
-    ConfigEdit edit(session);
+    ConfigEdit edit(session, options.force);
     QString error;
     bool edited = true;
     if (!options.fromFile.isEmpty()) {
@@ -80,6 +80,8 @@ FlowResult WriteCommand(CommandContext &context)
         edited = edit.applyPredef(options.predef, error);
     for (qsizetype i = 0; edited && i < options.sets.size(); ++i)
         edited = edit.applySet(options.sets.at(i), error);
+    for (const QString &note : edit.notes())
+        context.say(note);
     if (!edited) {
         if (!error.isEmpty())
             context.say(error);
@@ -88,11 +90,13 @@ FlowResult WriteCommand(CommandContext &context)
     }
 
     // Nobody answers questions here: the changes are listed, another module
-    // is refused unless --force says otherwise.
+    // and a configuration of an unknown identifier are refused unless --force
+    // says otherwise.
     session.write.setConfirmChanges(false);
     session.write.setOtherModule(options.force ? ConfigWrite::OtherModule::Write
                                                : ConfigWrite::OtherModule::Refuse);
     session.write.setVerify(options.verify);
+    session.write.setWriteUnknownIdentifier(options.force);
     const QList<ConfigurationChange> changes = session.write.changes();
     RecordChanges(context, changes, session.write.commandText());
     if (options.dryRun) {

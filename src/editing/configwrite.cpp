@@ -5,6 +5,7 @@
 #include "functions.h"
 #include "messages.h"
 #include "moduleconfiguration.h"
+#include "optioncodec.h"
 #include "portchooser.h"
 #include "portfailure.h"
 #include "portname.h"
@@ -117,6 +118,14 @@ FlowResult ConfigWrite::run()
     const QString hex = CleanHex(m_configuration.txtCfgEdited());
     const QByteArray configuration = HexToStr(hex);
     if (!hex.isEmpty()) {
+        const QString id = ConfigurationIdentifier(configuration);
+        if (!m_writeUnknownIdentifier && !m_configuration.isPredefinedIdentifier(id))
+            return show(Outcome::ValueRefused,
+                        QStringLiteral("The configuration identifier %1 belongs to none of the "
+                                       "module's predefined configurations: the module could not "
+                                       "be edited after such a write. Nothing was written.")
+                            .arg(id),
+                        QStringLiteral("identifier %1 of no predefined configuration").arg(id));
         const QList<ConfigurationChange> list = changes();
         if (list.isEmpty())
             return show(Outcome::NoChanges, NoChangesText);

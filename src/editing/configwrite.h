@@ -42,6 +42,11 @@ public:
     // On (the default): after the module's "OK" its configuration is read
     // back with "GETAPPCFG" and compared with what was sent.
     void setVerify(bool verify) { m_verify = verify; }
+    // Off (the default): a configuration whose identifier belongs to none of
+    // the module's predefined configurations is refused before anything is
+    // sent (the module could not be edited afterwards). The command line's
+    // --force turns it on.
+    void setWriteUnknownIdentifier(bool write) { m_writeUnknownIdentifier = write; }
 
     // The changes a write would make now: the write box against what the
     // module holds (ModuleConfiguration::moduleCfg()).
@@ -50,13 +55,13 @@ public:
     // without the CR); empty when the write box holds no hex.
     QString commandText() const;
 
-    // Shows the changes (none: "No changes..." and NoChanges, nothing sent;
-    // Cancel: Declined), chooses the port, opens it, waits a second, asks the
-    // module for its serial number, sends "SETAPPCFG " with the write box's
-    // hex and reads the configuration back. Outcomes with the message shown:
-    // Done ("Config written and verified", or without verification "Config
-    // written successfully!"), NoChanges, Declined, NoPort ("Cant find device
-    // in boot mode"), PortError ("COMPort Error"; detail: why),
+    // Refuses a configuration of an unknown identifier (ValueRefused, nothing
+    // sent; see setWriteUnknownIdentifier()), shows the changes (none: "No
+    // changes..." and NoChanges, nothing sent; Cancel: Declined), chooses the port, opens it, waits
+    // a second, asks the module for its serial number, sends "SETAPPCFG " with the write box's hex
+    // and reads the configuration back. Outcomes with the message shown: Done ("Config written and
+    // verified", or without verification "Config written successfully!"), NoChanges, Declined,
+    // NoPort ("Cant find device in boot mode"), PortError ("COMPort Error"; detail: why),
     // EmptyConfiguration ("Error! Config was not set" CR LF "Wrong data
     // context!"), WrongModule (another serial number, refused; nothing
     // written), ConfigRefused (the module answered something else than OK:
@@ -95,6 +100,7 @@ private:
     bool m_confirmChanges = true;
     OtherModule m_otherModule = OtherModule::Ask;
     bool m_verify = true;
+    bool m_writeUnknownIdentifier = false;
 };
 
 } // namespace modcfg

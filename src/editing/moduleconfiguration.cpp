@@ -25,6 +25,17 @@ const QString DiscardQuestion =
 
 } // namespace
 
+bool ModuleConfiguration::isPredefinedIdentifier(const QString &id) const
+{
+    qsizetype count = std::min<qsizetype>(m_info.Predefs.Count, m_info.Predefs.Items.size());
+    if (m_readedAdded)
+        --count;
+    for (qsizetype c = 0; c < count; ++c)
+        if (m_info.Predefs.Items.at(c).I == id)
+            return true;
+    return false;
+}
+
 ModuleConfiguration::ModuleConfiguration(OptionTree &tree, Messages &messages, FlowGuard &guard,
                                          QObject *parent)
     : QObject(parent)
@@ -150,6 +161,7 @@ FlowResult ModuleConfiguration::load(DeviceInfo record, const QString &unreadDef
         record.Predefs.Count = qint32(n + 1);
     }
 
+    m_readedAdded = result.isDone();
     m_info = std::move(record);
     m_info.EditedCfg.clear();
     m_moduleCfg = result.isDone() ? HexToStr(m_info.AppCfg) : QByteArray();

@@ -75,6 +75,11 @@ public:
     // showEdited().
     bool setEditedConfiguration(const QByteArray &configuration);
 
+    // Whether id is the identifier of one of the module's predefined
+    // configurations. The "READED CONFIG" entry that a load adds does not
+    // count: it carries whatever identifier the module held.
+    bool isPredefinedIdentifier(const QString &id) const;
+
     // The configuration the module holds, as far as this program knows it:
     // the one read by the last load, or what a write has since put there (the
     // module's "READED CONFIG" entry keeps what was read). Empty when the
@@ -117,6 +122,7 @@ private:
     QString m_txtCfgEdited;
     bool m_cfgEditedDataChanged = false;
     bool m_loaded = false;
+    bool m_readedAdded = false; // the last predefined configuration is "READED CONFIG"
     // The change handling of the write box built its tree.
     bool m_treeBuilt = true;
 };

@@ -248,7 +248,7 @@ EditVerdict OptionTreeEditor::judge(const OptionContext &context, const QString 
         return Verdict(Kind::WrongValue, option, value,
                        QStringLiteral("it is wider than the option's %1 bits").arg(option.L));
     const QString id = ConfigurationIdentifier(written);
-    if (keepIdentifier && FindPredefCfg(m_configuration.deviceInfo(), id) < 0)
+    if (keepIdentifier && !m_configuration.isPredefinedIdentifier(id))
         return Verdict(Kind::WrongValue, option, value,
                        QStringLiteral("the configuration identifier would become %1, which no "
                                       "predefined configuration has")
@@ -357,9 +357,20 @@ QList<EditVerdict> OptionTreeEditor::breaches(const QByteArray &configuration) c
     QList<EditVerdict> refused;
     const DeviceInfo &info = m_configuration.deviceInfo();
     const QByteArray &edited = info.EditedCfg;
-    const int predef = FindPredefCfg(info, ConfigurationIdentifier(configuration));
-    if (predef < 0 || configuration.size() != edited.size())
+    if (configuration.size() != edited.size())
         return refused;
+    const QString id = ConfigurationIdentifier(configuration);
+    if (!m_configuration.isPredefinedIdentifier(id)) {
+        refused << EditVerdict{EditVerdict::Kind::WrongValue,
+                               QStringLiteral("Configuration identifier"),
+                               id,
+                               QString(),
+                               QString(),
+                               QStringLiteral("it belongs to none of the module's predefined "
+                                              "configurations")};
+        return refused;
+    }
+    const int predef = FindPredefCfg(info, id);
     const qsizetype count = std::min<qsizetype>(info.Options.Count, info.Options.Items.size());
     for (qsizetype n = 0; n < count; ++n) {
         OptionContext context;

@@ -81,11 +81,12 @@ public:
     QString lockedBy(int optionIndex) const;
     // Whether the tree of the edited configuration shows the option.
     bool isShown(int optionIndex) const;
-    // Every option whose value configuration changes from the edited one,
-    // judged by the rules above under configuration's own predefined
-    // configuration (visibility aside): the refusals, in option order. Empty
-    // when configuration has an identifier of no predefined configuration or
-    // another length than the edited one (those are refused as a whole).
+    // What a whole configuration (a --hex, a configuration file) breaks: an
+    // identifier of no predefined configuration (then only that), else every
+    // option whose value changes from the edited one, judged by the rules
+    // above under configuration's own predefined configuration (visibility
+    // aside), in option order. Empty when it breaks nothing, or when it has
+    // another length than the edited configuration (refused as a whole).
     QList<EditVerdict> breaches(const QByteArray &configuration) const;
 
     // tvOptions events. node is the node whose check box the technician

@@ -638,6 +638,12 @@ const WriteCase WriteCases[] = {
     {"Hex",
      {"--hex", "04000110 00000100 1E00F82A 00640000 FFFFFFFFFFFFFFFF 464143544F52592D54435530"},
      "04000110000001001E00F82A00640000FFFFFFFFFFFFFFFF464143544F52592D54435530"},
+    {"HexPastTheRulesWithForce",
+     {"--hex",
+      "0100011061010319"
+      "5802EC2C014B0300A1B2C3D4E5F60718545255434B2D5443552D3037",
+      "--force"},
+     "01000110610103195802EC2C014B0300A1B2C3D4E5F60718545255434B2D5443552D3037"},
 };
 
 void PrintTo(const WriteCase &c, std::ostream *os)
@@ -689,6 +695,19 @@ const RefusedCase RefusedCases[] = {
      {"--set", "CAN2 bitrate=1000", "--set", "Sleep delay=dec:5"},
      "must lie between"},
     {"HexOfWrongLength", {"--hex", "0100011002"}, "72 hex digits"},
+    {"IntWiderThan32Bits", {"--set", "Sleep delay=1000000001E"}, "at most 32 bits"},
+    {"HexBreaksALimit",
+     {"--hex", "0100011062010319"
+               "5802EC2C014B0300A1B2C3D4E5F60718545255434B2D5443552D3037"},
+     "LIN mode: \"00000003\" is a wrong value"},
+    {"HexChangesALockedOption",
+     {"--hex", "0100011061010319"
+               "5802EC2C014B0300A1B2C3D4E5F60718545255434B2D5443552D3037"},
+     "CAN1 bitrate: locked by the predefined configuration"},
+    {"HexOfAnUnknownIdentifier",
+     {"--hex", "0900011002010319"
+               "5802EC2C014B0300A1B2C3D4E5F60718545255434B2D5443552D3037"},
+     "belongs to none of the module's predefined configurations"},
     {"UnknownPredefined", {"--predef", "Tractor"}, "no predefined configuration"},
 };
 

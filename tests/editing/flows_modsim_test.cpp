@@ -278,6 +278,9 @@ TEST_F(ConfiguratorModsim, SilentModuleRefusesTheWrite)
     EXPECT_EQ(messages.shown(), QStringList{"Something wrong"});
     EXPECT_EQ(this->configuration.txtCfgEdited(), SampleConfiguration());
     messages.clear();
+    // Nor does any identifier belong to a predefined configuration: the write
+    // is told to go on all the same, to reach the module.
+    write.setWriteUnknownIdentifier(true);
     EXPECT_EQ(write.writeConfig().outcome, Outcome::NoAnswer);
     // Nothing was read, so every option is listed as a change; the module
     // does not even tell its serial number, and nothing is sent after that.

@@ -1,5 +1,6 @@
 #include "harness.h"
 
+#include "functions.h"
 #include "optioncodec.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,37 @@ TEST(TypedEdits, TheTreeRefusesWhatTheOperationsRefuse)
     EXPECT_FALSE(h.tree.isChecked(h.tree.find(QStringLiteral("OPTION00000001_VALUE00000002"))));
     EXPECT_TRUE(h.status.text().contains(QStringLiteral("wider than the option's 4 bits")))
         << h.status.text().toStdString();
+}
+
+// A module whose configuration carries an identifier of no predefined
+// configuration is shown without a tree; writing that back is refused before
+// a port is chosen, unless the caller says to write it all the same.
+TEST(TypedEdits, AWriteOfAnUnknownIdentifierIsRefusedBeforeAnythingIsSent)
+{
+    Harness h;
+    h.read(TypedInfoFile, QStringLiteral("0900000051000000000000AB80"));
+    ASSERT_EQ(h.configuration.txtCfgEdited(), QStringLiteral("0900000051000000000000AB80"));
+    (void)h.configuration.setEditedConfiguration(
+        HexToStr(QStringLiteral("0A00000051000000000000AB80")));
+    h.module.commands.clear();
+    h.chooser.uses = 0;
+    h.messages.clear();
+
+    const FlowResult refused = h.write.writeConfig();
+    EXPECT_EQ(refused.outcome, Outcome::ValueRefused);
+    EXPECT_TRUE(refused.message.contains(QStringLiteral("0000000A")))
+        << refused.message.toStdString();
+    EXPECT_EQ(h.messages.shown(), QStringList{refused.message});
+    EXPECT_EQ(h.chooser.uses, 0);
+    EXPECT_TRUE(h.module.commands.isEmpty());
+
+    h.write.setWriteUnknownIdentifier(true);
+    h.write.setConfirmChanges(false);
+    h.module.answers.insert(QStringLiteral("SETAPPCFG"), QStringLiteral("OK"));
+    h.write.setVerify(false);
+    EXPECT_EQ(h.write.writeConfig().outcome, Outcome::Done);
+    EXPECT_TRUE(h.module.commands.contains(QStringLiteral("SETAPPCFG 0A00000051000000000000AB80")))
+        << h.module.commands.join(u',').toStdString();
 }
 
 } // namespace
