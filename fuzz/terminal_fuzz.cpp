@@ -24,10 +24,10 @@ constexpr char FailingRead = '\x15';
 const QString Prompt = QStringLiteral("\r\n> ");
 
 // Each read of the terminal polls the port at most 101 times (100 empty
-// polls before it gives up); the echo gets two such reads, the answer three
-// that bring nothing, after the one poll that clears the buffer. An answer
-// that keeps coming is read on as long as it does: every read that brings
-// something comes on top.
+// polls before it gives up); the echo gets two such reads that bring
+// nothing, the answer three, after the one poll that clears the buffer. An
+// echo or an answer that keeps coming is read on as long as it does: every
+// read that brings something comes on top.
 constexpr int PollsPerRead = 101;
 constexpr int QuietReads = 5;
 

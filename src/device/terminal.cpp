@@ -17,7 +17,11 @@ constexpr int EmptyPolls = 100;
 // The time-out of one read: 100 polls of 10 ms. A poll may end early when
 // data arrives, so the time is counted as well as the polls.
 constexpr double ReadTimeoutMs = EmptyPolls * PollMs;
-constexpr int EchoReads = 2;
+// The echo is given up after this many reads that bring nothing. As for the
+// answer, a read that brings text does not count: a long echo (SETAPPCFG
+// with a large configuration) comes in many pieces, 64 bytes a packet on a
+// USB line, and each read returns with the first of them.
+constexpr int SilentEchoReads = 2;
 // The answer is given up after this many reads that bring nothing, a read
 // time-out each: a module silent after its echo costs three seconds, as
 // does one that stops half-way, after its last text. A read that brings
@@ -137,15 +141,28 @@ std::optional<QString> Terminal::SendCommand(const QString &command, SerialPort 
     setStatus(QStringLiteral("Waiting echo"));
     const QString echo = command + u'\r';
     QString t;
-    qsizetype e = -1; // 0-based position of the echo
-    for (int countdown = EchoReads; countdown > 0; --countdown) {
+    qsizetype e = -1;           // 0-based position of the echo
+    qsizetype echoSearched = 0; // no echo begins before this position
+    int silentEchoReads = 0;
+    const double echoStart = m_clock();
+    while (silentEchoReads < SilentEchoReads) {
         const std::optional<QString> input = ReadInput();
         if (!input)
             return portFailed();
+        if (input->isEmpty()) {
+            ++silentEchoReads;
+            continue;
+        }
         t += *input;
-        e = t.indexOf(echo);
+        e = t.indexOf(echo, echoSearched);
         if (e >= 0)
             break;
+        echoSearched = qMax<qsizetype>(0, t.size() - echo.size() + 1);
+        // A module that sends on and on without the echo is bounded as an
+        // answer is.
+        if (t.size() > MaxAnswerChars || m_clock() - echoStart > MaxAnswerMs)
+            break;
+        SafeDoEvents();
     }
     if (e < 0) {
         qCDebug(lcTerminal).noquote() << command << "not echoed: No answer";

@@ -40,11 +40,12 @@ public:
     // closed, the device removed; the status line then says so, see
     // PortFailureText()).
     //
-    // The answer may come in any number of reads: only reads that bring
-    // nothing (a second each) count against it, and it is given up after
-    // the third of them. An answer still incomplete after MaxAnswerChars
-    // of text or 30 s of coming is "No answer" as well; noAnswerReason()
-    // says which of these ended the latest exchange.
+    // The echo and the answer may each come in any number of reads: only
+    // reads that bring nothing (a second each) count against them; the echo
+    // is given up after the second of them, the answer after the third. An
+    // echo or an answer still incomplete after MaxAnswerChars of text or
+    // 30 s of coming is "No answer" as well; noAnswerReason() says which of
+    // these ended the latest exchange.
     std::optional<QString> SendCommand(const QString &command, SerialPort &port,
                                        StatusLine &status);
 

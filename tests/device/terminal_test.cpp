@@ -39,6 +39,18 @@ const std::vector<TerminalCase> &cases()
         {"EchoAndAnswerInOnePoll", "GETSN", {"GETSN\r\nSN0001\r\n> "}, "SN0001", 1},
         {"EchoThenAnswerLater", "GETSN", {"GETSN\r", "\nSN0001", "\r\n> "}, "SN0001", 3},
         {"EchoInTwoPieces", "GETVER", {"GET", "VER\r\n1.2\r\n> "}, "1.2", 2},
+        // A long echo comes packet by packet: reads that bring text do not
+        // use up the echo's reads.
+        {"EchoInFourPieces",
+         "SETAPPCFG 0102030405060708",
+         {"SETAPP", "CFG 0102", "03040506", "0708\r\nOK\r\n> "},
+         "OK",
+         4},
+        {"NoiseWithoutEchoGivesNoAnswer",
+         "GETSN",
+         {"ERR\r\n> ", "ERR\r\n> ", "ERR\r\n> "},
+         "No answer",
+         3},
         {"LeftoverIsCleared",
          "GETSN",
          {"GETSN\r\nSN0001\r\n> "},
