@@ -40,7 +40,14 @@ TraceLog::TraceLog(bool keep, Sink sink, qsizetype maxLines, qsizetype maxChars)
     , m_maxLines(qMax<qsizetype>(1, maxLines))
     , m_maxChars(qMax<qsizetype>(0, maxChars))
 {
-    Q_ASSERT(!s_active);
+    // A second handler would take the first for the previous one and hand
+    // every message on to itself without end: a second trace stays
+    // inactive, in every build.
+    if (s_active) {
+        qWarning("A trace log is active already; this one keeps nothing");
+        return;
+    }
+    m_active = true;
     s_active = this;
     s_rulesSet = !qEnvironmentVariableIsEmpty("QT_LOGGING_RULES");
     s_previous = qInstallMessageHandler(Handle);
@@ -48,6 +55,8 @@ TraceLog::TraceLog(bool keep, Sink sink, qsizetype maxLines, qsizetype maxChars)
 
 TraceLog::~TraceLog()
 {
+    if (!m_active)
+        return;
     qInstallMessageHandler(s_previous);
     s_previous = nullptr;
     s_active = nullptr;

@@ -10,7 +10,8 @@
 //
 // Qt has one message handler per process: the TraceLog installs its own on
 // construction and puts the previous one back on destruction; only one may
-// exist at a time (the application's main() owns it). Messages of other
+// exist at a time (the application's main() owns it): one constructed while
+// another exists stays inactive (isActive() false) and receives nothing. Messages of other
 // categories go to the previous handler unchanged; modcfg messages go there
 // as well when QT_LOGGING_RULES is set (the usual way to see them).
 
@@ -36,6 +37,9 @@ public:
     TraceLog(const TraceLog &) = delete;
     TraceLog &operator=(const TraceLog &) = delete;
 
+    // This trace installed its handler and receives the messages.
+    bool isActive() const { return m_active; }
+
     // Switches the debug messages of every modcfg category on (QT_LOGGING_RULES,
     // when set, still decides).
     static void enableCategories();
@@ -52,6 +56,7 @@ public:
     void add(const QString &category, const QString &message);
 
 private:
+    bool m_active = false;
     bool m_keep;
     Sink m_sink;
     qsizetype m_maxLines;

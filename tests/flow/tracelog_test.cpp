@@ -122,5 +122,26 @@ TEST(EscapedBytes, KeepsEveryByteVisibleOnOneLine)
         EXPECT_EQ(EscapedBytes(c.in), QString::fromLatin1(c.out)) << c.out;
 }
 
+// A second trace in one process is refused: it stays inactive, the first
+// keeps the messages, and a warning after it (the case that used to loop
+// without end) reaches the first as before.
+TEST(TraceLog, ASecondTraceIsRefusedAndTheFirstKeepsWorking)
+{
+    TraceLog first(true);
+    TraceLog::enableCategories();
+    {
+        TraceLog second(true);
+        EXPECT_FALSE(second.isActive());
+        qCWarning(lcTerminal) << "warned";
+        qCDebug(lcTerminal) << "while a second exists";
+        EXPECT_TRUE(second.lines().isEmpty());
+    }
+    qCDebug(lcTerminal) << "after it";
+    QLoggingCategory::setFilterRules(QString());
+    EXPECT_TRUE(first.isActive());
+    ASSERT_EQ(first.lines().size(), 3) << first.lines().join('|').toStdString();
+    EXPECT_TRUE(first.lines().at(2).endsWith(QStringLiteral("after it")));
+}
+
 } // namespace
 } // namespace modcfg
