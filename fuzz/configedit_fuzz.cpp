@@ -34,7 +34,7 @@ class LastMessage : public Messages
 {
 public:
     void show(const QString &text) override { last = text; }
-    bool askOkCancel(const QString &text) override
+    bool askOkCancel(const QString &text, DefaultButton) override
     {
         last = text;
         return true;

@@ -22,7 +22,7 @@ void CliMessages::show(const QString &text)
     write(text);
 }
 
-bool CliMessages::askOkCancel(const QString &text)
+bool CliMessages::askOkCancel(const QString &text, DefaultButton)
 {
     write(text + QStringLiteral("\n(Cancel)"));
     return false;

@@ -19,7 +19,7 @@ public:
     explicit CliMessages(Console &console);
 
     void show(const QString &text) override;
-    bool askOkCancel(const QString &text) override;
+    bool askOkCancel(const QString &text, DefaultButton defaultButton) override;
 
     // --quiet: texts are kept back from now on, for release() when the
     // command fails and drop() when it succeeds.

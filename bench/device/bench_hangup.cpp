@@ -47,7 +47,7 @@ class QuietMessages : public Messages
 {
 public:
     void show(const QString &) override {}
-    bool askOkCancel(const QString &) override { return true; }
+    bool askOkCancel(const QString &, DefaultButton) override { return true; }
 };
 
 struct Cost

@@ -13,7 +13,6 @@
 #include "serialport.h"
 #include "statusline.h"
 #include "terminal.h"
-#include "wait.h"
 
 #include <QStringList>
 
@@ -27,6 +26,9 @@ const QString NotSet = QStringLiteral("Error! Config was not set !");
 const QString NoChangesText =
     QStringLiteral("No changes: the module holds this configuration already. Nothing was written.");
 const QString NotReadBack = QStringLiteral("Config written, but it could not be read back");
+// SETAPPCFG went out but no verdict came back: the module may have stored it.
+const QString MayBeSet = QStringLiteral("The module did not confirm the configuration: it may hold "
+                                        "the new configuration. Read the module again.");
 
 // The first differing bytes of what was sent and what was read back, at
 // most this many of them.
@@ -91,9 +93,18 @@ QString ConfigWrite::commandText() const
     return hex.isEmpty() ? QString() : QStringLiteral("SETAPPCFG ") + hex;
 }
 
+void ConfigWrite::moduleHolds(const QByteArray &configuration)
+{
+    // Another module than the one read holds it now; the one read still
+    // does not, so its changes stay unwritten.
+    if (!m_toOtherModule)
+        m_configuration.setModuleCfg(configuration);
+}
+
 FlowResult ConfigWrite::writeConfig()
 {
     m_sent = false;
+    m_toOtherModule = false;
     if (m_guard.isBusy())
         return FlowResult{Outcome::Busy, QString(), QString()};
     FlowGuard::Scope flow(m_guard);
@@ -132,7 +143,7 @@ FlowResult ConfigWrite::run()
         if (!m_confirmChanges) {
             if (!stopping())
                 m_messages.show(ChangeListText(list));
-        } else if (!m_messages.askOkCancel(ChangeListText(list))) {
+        } else if (!m_messages.askOkCancel(ChangeListText(list), DefaultButton::Cancel)) {
             return FlowResult{Outcome::Declined, QString(), QString()};
         }
         if (stopping())
@@ -150,11 +161,11 @@ FlowResult ConfigWrite::run()
         m_status.setText(COMPortError + QStringLiteral(": ") + reason);
         return show(Outcome::PortError, COMPortError, reason);
     }
-    Wait(500);
+    m_clock->wait(500);
     if (stopping())
         return {};
     // One second in all between opening the port and sending.
-    Wait(500);
+    m_clock->wait(500);
     if (stopping())
         return {};
 
@@ -173,18 +184,18 @@ FlowResult ConfigWrite::run()
     if (stopping()) {
         // A stop that came while the module confirmed: it holds what was sent.
         if (accepted)
-            m_configuration.setModuleCfg(configuration);
+            moduleHolds(configuration);
         return {};
     }
     if (!answer)
-        return show(Outcome::DeviceGone, NotSet, PortFailureText(m_port));
+        return show(Outcome::DeviceGone, MayBeSet, PortFailureText(m_port));
     if (*answer == NoAnswer)
-        return show(Outcome::NoAnswer, NotSet,
+        return show(Outcome::NoAnswer, MayBeSet,
                     NoAnswerText(QStringLiteral("SETAPPCFG"), m_terminal.noAnswerReason()));
     if (!accepted)
         return show(Outcome::ConfigRefused, NotSet, TrimWhitespace(*answer));
     if (!m_verify) {
-        m_configuration.setModuleCfg(configuration);
+        moduleHolds(configuration);
         return show(Outcome::Done, QStringLiteral("Config written successfully!"));
     }
     return verify(configuration);
@@ -213,6 +224,7 @@ FlowResult ConfigWrite::checkModule()
     switch (m_otherModule) {
     case OtherModule::Write:
         m_status.setText(text);
+        m_toOtherModule = true;
         return {};
     case OtherModule::Refuse:
         return show(Outcome::WrongModule, text + QStringLiteral("\nNothing was written."),
@@ -220,8 +232,10 @@ FlowResult ConfigWrite::checkModule()
     case OtherModule::Ask:
         break;
     }
-    if (!m_messages.askOkCancel(text + QStringLiteral("\nWrite to it all the same?")))
+    if (!m_messages.askOkCancel(text + QStringLiteral("\nWrite to it all the same?"),
+                                DefaultButton::Cancel))
         return FlowResult{Outcome::Declined, QString(), QString()};
+    m_toOtherModule = true;
     return {};
 }
 
@@ -229,11 +243,10 @@ FlowResult ConfigWrite::verify(const QByteArray &sent)
 {
     const std::optional<QString> answer =
         m_terminal.SendCommand(QStringLiteral("GETAPPCFG"), m_port, m_status);
-    if (stopping()) {
-        // Not read back, but confirmed by the module.
-        m_configuration.setModuleCfg(sent);
+    // Until a read-back says otherwise, the module holds what it confirmed.
+    moduleHolds(sent);
+    if (stopping())
         return {};
-    }
     if (!answer)
         return show(Outcome::DeviceGone, NotReadBack, PortFailureText(m_port));
     if (*answer == NoAnswer)
@@ -247,13 +260,11 @@ FlowResult ConfigWrite::verify(const QByteArray &sent)
                     QStringLiteral("Config written, but not verified: ") + detail, detail);
     }
     const QByteArray read = HexToStr(readHex);
-    if (read == sent) {
-        m_configuration.setModuleCfg(sent);
+    if (read == sent)
         return show(Outcome::Done, QStringLiteral("Config written and verified"));
-    }
     // What the module holds now, so that the tree marks what differs.
     if (read.size() == sent.size())
-        m_configuration.setModuleCfg(read);
+        moduleHolds(read);
     const QString detail = Differences(sent, read);
     return show(Outcome::VerifyFailed,
                 QStringLiteral("Config written, but the module holds something else: ") + detail,

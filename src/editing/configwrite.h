@@ -7,6 +7,7 @@
 
 #include "configurationchanges.h"
 #include "outcome.h"
+#include "steadyclock.h"
 #include "terminal.h"
 
 #include <QList>
@@ -47,6 +48,10 @@ public:
     // sent (the module could not be edited afterwards). The command line's
     // --force turns it on.
     void setWriteUnknownIdentifier(bool write) { m_writeUnknownIdentifier = write; }
+    // The clock of the second between opening the port and sending, and of
+    // the read time-outs (the machine's until this is called); it must
+    // outlive the object.
+    void setClock(Clock &clock) { m_clock = &clock; }
 
     // The changes a write would make now: the write box against what the
     // module holds (ModuleConfiguration::moduleCfg()).
@@ -65,12 +70,16 @@ public:
     // EmptyConfiguration ("Error! Config was not set" CR LF "Wrong data
     // context!"), WrongModule (another serial number, refused; nothing
     // written), ConfigRefused (the module answered something else than OK:
-    // "Error! Config was not set !"), NoAnswer and DeviceGone (to GETSN or
-    // SETAPPCFG: the same message; to the read-back: the configuration was
-    // written but not read back; DeviceGone's detail and the status line
-    // name the device that went away), VerifyFailed (detail: the first differing
-    // bytes), Stopped, Busy. After the module's "OK" the module's
-    // configuration (moduleCfg()) is what was sent, or what was read back.
+    // "Error! Config was not set !"), NoAnswer and DeviceGone (to GETSN:
+    // "Error! Config was not set !", nothing was sent; to SETAPPCFG: the
+    // module may hold the new configuration and must be read again; to the
+    // read-back: the configuration was written but not read back;
+    // DeviceGone's detail and the status line name the device that went
+    // away), VerifyFailed (detail: the first differing bytes), Stopped, Busy.
+    // After the module's "OK" the module's configuration (moduleCfg()) is
+    // what was sent, or what was read back, when the module written is the
+    // one read; a write to another module (agreed to, or forced) leaves
+    // moduleCfg() as it was, so the changes still count as unwritten.
     FlowResult writeConfig();
 
     // True while the write runs: no control of the window may react then.
@@ -85,6 +94,9 @@ private:
     FlowResult run();
     FlowResult checkModule();
     FlowResult verify(const QByteArray &sent);
+    // The module written holds configuration: it becomes moduleCfg() when
+    // that module is the one read.
+    void moduleHolds(const QByteArray &configuration);
     FlowResult show(Outcome outcome, const QString &text, const QString &detail = {});
     bool stopping() const;
 
@@ -94,9 +106,13 @@ private:
     StatusLine &m_status;
     ModuleConfiguration &m_configuration;
     FlowGuard &m_guard;
-    Terminal m_terminal;
+    SteadyClock m_steadyClock;
+    Clock *m_clock = &m_steadyClock;
+    Terminal m_terminal{[this] { return m_clock->nowMs(); }};
     bool m_running = false;
     bool m_sent = false;
+    // The module written is not the one read (written all the same).
+    bool m_toOtherModule = false;
     bool m_confirmChanges = true;
     OtherModule m_otherModule = OtherModule::Ask;
     bool m_verify = true;

@@ -102,7 +102,7 @@ bool ModuleConfiguration::hasUnwrittenChanges() const
 
 bool ModuleConfiguration::confirmDiscard()
 {
-    return !hasUnwrittenChanges() || m_messages.askOkCancel(DiscardQuestion);
+    return !hasUnwrittenChanges() || m_messages.askOkCancel(DiscardQuestion, DefaultButton::Cancel);
 }
 
 bool ModuleConfiguration::showEdited()

@@ -11,7 +11,6 @@
 #include "portopenfailure.h"
 #include "serialport.h"
 #include "statusline.h"
-#include "wait.h"
 
 #include <utility>
 
@@ -100,7 +99,7 @@ FlowResult Readout::run()
             m_messages.show(CommPortError);
         return FlowResult{Outcome::PortError, CommPortError, reason};
     }
-    Wait(500);
+    m_clock->wait(500);
     if (stopping())
         return {};
 
@@ -150,6 +149,13 @@ FlowResult Readout::run()
     m_failed = failed;
     emit changed();
 
+    // A module that went away before its document or its configuration came
+    // whole: what came is shown, but it is not loaded, which would only
+    // refuse it as broken ("Premature end of document"). The status line
+    // says what became of the device.
+    if (failed.contains(QLatin1String("GETAPPCFG")) ||
+        failed.contains(QLatin1String("GETINFOFILE")))
+        return FlowResult{Outcome::DeviceGone, QString(), failure};
     FlowResult result = m_configuration.load(std::move(record), unreadDefinitions);
     if (!failed.isEmpty())
         return FlowResult{Outcome::DeviceGone, result.message, failure};

@@ -7,6 +7,7 @@
 
 #include "deviceinfo.h"
 #include "outcome.h"
+#include "steadyclock.h"
 #include "terminal.h"
 
 #include <QObject>
@@ -39,7 +40,8 @@ public:
     // status line: PortFailureText(), which names it), NoAnswer (a command got "No answer"; detail
     // names them), else the configuration loading's outcome. The message is the last one shown.
     // Failures of single commands do not end the readout: the answers received are shown and loaded
-    // all the same.
+    // all the same, unless the document (GETINFOFILE) or the configuration (GETAPPCFG) is among
+    // them: nothing is loaded then, and no message shown.
     FlowResult readInfo();
 
     // The answers of the last readout that got all eleven, as the identity
@@ -52,6 +54,11 @@ public:
     const QStringList &failed() const { return m_failed; }
     // A readout has run ("Update" is offered from then on).
     bool hasRun() const { return m_hasRun; }
+
+    // The clock of the pause after opening the port and of the read
+    // time-outs (the machine's until this is called); it must outlive the
+    // object.
+    void setClock(Clock &clock) { m_clock = &clock; }
 
 signals:
     void changed();
@@ -66,7 +73,9 @@ private:
     StatusLine &m_status;
     ModuleConfiguration &m_configuration;
     FlowGuard &m_guard;
-    Terminal m_terminal;
+    SteadyClock m_steadyClock;
+    Clock *m_clock = &m_steadyClock;
+    Terminal m_terminal{[this] { return m_clock->nowMs(); }};
 
     DeviceInfo m_answers;
     QStringList m_unanswered;

@@ -131,7 +131,8 @@ void FirmwareUpdate::openPort()
 bool FirmwareUpdate::retryWanted(const QString &failure, const QString &question, int failures)
 {
     if (m_retryLimit < 0)
-        return m_messages.askOkCancel(question);
+        // OK sends the firmware once more: Enter must not.
+        return m_messages.askOkCancel(question, DefaultButton::Cancel);
     // Nobody is asked: the failure is shown without the question.
     m_messages.show(failure);
     return failures <= m_retryLimit;

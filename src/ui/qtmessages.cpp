@@ -8,10 +8,13 @@ namespace modcfg {
 
 namespace {
 
-int runBox(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons)
+int runBox(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons,
+           QMessageBox::StandardButton defaultButton)
 {
     QMessageBox box(QMessageBox::NoIcon, AppTitle, text, buttons, parent);
     box.setTextFormat(Qt::PlainText);
+    // Enter presses the default button; Escape is Cancel where there is one.
+    box.setDefaultButton(defaultButton);
     box.setObjectName(QStringLiteral("MessageBox"));
     useDialogFrame(&box);
     return box.exec();
@@ -26,12 +29,14 @@ QtMessages::QtMessages(QWidget *parent)
 
 void QtMessages::show(const QString &text)
 {
-    runBox(m_parent, text, QMessageBox::Ok);
+    runBox(m_parent, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-bool QtMessages::askOkCancel(const QString &text)
+bool QtMessages::askOkCancel(const QString &text, DefaultButton defaultButton)
 {
-    return runBox(m_parent, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    const QMessageBox::StandardButton button =
+        defaultButton == DefaultButton::Cancel ? QMessageBox::Cancel : QMessageBox::Ok;
+    return runBox(m_parent, text, QMessageBox::Ok | QMessageBox::Cancel, button) == QMessageBox::Ok;
 }
 
 } // namespace modcfg

@@ -22,7 +22,7 @@ public:
     explicit QtMessages(QWidget *parent = nullptr);
 
     void show(const QString &text) override;
-    bool askOkCancel(const QString &text) override;
+    bool askOkCancel(const QString &text, DefaultButton defaultButton) override;
 
 private:
     QWidget *m_parent;

@@ -156,6 +156,7 @@ TEST_F(ConfiguratorModsim, ReadEditAndWriteBack)
     EXPECT_NE(afterBits, afterList);
     EXPECT_EQ(afterBits, StrToHex(configuration.deviceInfo().EditedCfg));
 
+    messages.pushAnswer(true); // the change list
     EXPECT_EQ(write.writeConfig().outcome, Outcome::Done);
     ASSERT_EQ(messages.asked().size(), 1); // the change list
     EXPECT_EQ(messages.shown().last(), QStringLiteral("Config written and verified"));
@@ -171,6 +172,21 @@ TEST_F(ConfiguratorModsim, ReadEditAndWriteBack)
     EXPECT_EQ(readout.answers().AppCfg, afterBits);
 }
 
+// A long echo that a USB line delivers in packets, each read returning with
+// the first: the write is taken, not "No answer".
+TEST_F(ConfiguratorModsim, EchoInThreePiecesIsAWrite)
+{
+    startSim(257, {"--pieces", "3", "--spread", "20"});
+    ASSERT_EQ(readout.readInfo().outcome, Outcome::Done);
+    click(uncheckedItem(QStringLiteral("OPTION00000001")));
+    const QString edited = configuration.txtCfgEdited();
+    messages.pushAnswer(true); // the change list
+    EXPECT_EQ(write.writeConfig().outcome, Outcome::Done);
+    EXPECT_EQ(messages.shown().last(), QStringLiteral("Config written and verified"));
+    EXPECT_TRUE(sim.commands().contains(QStringLiteral("SETAPPCFG ") + edited));
+    EXPECT_FALSE(configuration.hasUnwrittenChanges());
+}
+
 TEST_F(ConfiguratorModsim, RefusedWriteIsReported)
 {
     startSim(243, {"--refuse-setappcfg"});
@@ -178,6 +194,7 @@ TEST_F(ConfiguratorModsim, RefusedWriteIsReported)
     ASSERT_TRUE(messages.shown().isEmpty());
     click(uncheckedItem(QStringLiteral("OPTION00000001")));
     const QString edited = configuration.txtCfgEdited();
+    messages.pushAnswer(true); // the change list
     EXPECT_EQ(write.writeConfig().outcome, Outcome::ConfigRefused);
     EXPECT_EQ(messages.shown().last(), QStringLiteral("Error! Config was not set !"));
     EXPECT_TRUE(sim.commands().contains(QStringLiteral("SETAPPCFG ") + edited));
@@ -191,6 +208,7 @@ TEST_F(ConfiguratorModsim, ModuleThatStoresSomethingElseFailsTheVerification)
     startSim(249, {"--store-wrong-byte", "30"});
     ASSERT_EQ(readout.readInfo().outcome, Outcome::Done);
     click(uncheckedItem(QStringLiteral("OPTION00000001")));
+    messages.pushAnswer(true); // the change list
     const FlowResult result = write.writeConfig();
     EXPECT_EQ(result.outcome, Outcome::VerifyFailed);
     // Byte 30 is the "T" of the module name TRUCK-TCU-07.
@@ -232,11 +250,13 @@ TEST_F(ConfiguratorModsim, SavedConfigurationRestoresOnAnotherModuleOfTheSameKin
         ASSERT_TRUE(other.start(OtherModule(253) + QStringList{"--config", cityBus}))
             << other.errorText().toStdString();
         messages.clear();
+        messages.pushAnswer(true);
         ASSERT_EQ(readout.readInfo().outcome, Outcome::Done); // the edits are let go (OK)
         EXPECT_EQ(messages.asked().size(), 1);
         EXPECT_EQ(readout.answers().SN, QStringLiteral("OTHER-253"));
         EXPECT_EQ(files.open(path).outcome, Outcome::Done);
         EXPECT_EQ(configuration.txtCfgEdited(), saved);
+        messages.pushAnswer(true); // the change list
         EXPECT_EQ(write.writeConfig().outcome, Outcome::Done);
         EXPECT_EQ(messages.shown().last(), QStringLiteral("Config written and verified"));
         EXPECT_TRUE(other.commands().contains(QStringLiteral("SETAPPCFG ") + saved));
@@ -281,6 +301,7 @@ TEST_F(ConfiguratorModsim, SilentModuleRefusesTheWrite)
     // Nor does any identifier belong to a predefined configuration: the write
     // is told to go on all the same, to reach the module.
     write.setWriteUnknownIdentifier(true);
+    messages.pushAnswer(true); // the change list
     EXPECT_EQ(write.writeConfig().outcome, Outcome::NoAnswer);
     // Nothing was read, so every option is listed as a change; the module
     // does not even tell its serial number, and nothing is sent after that.

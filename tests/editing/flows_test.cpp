@@ -233,6 +233,27 @@ TEST_F(ReadInfo, FailedExchangeLeavesItsFieldEmptyAndGoesOn)
     EXPECT_EQ(h.predefined.configList().size(), 3);
 }
 
+// A module unplugged during the readout: what it sent before is shown, but
+// its document or configuration, cut off, is not loaded as a broken one.
+TEST_F(ReadInfo, ModuleGoneBeforeItsDocumentLoadsNothingAndSaysNothing)
+{
+    // From the command it vanishes at on, every exchange fails.
+    const QList<QSet<QString>> gone = {{"GETAPPCFG", "GETINFOFILE", "GETAPPINFO"},
+                                       {"GETINFOFILE", "GETAPPINFO"}};
+    for (const QSet<QString> &failing : gone) {
+        SCOPED_TRACE(failing.size());
+        Harness h;
+        h.module.setModule(TestInfoFile, OpenCfg);
+        h.module.failOn = failing;
+        const FlowResult result = h.readout.readInfo();
+        EXPECT_EQ(result.outcome, Outcome::DeviceGone);
+        EXPECT_TRUE(h.messages.shown().isEmpty()) << h.messages.shown().join('|').toStdString();
+        EXPECT_EQ(h.readout.answers().SN, QStringLiteral("SN-0042"));
+        EXPECT_FALSE(h.configuration.isLoaded());
+        EXPECT_TRUE(h.predefined.configList().isEmpty());
+    }
+}
+
 TEST_F(ReadInfo, StopRequestEndsASilentReadoutEarlyAndClosesThePort)
 {
     h.module.answers.clear();
@@ -259,12 +280,14 @@ TEST_F(ReadInfo, RequestsWhileAFlowRunsAreIgnored)
 {
     h.module.setModule(TestInfoFile, OpenCfg);
     int nested = 0;
-    QTimer::singleShot(100, &h.guard, [&] {
+    // During the pause after opening the port.
+    h.clock.onWait = [&](double) {
+        h.clock.onWait = nullptr;
         EXPECT_EQ(h.readout.readInfo().outcome, Outcome::Busy);
         EXPECT_EQ(h.write.writeConfig().outcome, Outcome::Busy);
         EXPECT_EQ(h.predefined.applyChoice().outcome, Outcome::Busy);
         ++nested;
-    });
+    };
     h.readout.readInfo();
     EXPECT_EQ(nested, 1);
     EXPECT_EQ(h.chooser.uses, 1);
@@ -301,6 +324,7 @@ TEST_F(PredefinedChoice, ChoiceShowsInfoAndSelectAppliesIt)
     // READED CONFIG brings back the configuration as read, once the
     // technician agreed to throw the other one away.
     h.predefined.setConfigListIndex(2);
+    h.messages.pushAnswer(true);
     h.predefined.applyChoice();
     EXPECT_EQ(h.configuration.txtCfgEdited(), OpenCfg);
     EXPECT_EQ(h.messages.asked().size(), 1);
@@ -368,7 +392,11 @@ constexpr WriteCase WriteCases[] = {
      false},
     {"ErrorAnswer", "COM7", true, "ERR", "Error! Config was not set !", Outcome::ConfigRefused,
      false},
-    {"NoAnswer", "COM7", false, "", "Error! Config was not set !", Outcome::NoAnswer, false},
+    // Sent, but no verdict came: the module may have stored it.
+    {"NoAnswer", "COM7", false, "",
+     "The module did not confirm the configuration: it may hold the new configuration. Read the "
+     "module again.",
+     Outcome::NoAnswer, false},
     {"Cancelled", "", false, "", "Cant find device in boot mode", Outcome::NoPort, false},
     {"NotFound", "Not Found", false, "", "Cant find device in boot mode", Outcome::NoPort, false},
 };
@@ -398,6 +426,7 @@ TEST_P(WriteConfig, SendsTheWriteBoxAndReportsTheVerdict)
     if (w.answers)
         h.module.answers.insert(QStringLiteral("SETAPPCFG"), QString::fromLatin1(w.answer));
     h.chooser.port = QString::fromLatin1(w.port);
+    h.messages.pushAnswer(true); // the change list
 
     bool disabledDuringWrite = false;
     h.chooser.uses = 0;
@@ -440,6 +469,8 @@ TEST_P(WriteConfig, SendsTheWriteBoxAndReportsTheVerdict)
 INSTANTIATE_TEST_SUITE_P(Table, WriteConfig, testing::ValuesIn(WriteCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Unplugged before SETAPPCFG, nothing was written; unplugged after it, the
+// module may hold the configuration.
 TEST(WriteConfigFailures, PortErrorEmptyBoxAndUnpluggedModule)
 {
     Harness h;
@@ -450,10 +481,22 @@ TEST(WriteConfigFailures, PortErrorEmptyBoxAndUnpluggedModule)
     EXPECT_EQ(h.write.writeConfig().outcome, Outcome::EmptyConfiguration);
     h.read(TestInfoFile, OpenCfg);
     ASSERT_TRUE(h.configuration.setEditedConfiguration(HexToStr(EditedOpenCfg)));
-    h.module.failOn = {QStringLiteral("SETAPPCFG")};
+    h.module.failOn = {QStringLiteral("GETSN")};
     h.messages.clear();
+    h.messages.pushAnswer(true);
     EXPECT_EQ(h.write.writeConfig().outcome, Outcome::DeviceGone);
     EXPECT_EQ(h.messages.shown().last(), QStringLiteral("Error! Config was not set !"));
+    EXPECT_FALSE(h.write.wasSent());
+    h.module.failOn = {QStringLiteral("SETAPPCFG")};
+    h.messages.clear();
+    h.messages.pushAnswer(true);
+    EXPECT_EQ(h.write.writeConfig().outcome, Outcome::DeviceGone);
+    EXPECT_EQ(h.messages.shown().last(),
+              QStringLiteral("The module did not confirm the configuration: it may hold the new "
+                             "configuration. Read the module again."));
+    EXPECT_TRUE(h.write.wasSent());
+    // What it holds is not known: the change still counts as unwritten.
+    EXPECT_TRUE(h.configuration.hasUnwrittenChanges());
     EXPECT_EQ(h.messages.asked().size(), 1);
     EXPECT_FALSE(h.port.isOpen());
     EXPECT_FALSE(h.write.isRunning());
@@ -465,8 +508,9 @@ TEST(WriteConfigFailures, StopRequestDuringTheWaitSkipsTheCommand)
     h.read(TestInfoFile, OpenCfg);
     ASSERT_TRUE(h.configuration.setEditedConfiguration(HexToStr(EditedOpenCfg)));
     h.messages.clear();
+    h.messages.pushAnswer(true);
     h.port.clearRecord();
-    QTimer::singleShot(200, &h.guard, [&] { h.guard.requestStop(); });
+    h.clock.onWait = [&](double) { h.guard.requestStop(); };
     EXPECT_EQ(h.write.writeConfig().outcome, Outcome::Stopped);
     EXPECT_TRUE(h.port.written().isEmpty());
     EXPECT_EQ(h.messages.shown(), h.messages.asked()); // the change list, nothing after it

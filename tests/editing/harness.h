@@ -9,6 +9,7 @@
 #include "qtprint.h"
 #include "recordingmessages.h"
 #include "recordingstatusline.h"
+#include "scriptedclock.h"
 #include "scriptedserialport.h"
 #include "scriptedvalueeditors.h"
 
@@ -59,6 +60,8 @@ inline const QString LockedCfg = QStringLiteral("02000000"
 struct HarnessSeams
 {
     ScriptedSerialPort port;
+    // The flows' pauses and read time-outs pass on it, at once.
+    ScriptedClock clock{port};
     FakeModule module{port};
     FixedPortChooser chooser;
     RecordingMessages messages;
@@ -73,6 +76,8 @@ struct Harness : HarnessSeams, EditingFlows
     Harness()
         : EditingFlows(port, chooser, messages, status, tree, editors, guard)
     {
+        readout.setClock(clock);
+        write.setClock(clock);
     }
 
     // Reads a module with the given document and configuration.

@@ -241,6 +241,7 @@ TEST_F(Review, VerifiedWriteMakesTheWrittenConfigurationTheModules)
 {
     modeOn();
     h.module.answers.insert(QStringLiteral("SETAPPCFG"), QStringLiteral("OK"));
+    h.messages.pushAnswer(true);
     const FlowResult result = h.write.writeConfig();
     EXPECT_EQ(result.outcome, Outcome::Done);
     EXPECT_EQ(result.message, QStringLiteral("Config written and verified"));
@@ -263,6 +264,7 @@ TEST_F(Review, ModuleThatKeepsSomethingElseFailsTheVerification)
     delay3C();
     h.module.answers.insert(QStringLiteral("SETAPPCFG"), QStringLiteral("OK"));
     h.module.keepsWrites = false; // GETAPPCFG still answers ModuleCfg
+    h.messages.pushAnswer(true);
     const FlowResult result = h.write.writeConfig();
     EXPECT_EQ(result.outcome, Outcome::VerifyFailed);
     EXPECT_EQ(result.detail,
@@ -272,14 +274,58 @@ TEST_F(Review, ModuleThatKeepsSomethingElseFailsTheVerification)
     // What the module holds is what it answered: both edits stay marked.
     EXPECT_EQ(h.configuration.moduleCfg(), HexToStr(ModuleCfg));
     EXPECT_EQ(italicOptions().size(), 2);
-
-    // A module that answers no configuration, or nothing, is no verification.
-    h.module.answers.insert(QStringLiteral("GETAPPCFG"), QStringLiteral("ERROR"));
-    EXPECT_EQ(h.write.writeConfig().outcome, Outcome::VerifyFailed);
-    h.module.answers.remove(QStringLiteral("GETAPPCFG"));
-    EXPECT_EQ(h.write.writeConfig().outcome, Outcome::NoAnswer);
-    EXPECT_EQ(lastShown(), QStringLiteral("Config written, but it could not be read back"));
 }
+
+struct ReadBackCase
+{
+    const char *name;
+    const char *answer; // to GETAPPCFG; nullptr: none
+    bool vanishes;      // the module goes away at GETAPPCFG
+    Outcome outcome;
+    const char *message;
+};
+
+constexpr ReadBackCase ReadBackCases[] = {
+    {"Vanishes", nullptr, true, Outcome::DeviceGone,
+     "Config written, but it could not be read back"},
+    {"Silent", nullptr, false, Outcome::NoAnswer, "Config written, but it could not be read back"},
+    {"NoConfiguration", "ERROR", false, Outcome::VerifyFailed,
+     "Config written, but not verified: the answer to GETAPPCFG is no configuration: ERROR"},
+};
+
+void PrintTo(const ReadBackCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ReadBackFails : public Review, public testing::WithParamInterface<ReadBackCase>
+{
+};
+
+// The module said "OK": a read-back that fails takes nothing from that, so
+// what it confirmed is what it holds.
+TEST_P(ReadBackFails, KeepsWhatTheModuleConfirmed)
+{
+    const ReadBackCase &c = GetParam();
+    modeOn();
+    h.module.answers.insert(QStringLiteral("SETAPPCFG"), QStringLiteral("OK"));
+    h.module.keepsWrites = false;
+    if (c.answer)
+        h.module.answers.insert(QStringLiteral("GETAPPCFG"), QString::fromLatin1(c.answer));
+    else
+        h.module.answers.remove(QStringLiteral("GETAPPCFG"));
+    if (c.vanishes)
+        h.module.failOn = {QStringLiteral("GETAPPCFG")};
+    h.messages.pushAnswer(true);
+    EXPECT_EQ(h.write.writeConfig().outcome, c.outcome);
+    EXPECT_EQ(lastShown(), QString::fromLatin1(c.message));
+    EXPECT_EQ(h.configuration.moduleCfg(), HexToStr(QStringLiteral("0100000001805A00616263")));
+    EXPECT_FALSE(h.configuration.hasUnwrittenChanges());
+    EXPECT_TRUE(italicOptions().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ReadBackFails, testing::ValuesIn(ReadBackCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Review, WithoutVerificationTheModulesOkIsTaken)
 {
@@ -312,6 +358,8 @@ constexpr OtherModuleCase OtherModuleCases[] = {
     {"AskedOk", ConfigWrite::OtherModule::Ask, true, Outcome::Done, true},
     {"Refused", ConfigWrite::OtherModule::Refuse, true, Outcome::WrongModule, false},
     {"Forced", ConfigWrite::OtherModule::Write, true, Outcome::Done, true},
+    // The other module confirms, but its read-back fails.
+    {"AskedOkNotReadBack", ConfigWrite::OtherModule::Ask, true, Outcome::NoAnswer, true},
 };
 
 void PrintTo(const OtherModuleCase &c, std::ostream *os)
@@ -330,8 +378,13 @@ TEST_P(OtherModule, IsNotWrittenUnlessAllowed)
     h.module.answers.insert(QStringLiteral("SETAPPCFG"), QStringLiteral("OK"));
     h.module.answers.insert(QStringLiteral("GETSN"), QStringLiteral("SN-0099"));
     h.write.setOtherModule(c.policy);
+    if (c.outcome == Outcome::NoAnswer) {
+        h.module.keepsWrites = false;
+        h.module.answers.remove(QStringLiteral("GETAPPCFG"));
+    }
     h.messages.pushAnswer(true); // the change list
-    h.messages.pushAnswer(c.answer);
+    if (c.policy == ConfigWrite::OtherModule::Ask)
+        h.messages.pushAnswer(c.answer);
     EXPECT_EQ(h.write.writeConfig().outcome, c.outcome);
     EXPECT_EQ(h.module.commands.value(0), QStringLiteral("GETSN"));
     EXPECT_EQ(h.module.commands.contains("SETAPPCFG 0100000001805A00616263"), c.written);
@@ -339,6 +392,14 @@ TEST_P(OtherModule, IsNotWrittenUnlessAllowed)
                                         "from SN-0042");
     const bool asked = c.policy == ConfigWrite::OtherModule::Ask;
     EXPECT_EQ(h.messages.asked().size(), asked ? 2 : 1);
+    // Writing to it or not, a stray Enter would have been Cancel.
+    for (DefaultButton button : h.messages.askedDefaults())
+        EXPECT_EQ(button, DefaultButton::Cancel);
+    // Whatever the other module now holds, the module read still does not
+    // hold the change.
+    EXPECT_EQ(h.configuration.moduleCfg(), HexToStr(ModuleCfg));
+    EXPECT_TRUE(h.configuration.hasUnwrittenChanges());
+    EXPECT_EQ(italicOptions().size(), 1);
     if (c.policy != ConfigWrite::OtherModule::Write) {
         EXPECT_TRUE(h.messages.shown().value(1).contains(said))
             << h.messages.shown().join('|').toStdString();
@@ -353,7 +414,8 @@ TEST_F(Review, ReadAndSelectAskBeforeThrowingChangesAway)
 {
     modeOn();
     const QByteArray edited = h.configuration.deviceInfo().EditedCfg;
-    h.messages.setDefaultAnswer(false);
+    h.messages.pushAnswer(false);
+    h.messages.pushAnswer(false);
     EXPECT_EQ(h.readout.readInfo().outcome, Outcome::Declined);
     EXPECT_TRUE(h.module.commands.isEmpty());
     EXPECT_EQ(h.chooser.uses, 1); // that of SetUp's readout
@@ -362,9 +424,10 @@ TEST_F(Review, ReadAndSelectAskBeforeThrowingChangesAway)
     EXPECT_EQ(h.configuration.deviceInfo().EditedCfg, edited);
     ASSERT_EQ(h.messages.asked().size(), 2);
     EXPECT_TRUE(h.messages.asked().first().contains(QStringLiteral("Throw them away?")));
+    EXPECT_EQ(h.messages.askedDefaults(), QList<DefaultButton>(2, DefaultButton::Cancel));
 
     // Agreed: the readout runs and the edit is gone.
-    h.messages.setDefaultAnswer(true);
+    h.messages.pushAnswer(true);
     EXPECT_EQ(h.readout.readInfo().outcome, Outcome::Done);
     EXPECT_EQ(h.edited(), ModuleCfg);
     EXPECT_EQ(h.messages.asked().size(), 3);
@@ -396,6 +459,7 @@ TEST_F(Review, RevertToModuleValueAndToPreset)
 
     // Under "Locked" the module's Mode is not the locked preset Auto: refused.
     h.predefined.setConfigListIndex(1);
+    h.messages.pushAnswer(true); // the edits may go
     ASSERT_EQ(h.predefined.applyChoice().outcome, Outcome::Done);
     const OptionTree::Node lockedMode = h.tree.find(ModeKey);
     EXPECT_TRUE(h.treeEditor.canRevertToModule(lockedMode));

@@ -156,7 +156,7 @@ TEST_F(FirmwareUpdateE2e, ModuleThatVanishesMidTransferIsGoneNotRetried)
 {
     startModule({"--xm-vanish-after", "2"});
     writeFirmware(5000);
-    m_messages.setDefaultAnswer(false); // a retry question, should one come, ends the update
+    m_messages.answerEveryQuestion(false); // a retry question, should one come, ends the update
     EXPECT_EQ(runUpdate(), Outcome::DeviceGone);
     EXPECT_TRUE(m_messages.asked().isEmpty());
     ASSERT_EQ(m_messages.shown().size(), 1);

@@ -55,8 +55,11 @@ public:
 
     // Whether waitForData() really waits (default true).
     void setSleeps(bool sleeps) { m_sleeps = sleeps; }
-    // Milliseconds passed through waitForData() since construction.
+    // Milliseconds passed through waitForData() and advanceClock() since
+    // construction.
     double clockMs() const { return m_clockMs; }
+    // Moves the clock on without waiting (a ScriptedClock's wait).
+    void advanceClock(double ms) { m_clockMs += ms; }
 
     // --- what happened -----------------------------------------------------
     // One entry per call, in order: "setPortNumber 5", "setSettings 300, N, 8, 1",

@@ -111,6 +111,22 @@ void answerBoxWithKey(QString &text, Qt::Key key, QWidget *ignore = nullptr)
         20000, ignore);
 }
 
+// Answers the next message box (other than ignore) by clicking one of its
+// buttons.
+void answerBoxWithButton(QString &text, QMessageBox::StandardButton button,
+                         QWidget *ignore = nullptr)
+{
+    test::answerNextModal(
+        [&text, button](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            ASSERT_NE(box, nullptr);
+            text = box->text();
+            ASSERT_NE(box->button(button), nullptr);
+            box->button(button)->click();
+        },
+        20000, ignore);
+}
+
 class MainWindowTest : public testing::Test
 {
 protected:
@@ -399,7 +415,9 @@ constexpr WriteCase writeCases[] = {
     {"refused", "--refuse-setappcfg", true, "Error! Config was not set !"},
     {"cancelled", nullptr, false, "Cant find device in boot mode"},
     // The module hangs up as the configuration arrives.
-    {"vanished", "--vanish-on=SETAPPCFG", true, "Error! Config was not set !"},
+    {"vanished", "--vanish-on=SETAPPCFG", true,
+     "The module did not confirm the configuration: it may hold the new configuration. Read the "
+     "module again."},
 };
 
 class WriteTest : public MainWindowTest, public testing::WithParamInterface<WriteCase>
@@ -502,8 +520,9 @@ TEST_F(MainWindowTest, AboutBoxNamesTheVersionAndTheLicence)
     EXPECT_TRUE(text.contains(QStringLiteral("MIT License"))) << text.toStdString();
 }
 
-// The technician sees the change before it is written: Escape on the list
-// sends nothing, Enter goes on to a verified write; the mark goes with it.
+// The technician sees the change before it is written: Escape and Enter on
+// the list send nothing, OK goes on to a verified write; the mark goes with
+// it.
 TEST_F(MainWindowTest, ChangeListComesFirstThenAVerifiedWrite)
 {
     startSim({QStringLiteral("--mode"), QStringLiteral("boot")});
@@ -530,13 +549,22 @@ TEST_F(MainWindowTest, ChangeListComesFirstThenAVerifiedWrite)
     EXPECT_FALSE(window->portControl()->isVisible());
     EXPECT_EQ(sim.commands().size(), readCommands);
 
+    // Enter is Cancel here: one key must not write a module.
+    changes.clear();
+    answerBoxWithKey(changes, Qt::Key_Return);
+    clickAndWait(window->cmdWriteConfig());
+    EXPECT_TRUE(changes.startsWith(QStringLiteral("These changes will be written to the module:")));
+    EXPECT_FALSE(window->portControl()->isVisible());
+    EXPECT_EQ(sim.commands().size(), readCommands);
+    EXPECT_TRUE(tree.isItalic(option));
+
     QString verdict;
     test::answerNextModal([&](QWidget *w) {
         auto *box = qobject_cast<QMessageBox *>(w);
         ASSERT_NE(box, nullptr);
         answerPortWindow(sim.firstReady().portName);
         answerBoxWithKey(verdict, Qt::Key_Return, window->portControl());
-        QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+        box->button(QMessageBox::Ok)->click();
     });
     clickAndWait(window->cmdWriteConfig());
     EXPECT_EQ(verdict, QStringLiteral("Config written and verified"));
@@ -572,11 +600,83 @@ TEST_F(MainWindowTest, UnwrittenChangesAreNotThrownAwayUnasked)
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(unloaded);
 
+    // Enter keeps them too; only OK lets them go.
     question.clear();
     answerBoxWithKey(question, Qt::Key_Return);
+    EXPECT_FALSE(window->close());
+    EXPECT_FALSE(question.isEmpty());
+    EXPECT_FALSE(unloaded);
+
+    question.clear();
+    answerBoxWithButton(question, QMessageBox::Ok);
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(question.isEmpty());
     EXPECT_TRUE(unloaded);
+}
+
+// A write that meets another module than the one read: Enter on the
+// question writes nothing; OK writes it there, and for the module read the
+// change is still unwritten (marked, and Read info asks before losing it).
+TEST_F(MainWindowTest, AnotherModuleIsWrittenOnlyOnOkAndTheChangeStaysUnwritten)
+{
+    startSim({QStringLiteral("--mode"), QStringLiteral("boot")});
+    createWindow();
+    const QString key = readAndEdit();
+    WidgetOptionTree &tree = window->optionTree();
+    ModsimProcess other;
+    ASSERT_TRUE(other.start({"--mode", "boot", "--app-port", "COM231", "--boot-port", "COM232",
+                             "--serial", "OTHER231", "--sn", "OTHER-231"}))
+        << other.errorText().toStdString();
+    const QString edited = window->options()->txtCfgEdited()->toPlainText();
+
+    // The change list (OK), the port window (the other module), the
+    // question about it (answered with key), the verdict.
+    auto writeToOther = [&](QMessageBox::StandardButton answer, QString &question,
+                            QString &verdict) {
+        test::answerNextModal([&, answer](QWidget *w) {
+            auto *list = qobject_cast<QMessageBox *>(w);
+            ASSERT_NE(list, nullptr);
+            answerPortWindow(other.firstReady().portName);
+            test::answerNextModal(
+                [&, answer](QWidget *w) {
+                    auto *box = qobject_cast<QMessageBox *>(w);
+                    ASSERT_NE(box, nullptr);
+                    question = box->text();
+                    if (answer == QMessageBox::Ok)
+                        answerBoxWithKey(verdict, Qt::Key_Return, box);
+                    if (answer == QMessageBox::Ok)
+                        box->button(QMessageBox::Ok)->click();
+                    else
+                        QTest::keyClick(box->focusWidget() ? box->focusWidget() : box,
+                                        Qt::Key_Return);
+                },
+                20000, window->portControl());
+            list->button(QMessageBox::Ok)->click();
+        });
+        clickAndWait(window->cmdWriteConfig());
+    };
+
+    QString question;
+    QString verdict;
+    writeToOther(QMessageBox::Cancel, question, verdict);
+    EXPECT_TRUE(question.contains(QStringLiteral("This is not the module that was read")))
+        << question.toStdString();
+    EXPECT_TRUE(question.endsWith(QStringLiteral("Write to it all the same?")));
+    EXPECT_EQ(other.commands(), QStringList{"GETSN"});
+    EXPECT_TRUE(tree.isItalic(optionOf(key)));
+
+    question.clear();
+    writeToOther(QMessageBox::Ok, question, verdict);
+    EXPECT_FALSE(question.isEmpty());
+    EXPECT_EQ(verdict, QStringLiteral("Config written and verified"));
+    EXPECT_TRUE(other.commands().contains(QStringLiteral("SETAPPCFG ") + edited));
+    // The module read does not hold it.
+    EXPECT_TRUE(tree.isItalic(optionOf(key)));
+    question.clear();
+    answerBoxWithKey(question, Qt::Key_Escape);
+    clickAndWait(window->cmdRdDevInfo());
+    EXPECT_TRUE(question.contains(QStringLiteral("Throw them away?"))) << question.toStdString();
+    EXPECT_EQ(window->options()->txtCfgEdited()->toPlainText(), edited);
 }
 
 // The option's context menu, opened as a right click opens it.
@@ -698,6 +798,11 @@ TEST_F(MainWindowTest, SaveAndOpenAConfigurationFile)
 
     QString question;
     answerBoxWithKey(question, Qt::Key_Return);
+    EXPECT_EQ(window->openConfigurationFrom(path).outcome, Outcome::Declined);
+    EXPECT_TRUE(question.contains(QStringLiteral("Throw them away?")));
+    EXPECT_NE(window->options()->txtCfgEdited()->toPlainText(), read);
+    question.clear();
+    answerBoxWithButton(question, QMessageBox::Ok);
     EXPECT_EQ(window->openConfigurationFrom(path).outcome, Outcome::Done);
     EXPECT_TRUE(question.contains(QStringLiteral("Throw them away?")));
     EXPECT_EQ(window->options()->txtCfgEdited()->toPlainText(), read);
@@ -1045,8 +1150,8 @@ TEST_F(MainWindowTest, VanishedModuleIsNamedInTheStatusLine)
     {
         MessageBoxRecorder boxes;
         readInfo(module.portName);
-        EXPECT_TRUE(boxes.texts.contains(QStringLiteral("Module do not support info file feature")))
-            << boxes.texts.join('|').toStdString();
+        // What never came whole is not refused as a broken document.
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
     }
     EXPECT_EQ(window->statusLine()->text(),
               QStringLiteral("The device %1 (%2) is gone").arg(module.portName, module.device));

@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -54,7 +56,7 @@ TEST_P(QtMessagesTest, CaptionNoIconPlainTextAndButtons)
     QtMessages messages;
     bool answer = true;
     if (c.ask)
-        answer = messages.askOkCancel(text);
+        answer = messages.askOkCancel(text, DefaultButton::Cancel);
     else
         messages.show(text);
 
@@ -77,6 +79,44 @@ TEST_P(QtMessagesTest, CaptionNoIconPlainTextAndButtons)
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, QtMessagesTest, testing::ValuesIn(boxCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct EnterCase
+{
+    const char *name;
+    DefaultButton defaultButton;
+    bool expected; // what Enter answers
+};
+
+constexpr EnterCase enterCases[] = {
+    {"okByDefault", DefaultButton::Ok, true},
+    {"cancelByDefault", DefaultButton::Cancel, false},
+};
+
+class QtMessagesEnter : public testing::TestWithParam<EnterCase>
+{
+};
+
+// A technician who presses Enter gets the question's default button, and
+// only that one has the focus.
+TEST_P(QtMessagesEnter, EnterPressesTheDefaultButton)
+{
+    const EnterCase &c = GetParam();
+    QMessageBox::StandardButton defaultShown = QMessageBox::NoButton;
+    test::answerNextModal([&](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        ASSERT_NE(box, nullptr);
+        if (box->defaultButton())
+            defaultShown = box->standardButton(box->defaultButton());
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    QtMessages messages;
+    EXPECT_EQ(messages.askOkCancel(QStringLiteral("Throw them away?"), c.defaultButton),
+              c.expected);
+    EXPECT_EQ(defaultShown, c.expected ? QMessageBox::Ok : QMessageBox::Cancel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Defaults, QtMessagesEnter, testing::ValuesIn(enterCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
