@@ -46,9 +46,12 @@ bool BinValueEditor::ok(Messages &messages)
             return true;
         }
     }
-    messages.show(QStringLiteral("Wrong value entered"));
-    m_txtValue = m_resultText;
-    emit changed();
+    // What was typed stays in the box, to be mended rather than typed again.
+    messages.show(QStringLiteral("Wrong value entered\n%1 bytes as hex digits are needed; %2.")
+                      .arg(LeadingNumber(m_txtLen))
+                      .arg(IsHexString(digits) && digits.size() % 2 == 0
+                               ? QStringLiteral("%1 typed").arg(digits.size() / 2)
+                               : QStringLiteral("what was typed is no whole number of bytes")));
     return false;
 }
 

@@ -33,8 +33,10 @@ public:
     void setResultText(const QString &text);
 
     // OK pressed: hex text of exactly txtLen bytes becomes the result text and
-    // true is returned (hide). Otherwise "Wrong value entered" is shown, the
-    // value box gets the result text back and false is returned.
+    // true is returned (hide). Otherwise "Wrong value entered" is shown with
+    // the rule and what was typed ("2 bytes as hex digits are needed; 3 were
+    // typed."), the value box keeps the typed text for the technician to mend
+    // and false is returned.
     bool ok(Messages &messages);
     // Cancel pressed: nothing changes; hide the dialog.
     void cancel();

@@ -6,8 +6,24 @@
 namespace modcfg {
 
 namespace {
+
 const QString WrongEntry = QStringLiteral("Wrong value entered");
+
+// The limits and the value are at most 4 bytes; a decimal text of more
+// digits than that holds no value the editor takes.
+constexpr double Largest = 4294967295.0;
+
+QString hexNumber(double value)
+{
+    return QStringLiteral("0x") + QString::number(quint32(value), 16).toUpper();
 }
+
+QString decNumber(double value)
+{
+    return QString::number(quint32(value));
+}
+
+} // namespace
 
 IntValueEditor::IntValueEditor(QObject *parent)
     : QObject(parent)
@@ -33,11 +49,53 @@ void IntValueEditor::setUnit(const QString &unit)
     emit changed();
 }
 
+double IntValueEditor::limit(const QString &box) const
+{
+    return m_mode == Mode::Hex ? HexToLong(box) : HexToLong(DecToHex(box, 4, 1));
+}
+
+std::optional<double> IntValueEditor::typedValue() const
+{
+    if (m_mode == Mode::Hex) {
+        const QString cleaned = CleanHex(m_txtOptValue);
+        if (!IsHexString(m_txtOptValue) || cleaned.size() > 8)
+            return std::nullopt;
+        return HexToLong(cleaned);
+    }
+    if (!IsDecString(m_txtOptValue) || LeadingNumber(m_txtOptValue) > Largest)
+        return std::nullopt;
+    return LeadingNumber(m_txtOptValue);
+}
+
 QString IntValueEditor::limitsText() const
 {
-    return QStringLiteral("%1 to %2%3 (%4)")
-        .arg(m_txtMin, m_txtMax, m_unit,
-             m_mode == Mode::Hex ? QStringLiteral("hex") : QStringLiteral("decimal"));
+    const double min = limit(m_txtMin);
+    const double max = limit(m_txtMax);
+    if (m_mode == Mode::Hex)
+        return QStringLiteral("%1 to %2%3 (hex), %4 to %5%3 (decimal)")
+            .arg(m_txtMin, m_txtMax, m_unit, decNumber(min), decNumber(max));
+    return QStringLiteral("%1 to %2%3 (decimal), %4 to %5 (hex)")
+        .arg(m_txtMin, m_txtMax, m_unit, hexNumber(min), hexNumber(max));
+}
+
+QString IntValueEditor::otherBaseText() const
+{
+    if (m_txtOptValue.isEmpty())
+        return {};
+    const std::optional<double> value = typedValue();
+    if (!value)
+        return m_mode == Mode::Hex ? QStringLiteral("not a hex number")
+                                   : QStringLiteral("not a decimal number");
+    QString text = m_mode == Mode::Hex ? QStringLiteral("= ") + decNumber(*value) + m_unit
+                                       : QStringLiteral("= ") + hexNumber(*value);
+    if (*value < limit(m_txtMin) || *value > limit(m_txtMax))
+        text += QStringLiteral(", outside the limits");
+    return text;
+}
+
+QString IntValueEditor::ruleText() const
+{
+    return QStringLiteral("The value must be %1.").arg(limitsText());
 }
 
 void IntValueEditor::setTxtMin(const QString &text)
@@ -101,7 +159,7 @@ bool IntValueEditor::ok(Messages &messages)
                 return true;
             }
         }
-        messages.show(WrongEntry);
+        messages.show(WrongEntry + QLatin1Char('\n') + ruleText());
         m_txtOptValue = HexToDec(m_resultText, 4, 1);
         emit changed();
         return false;
@@ -120,7 +178,7 @@ bool IntValueEditor::ok(Messages &messages)
         emit changed();
         return true;
     }
-    messages.show(WrongEntry);
+    messages.show(WrongEntry + QLatin1Char('\n') + ruleText());
     m_txtOptValue = m_resultText;
     emit changed();
     return false;

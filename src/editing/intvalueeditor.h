@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 namespace modcfg {
 
 class Messages;
@@ -42,10 +44,20 @@ public:
     QString txtOptValue() const { return m_txtOptValue; }
     void setTxtOptValue(const QString &text);
 
-    // The limits as the technician reads them, in the current mode:
-    // "0000001E to 00000E10 s (hex)", "30 to 3600 s (decimal)". Follows
-    // txtMin, txtMax, the unit and the mode.
+    // The limits as the technician reads them, in the current mode first and
+    // in the other beside it: "0000001E to 00000E10 s (hex), 30 to 3600 s
+    // (decimal)" in Hex mode, "30 to 3600 s (decimal), 0x1E to 0xE10 (hex)"
+    // in Dec mode. Follows txtMin, txtMax, the unit and the mode.
     QString limitsText() const;
+    // The value box read in the other base, for the line under it: "= 1536 s"
+    // in Hex mode (the decimal number and the unit), "= 0x600" in Dec mode;
+    // ", outside the limits" is added for a number the limits refuse, and a
+    // text that is no number of the mode says so ("not a hex number",
+    // "not a decimal number"). Empty while the box is empty.
+    QString otherBaseText() const;
+    // What the technician sees beside "Wrong value entered" when OK refuses
+    // the value: the limits in both bases.
+    QString ruleText() const;
 
     // Hex at first.
     Mode mode() const { return m_mode; }
@@ -62,7 +74,8 @@ public:
     // OK pressed. A valid value (within txtMin..txtMax) becomes the result
     // text (Hex mode: the typed digits cleaned and upper case, not padded;
     // Dec mode: 8 hex digits) and true is returned: hide the dialog. A wrong
-    // entry shows "Wrong value entered" through messages, puts the last good
+    // entry shows "Wrong value entered" and the rule (ruleText()) through
+    // messages, puts the last good
     // value (the result text, in the current mode) back into the value box
     // and returns false: the dialog stays open.
     bool ok(Messages &messages);
@@ -73,6 +86,12 @@ signals:
     void changed();
 
 private:
+    // A limit box read as a number in the current mode.
+    double limit(const QString &box) const;
+    // The value box as a number in the current mode, if it is one the
+    // editor takes at all (limits aside).
+    std::optional<double> typedValue() const;
+
     QString m_title;
     QString m_optionName;
     QString m_unit;

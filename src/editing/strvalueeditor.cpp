@@ -120,9 +120,12 @@ bool StrValueEditor::ok(Messages &messages)
                 return true;
             }
         }
-        messages.show(QStringLiteral("Wrong value entered"));
-        m_txtValue = StrToHexSpaced(m_resultText.toLatin1());
-        emit changed();
+        // What was typed stays in the box, to be mended rather than typed again.
+        messages.show(QStringLiteral("Wrong value entered\n%1 bytes as hex digits are needed; %2.")
+                          .arg(length)
+                          .arg(IsHexString(digits) && digits.size() % 2 == 0
+                                   ? QStringLiteral("%1 typed").arg(digits.size() / 2)
+                                   : QStringLiteral("what was typed is no whole number of bytes")));
         return false;
     }
 
@@ -131,9 +134,11 @@ bool StrValueEditor::ok(Messages &messages)
         emit changed();
         return true;
     }
-    messages.show(QStringLiteral("Wrong value entered"));
-    m_txtValue = m_resultText;
-    emit changed();
+    messages.show(QStringLiteral("Wrong value entered\n%1 characters are needed; %2.")
+                      .arg(length)
+                      .arg(IsOneByteText(m_txtValue)
+                               ? QStringLiteral("%1 typed").arg(m_txtValue.size())
+                               : QStringLiteral("only characters of one byte each are taken")));
     return false;
 }
 

@@ -57,9 +57,10 @@ public:
 
     // OK pressed: exactly txtLen characters (Hex mode: hex text of that many
     // bytes) become the result text and true is returned (hide). Otherwise
-    // "Wrong value entered" is shown, the value box gets the last good value
-    // back in the current mode and false is returned. Characters beyond the
-    // one-byte range are a wrong entry (a module stores bytes).
+    // "Wrong value entered" is shown with the rule and what was typed ("4
+    // characters are needed; 3 typed."), the value box keeps the typed
+    // text for the technician to mend and false is returned. Characters
+    // beyond the one-byte range are a wrong entry (a module stores bytes).
     bool ok(Messages &messages);
     // Cancel pressed: nothing changes; hide the dialog.
     void cancel();

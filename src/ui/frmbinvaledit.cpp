@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace modcfg {
@@ -74,10 +75,21 @@ void frmBinValEdit::refresh()
     syncText(m_txtValue, m_editor->txtValue());
 }
 
+void frmBinValEdit::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    m_txtValue->setFocus(Qt::OtherFocusReason);
+    m_txtValue->selectAll();
+}
+
 void frmBinValEdit::okClicked()
 {
-    if (m_editor->ok(m_messages))
+    if (m_editor->ok(m_messages)) {
         accept();
+        return;
+    }
+    // The refused text stays for the technician to mend.
+    m_txtValue->setFocus(Qt::OtherFocusReason);
 }
 
 void frmBinValEdit::reject()

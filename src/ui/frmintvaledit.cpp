@@ -50,6 +50,7 @@ frmIntValEdit::frmIntValEdit(IntValueEditor &editor, QWidget *parent)
     , m_lblOptionName(new QLabel(this))
     , m_lblUnit(new QLabel(this))
     , m_lblLimits(new QLabel(this))
+    , m_lblOtherBase(new QLabel(this))
     , m_optDecHex(new QButtonGroup(this))
     , m_cmdOK(new QPushButton(QStringLiteral("OK"), this))
     , m_cmdCancel(new QPushButton(QStringLiteral("Cancel"), this))
@@ -76,6 +77,9 @@ frmIntValEdit::frmIntValEdit(IntValueEditor &editor, QWidget *parent)
     m_lblUnit->setTextFormat(Qt::PlainText);
     m_lblLimits->setObjectName(QStringLiteral("lblLimits"));
     m_lblLimits->setTextFormat(Qt::PlainText);
+    m_lblLimits->setWordWrap(true);
+    m_lblOtherBase->setObjectName(QStringLiteral("lblOtherBase"));
+    m_lblOtherBase->setTextFormat(Qt::PlainText);
 
     auto *valueRow = new QHBoxLayout;
     valueRow->addWidget(m_txtOptValue, 1);
@@ -84,6 +88,7 @@ frmIntValEdit::frmIntValEdit(IntValueEditor &editor, QWidget *parent)
     form->addRow(QStringLiteral("Min"), m_txtMin);
     form->addRow(QStringLiteral("Max"), m_txtMax);
     form->addRow(QStringLiteral("Value"), valueRow);
+    form->addRow(QString(), m_lblOtherBase);
     form->addRow(QStringLiteral("Limits"), m_lblLimits);
 
     auto *modes = new QGroupBox(this);
@@ -141,6 +146,11 @@ void frmIntValEdit::refresh()
     m_lblUnit->setText(m_editor->unit().trimmed());
     m_lblUnit->setVisible(!m_editor->unit().trimmed().isEmpty());
     m_lblLimits->setText(m_editor->limitsText());
+    m_lblOtherBase->setText(m_editor->otherBaseText());
+    // Room for the longest reading, so that the dialog keeps its width
+    // while the technician types.
+    m_lblOtherBase->setMinimumWidth(m_lblOtherBase->fontMetrics().horizontalAdvance(
+        QStringLiteral("= 4294967295%1, outside the limits").arg(m_editor->unit())));
     syncText(m_txtMin, m_editor->txtMin());
     syncText(m_txtMax, m_editor->txtMax());
     syncText(m_txtOptValue, m_editor->txtOptValue());

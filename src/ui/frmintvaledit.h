@@ -39,6 +39,9 @@ public:
     QLabel *lblOptionName() const { return m_lblOptionName; }
     QLabel *lblUnit() const { return m_lblUnit; }
     QLabel *lblLimits() const { return m_lblLimits; }
+    // Under the value box, following every key: the value in the other base
+    // ("= 1536 s" in Hex mode, "= 0x600" in Dec mode).
+    QLabel *lblOtherBase() const { return m_lblOtherBase; }
     // optDecHex: index 0 "Hex", index 1 "Dec".
     QRadioButton *optDecHex(int index) const;
     QPushButton *cmdOK() const { return m_cmdOK; }
@@ -64,6 +67,7 @@ private:
     QLabel *m_lblOptionName;
     QLabel *m_lblUnit;
     QLabel *m_lblLimits;
+    QLabel *m_lblOtherBase;
     QButtonGroup *m_optDecHex;
     QPushButton *m_cmdOK;
     QPushButton *m_cmdCancel;

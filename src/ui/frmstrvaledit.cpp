@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -112,10 +113,21 @@ void frmStrValEdit::refresh()
         button->setChecked(true);
 }
 
+void frmStrValEdit::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    m_txtValue->setFocus(Qt::OtherFocusReason);
+    m_txtValue->selectAll();
+}
+
 void frmStrValEdit::okClicked()
 {
-    if (m_editor->ok(m_messages))
+    if (m_editor->ok(m_messages)) {
         accept();
+        return;
+    }
+    // The refused text stays for the technician to mend.
+    m_txtValue->setFocus(Qt::OtherFocusReason);
 }
 
 void frmStrValEdit::reject()

@@ -39,6 +39,10 @@ public:
 public slots:
     void reject() override;
 
+protected:
+    // Every opening selects the value, so that typing replaces it.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void refresh();
     void okClicked();

@@ -64,7 +64,14 @@ TEST_P(IntEditorTest, AcceptsOnlyValuesWithinTheLimits)
     EXPECT_EQ(editor.ok(messages), c.accepted);
     EXPECT_EQ(editor.resultText(), QString::fromLatin1(c.result));
     EXPECT_EQ(editor.txtOptValue(), QString::fromLatin1(c.valueBox));
-    EXPECT_EQ(messages.shown(), c.accepted ? QStringList() : QStringList{Wrong});
+    // A refusal names the limits in both bases.
+    const QString rule = c.mode == IntValueEditor::Mode::Hex
+                             ? QStringLiteral("The value must be 00000000 to 000000FF (hex), 0 "
+                                              "to 255 (decimal).")
+                             : QStringLiteral("The value must be 0 to 255 (decimal), 0x0 to "
+                                              "0xFF (hex).");
+    EXPECT_EQ(messages.shown(),
+              c.accepted ? QStringList() : QStringList{Wrong + QLatin1Char('\n') + rule});
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, IntEditorTest, testing::ValuesIn(IntCases),
@@ -106,12 +113,43 @@ TEST(IntEditor, NamesTheOptionItsUnitAndItsLimitsInTheCurrentMode)
     editor.setTxtMin(QStringLiteral("0000001E"));
     editor.setTxtMax(QStringLiteral("00000E10"));
     EXPECT_EQ(editor.optionName(), QStringLiteral("Sleep delay"));
-    EXPECT_EQ(editor.limitsText(), QStringLiteral("0000001E to 00000E10 s (hex)"));
+    EXPECT_EQ(editor.limitsText(),
+              QStringLiteral("0000001E to 00000E10 s (hex), 30 to 3600 s (decimal)"));
     editor.selectMode(1);
-    EXPECT_EQ(editor.limitsText(), QStringLiteral("30 to 3600 s (decimal)"));
+    EXPECT_EQ(editor.limitsText(), QStringLiteral("30 to 3600 s (decimal), 0x1E to 0xE10 (hex)"));
     // A unit holding a percent sign is shown as it stands.
     editor.setUnit(QStringLiteral(" %1"));
-    EXPECT_EQ(editor.limitsText(), QStringLiteral("30 to 3600 %1 (decimal)"));
+    EXPECT_EQ(editor.limitsText(), QStringLiteral("30 to 3600 %1 (decimal), 0x1E to 0xE10 (hex)"));
+}
+
+TEST(IntEditor, ReadsTheValueBoxInTheOtherBaseWhileTyped)
+{
+    IntValueEditor editor;
+    editor.setUnit(QStringLiteral(" s"));
+    editor.setTxtMin(QStringLiteral("0000001E"));
+    editor.setTxtMax(QStringLiteral("00000E10"));
+    const struct
+    {
+        int mode;
+        const char *typed;
+        const char *shown;
+    } cases[] = {
+        {0, "600", "= 1536 s"},
+        {0, "FFFFF", "= 1048575 s, outside the limits"},
+        {0, "0x600", "not a hex number"},
+        {0, "123456789", "not a hex number"},
+        {0, "", ""},
+        {1, "1536", "= 0x600"},
+        {1, "29", "= 0x1D, outside the limits"},
+        {1, "1F", "not a decimal number"},
+        {1, "4294967296", "not a decimal number"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        editor.selectMode(c.mode);
+        editor.setTxtOptValue(QString::fromLatin1(c.typed));
+        EXPECT_EQ(editor.otherBaseText(), QString::fromLatin1(c.shown));
+    }
 }
 
 // ------------------------------------------------------------ binary editor
@@ -122,15 +160,20 @@ struct BinCase
     const char *typed;
     bool accepted;
     const char *result;
+    const char *typedWhat = ""; // what a refusal says of the typed text
 };
 
 // Length 2, opened on "00 00".
 constexpr BinCase BinCases[] = {
-    {"Packed", "0a1b", true, "0A 1B"},     {"Spaced", "0A 1B", true, "0A 1B"},
-    {"Prefixed", "0x0A1B", true, "0A 1B"}, {"LinesAndTabs", "0A\r\n\t1B", true, "0A 1B"},
-    {"OddDigits", "0A1", false, "00 00"},  {"ThreeBytes", "0A1B2C", false, "00 00"},
-    {"OneByte", "0A", false, "00 00"},     {"NotHex", "0G1B", false, "00 00"},
-    {"Empty", "", false, "00 00"},
+    {"Packed", "0a1b", true, "0A 1B"},
+    {"Spaced", "0A 1B", true, "0A 1B"},
+    {"Prefixed", "0x0A1B", true, "0A 1B"},
+    {"LinesAndTabs", "0A\r\n\t1B", true, "0A 1B"},
+    {"OddDigits", "0A1", false, "00 00", "what was typed is no whole number of bytes"},
+    {"ThreeBytes", "0A1B2C", false, "00 00", "3 typed"},
+    {"OneByte", "0A", false, "00 00", "1 typed"},
+    {"NotHex", "0G1B", false, "00 00", "what was typed is no whole number of bytes"},
+    {"Empty", "", false, "00 00", "what was typed is no whole number of bytes"},
 };
 
 class BinEditorTest : public testing::TestWithParam<BinCase>
@@ -150,8 +193,11 @@ TEST_P(BinEditorTest, AcceptsExactlyTheRequiredBytes)
     EXPECT_EQ(editor.ok(messages), c.accepted);
     EXPECT_EQ(editor.resultText(), QString::fromLatin1(c.result));
     if (!c.accepted) {
-        EXPECT_EQ(editor.txtValue(), QStringLiteral("00 00"));
-        EXPECT_EQ(messages.shown(), QStringList{Wrong});
+        // The typed text stays to be mended; the message says what is needed.
+        EXPECT_EQ(editor.txtValue(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(messages.shown(),
+                  QStringList{Wrong + QStringLiteral("\n2 bytes as hex digits are needed; %1.")
+                                          .arg(QLatin1String(c.typedWhat))});
     }
 }
 
@@ -174,8 +220,8 @@ struct StrCase
 // Opened on the result text "wxyz" (length 4) or "wxy" (length 3).
 constexpr StrCase StrCases[] = {
     {"AsciiExact", StrValueEditor::Mode::Ascii, "4", "abcd", true, "abcd", "abcd"},
-    {"AsciiShort", StrValueEditor::Mode::Ascii, "4", "abc", false, "wxyz", "wxyz"},
-    {"AsciiLong", StrValueEditor::Mode::Ascii, "4", "abcde", false, "wxyz", "wxyz"},
+    {"AsciiShort", StrValueEditor::Mode::Ascii, "4", "abc", false, "wxyz", "abc"},
+    {"AsciiLong", StrValueEditor::Mode::Ascii, "4", "abcde", false, "wxyz", "abcde"},
     {"AsciiLatin1", StrValueEditor::Mode::Ascii, "4",
      "ab\xc3\xa9"
      "d",
@@ -187,12 +233,14 @@ constexpr StrCase StrCases[] = {
     {"AsciiBeyondOneByte", StrValueEditor::Mode::Ascii, "4",
      "ab\xe2\x82\xac"
      "d",
-     false, "wxyz", "wxyz"},
+     false, "wxyz",
+     "ab\xe2\x82\xac"
+     "d"},
     {"HexSpaced", StrValueEditor::Mode::Hex, "3", "61 62 63", true, "abc", "61 62 63"},
     {"HexPacked", StrValueEditor::Mode::Hex, "3", "616263", true, "abc", "616263"},
-    {"HexTooFew", StrValueEditor::Mode::Hex, "3", "6162", false, "wxy", "77 78 79"},
-    {"HexOdd", StrValueEditor::Mode::Hex, "3", "61626", false, "wxy", "77 78 79"},
-    {"HexNotHex", StrValueEditor::Mode::Hex, "3", "abc", false, "wxy", "77 78 79"},
+    {"HexTooFew", StrValueEditor::Mode::Hex, "3", "6162", false, "wxy", "6162"},
+    {"HexOdd", StrValueEditor::Mode::Hex, "3", "61626", false, "wxy", "61626"},
+    {"HexNotHex", StrValueEditor::Mode::Hex, "3", "abc", false, "wxy", "abc"},
 };
 
 class StrEditorTest : public testing::TestWithParam<StrCase>
@@ -213,7 +261,15 @@ TEST_P(StrEditorTest, AcceptsExactlyTheRequiredCharacters)
     EXPECT_EQ(editor.ok(messages), c.accepted);
     EXPECT_EQ(editor.resultText(), QString::fromUtf8(c.result));
     EXPECT_EQ(editor.txtValue(), QString::fromUtf8(c.valueBox));
-    EXPECT_EQ(messages.shown(), c.accepted ? QStringList() : QStringList{Wrong});
+    ASSERT_EQ(messages.shown().size(), c.accepted ? 0 : 1);
+    if (!c.accepted) {
+        // "Wrong value entered" and the rule: the length, in the mode's terms.
+        const QString needed = c.mode == StrValueEditor::Mode::Hex
+                                   ? QStringLiteral("3 bytes as hex digits are needed")
+                                   : QStringLiteral("4 characters are needed");
+        EXPECT_TRUE(messages.shown().first().startsWith(Wrong + QLatin1Char('\n') + needed))
+            << messages.shown().first().toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StrEditorTest, testing::ValuesIn(StrCases),
@@ -311,7 +367,8 @@ TEST(ScriptedValueEditors, RefusedEntryIsCancelledAndHandsBackTheStartValue)
     EXPECT_FALSE(editors.openings()[0].accepted);
     EXPECT_EQ(editors.openings()[0].result, QStringLiteral("00 00"));
     EXPECT_EQ(editors.openings()[1].result, QStringLiteral("00 00"));
-    EXPECT_EQ(messages.shown(), QStringList{Wrong});
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_TRUE(messages.shown().first().startsWith(Wrong));
 }
 
 TEST(ScriptedValueEditors, SelectsTheQueuedModeBeforeTyping)

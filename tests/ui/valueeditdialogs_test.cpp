@@ -119,13 +119,16 @@ struct IntCase
     const char *typed;
     bool accepted;
     const char *result;
+    const char *otherBase; // the line under the value box while typed
 };
 
 // Limits 00000000..000000FF, start value 0000000A.
 constexpr IntCase intCases[] = {
-    {"hexAccepted", 0, "1f", true, "1F"},        {"hexTooBig", 0, "100", false, "0000000A"},
-    {"hexPrefix", 0, "0x1F", false, "0000000A"}, {"decAccepted", 1, "255", true, "000000FF"},
-    {"decTooBig", 1, "256", false, "0000000A"},
+    {"hexAccepted", 0, "1f", true, "1F", "= 31"},
+    {"hexTooBig", 0, "100", false, "0000000A", "= 256, outside the limits"},
+    {"hexPrefix", 0, "0x1F", false, "0000000A", "not a hex number"},
+    {"decAccepted", 1, "255", true, "000000FF", "= 0xFF"},
+    {"decTooBig", 1, "256", false, "0000000A", "= 0x100, outside the limits"},
 };
 
 class IntDialogTest : public testing::TestWithParam<IntCase>
@@ -147,13 +150,17 @@ TEST_P(IntDialogTest, TypedValueReachesTheEditorAndOkDecides)
     EXPECT_EQ(dialog.txtMax()->text(), QStringLiteral("000000FF"));
 
     QString shownAfterMode;
+    QString otherBase;
     const QStringList messages = runModal(dialog, [&] {
         dialog.optDecHex(c.mode)->click();
         shownAfterMode = dialog.txtMax()->text();
         type(dialog.txtOptValue(), QString::fromLatin1(c.typed));
         EXPECT_EQ(editor.txtOptValue(), QString::fromLatin1(c.typed));
+        otherBase = dialog.lblOtherBase()->text();
         dialog.cmdOK()->click();
     });
+    // The value in the other base follows the keys, before OK.
+    EXPECT_EQ(otherBase, QString::fromLatin1(c.otherBase));
     EXPECT_EQ(shownAfterMode, c.mode == 1 ? QStringLiteral("255") : QStringLiteral("000000FF"));
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(editor.resultText(), QString::fromLatin1(c.result));
@@ -163,7 +170,14 @@ TEST_P(IntDialogTest, TypedValueReachesTheEditorAndOkDecides)
     if (c.accepted) {
         EXPECT_TRUE(messages.isEmpty());
     } else {
-        EXPECT_EQ(messages, QStringList{QStringLiteral("Wrong value entered")});
+        // The refusal names the limits in both bases.
+        EXPECT_EQ(messages,
+                  QStringList{c.mode == 0 ? QStringLiteral("Wrong value entered\nThe value must "
+                                                           "be 00000000 to 000000FF (hex), 0 to "
+                                                           "255 (decimal).")
+                                          : QStringLiteral("Wrong value entered\nThe value must "
+                                                           "be 0 to 255 (decimal), 0x0 to 0xFF "
+                                                           "(hex).")});
         EXPECT_NE(dialog.txtOptValue()->text(), QString::fromLatin1(c.typed));
     }
 }
@@ -205,14 +219,24 @@ TEST(ValueEditDialogs, BinaryAndStringDialogsHandBackTheirResult)
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(str.resultText(), QStringLiteral("xyz"));
 
-    // A wrong length is refused, the dialog stays open; Cancel then keeps
-    // the last result.
+    // A wrong length is refused with the length needed, the dialog stays
+    // open with what was typed; Cancel then keeps the last result.
     messages = runModal(strDialog, [&] {
         type(strDialog.txtValue(), QStringLiteral("41"));
         strDialog.cmdOK()->click();
     });
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Wrong value entered")});
+    EXPECT_EQ(messages, QStringList{QStringLiteral(
+                            "Wrong value entered\n3 bytes as hex digits are needed; 1 typed.")});
+    EXPECT_EQ(strDialog.txtValue()->toPlainText(), QStringLiteral("41"));
     EXPECT_EQ(str.resultText(), QStringLiteral("xyz"));
+    messages = runModal(binDialog, [&] {
+        type(binDialog.txtValue(), QStringLiteral("0A1B2C"));
+        binDialog.cmdOK()->click();
+    });
+    EXPECT_EQ(messages, QStringList{QStringLiteral(
+                            "Wrong value entered\n2 bytes as hex digits are needed; 3 typed.")});
+    EXPECT_EQ(binDialog.txtValue()->toPlainText(), QStringLiteral("0A1B2C"));
+    EXPECT_EQ(bin.resultText(), QStringLiteral("0A 1B"));
 }
 
 TEST(ValueEditDialogs, IntegerDialogNamesTheOptionAndFitsItsContents)
@@ -231,6 +255,9 @@ TEST(ValueEditDialogs, IntegerDialogNamesTheOptionAndFitsItsContents)
     editor.setResultText(editor.txtOptValue());
 
     QString limitsInDec;
+    QString otherBase;
+    int widthBefore = 0;
+    int widthTyping = 0;
     QWidget *cut = nullptr;
     int nameRoom = 0;
     runModal(dialog, [&] {
@@ -242,6 +269,11 @@ TEST(ValueEditDialogs, IntegerDialogNamesTheOptionAndFitsItsContents)
                 cut = w;
         }
         nameRoom = dialog.lblOptionName()->contentsRect().width();
+        widthBefore = dialog.width();
+        type(dialog.txtOptValue(), QStringLiteral("FFFFFFFF"));
+        widthTyping = dialog.width();
+        type(dialog.txtOptValue(), QStringLiteral("2CEC"));
+        otherBase = dialog.lblOtherBase()->text();
         dialog.optDecHex(1)->click();
         limitsInDec = dialog.lblLimits()->text();
         dialog.cmdCancel()->click();
@@ -251,7 +283,10 @@ TEST(ValueEditDialogs, IntegerDialogNamesTheOptionAndFitsItsContents)
     EXPECT_EQ(dialog.lblOptionName()->text(), name);
     EXPECT_GE(nameRoom, dialog.lblOptionName()->fontMetrics().horizontalAdvance(name));
     EXPECT_EQ(dialog.lblUnit()->text(), QStringLiteral("mV"));
-    EXPECT_EQ(limitsInDec, QStringLiteral("10000 to 12000 mV (decimal)"));
+    EXPECT_EQ(otherBase, QStringLiteral("= 11500 mV"));
+    // Typing does not make the dialog jump.
+    EXPECT_EQ(widthTyping, widthBefore);
+    EXPECT_EQ(limitsInDec, QStringLiteral("10000 to 12000 mV (decimal), 0x2710 to 0x2EE0 (hex)"));
     EXPECT_EQ(dialog.lblLimits()->text(), limitsInDec);
     // Wider than the designed 200 pixels, for the caption as well.
     EXPECT_GT(dialog.width(), 200);
@@ -282,6 +317,39 @@ TEST(ValueEditDialogs, IntegerDialogSelectsTheValueOnEveryOpening)
         EXPECT_TRUE(messages.isEmpty());
         EXPECT_EQ(editor.resultText(), QString::fromLatin1(typed));
     }
+}
+
+TEST(ValueEditDialogs, BinaryAndStringDialogsSelectTheValueOnOpening)
+{
+    BinValueEditor bin;
+    frmBinValEdit binDialog(bin);
+    bin.setTxtLen(QStringLiteral("2"));
+    bin.setTxtValue(QStringLiteral("00 00"));
+    bin.setResultText(bin.txtValue());
+    StrValueEditor str;
+    frmStrValEdit strDialog(str);
+    str.setTxtLen(QStringLiteral("3"));
+    str.selectMode(1);
+    str.setTxtValue(QStringLiteral("abc"));
+    str.setResultText(str.txtValue());
+
+    const auto typeOver = [](QDialog &dialog, QPlainTextEdit *box, const QString &typed) {
+        QString selected;
+        const QStringList messages = runModal(dialog, [&] {
+            selected = box->textCursor().selectedText();
+            // No selecting first: what is typed replaces the old value.
+            QTest::keyClicks(box, typed);
+            dialog.findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
+        });
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+        return selected;
+    };
+    EXPECT_EQ(typeOver(binDialog, binDialog.txtValue(), QStringLiteral("0A1B")),
+              QStringLiteral("00 00"));
+    EXPECT_EQ(bin.resultText(), QStringLiteral("0A 1B"));
+    EXPECT_EQ(typeOver(strDialog, strDialog.txtValue(), QStringLiteral("xyz")),
+              QStringLiteral("abc"));
+    EXPECT_EQ(str.resultText(), QStringLiteral("xyz"));
 }
 
 // Which dialog, and the valid value typed into it before the key.
