@@ -478,4 +478,34 @@ double LeadingNumber(const QString &text)
     return std::clamp(readLeadingNumber(text), -kLeadingNumberLimit, kLeadingNumberLimit);
 }
 
+QString VisibleText(const QString &text, bool lineBreaks)
+{
+    // Most texts hold no control character: they are handed back shared.
+    const auto hidden = [lineBreaks](QChar c) {
+        const char16_t u = c.unicode();
+        return (u < 0x20 || (u >= 0x7F && u < 0xA0)) && !(lineBreaks && (u == u'\r' || u == u'\n'));
+    };
+    if (std::none_of(text.begin(), text.end(), hidden))
+        return text;
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && !(u >= 0x7F && u < 0xA0)) {
+            shown += c;
+        } else if (lineBreaks && (u == u'\r' || u == u'\n')) {
+            shown += c;
+        } else if (u == u'\t') {
+            shown += QLatin1String("\\t");
+        } else if (u == u'\r') {
+            shown += QLatin1String("\\r");
+        } else if (u == u'\n') {
+            shown += QLatin1String("\\n");
+        } else {
+            shown += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
+        }
+    }
+    return shown;
+}
+
 } // namespace modcfg

@@ -79,4 +79,11 @@ void NotBytes(QByteArray &x);
 // are limited to that), so it always converts to a 64-bit integer.
 double LeadingNumber(const QString &text);
 
+// text with its control characters (C0, DEL and C1) written out: "\t",
+// "\r", "\n" and "\x00" for the others, so that what a module or a file
+// holds can neither break a line of a list nor hide in it, nor move the
+// cursor of a terminal. With lineBreaks, CR and LF stay as they are. Every
+// other character (a backslash too) is kept.
+QString VisibleText(const QString &text, bool lineBreaks = false);
+
 } // namespace modcfg

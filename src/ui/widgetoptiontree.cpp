@@ -1,5 +1,6 @@
 #include "widgetoptiontree.h"
 
+#include "functions.h"
 #include "optiontreewidget.h"
 
 #include <QPalette>
@@ -138,12 +139,13 @@ OptionTree::Node WidgetOptionTree::add(Node parent, const QString &key, const QS
     auto *item = new QTreeWidgetItem;
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     item->setData(0, NodeRole, n);
-    item->setText(0, text);
+    item->setText(0, VisibleText(text));
     item->setCheckState(0, Qt::Unchecked);
 
     Entry added;
     added.item = item;
     added.key = key;
+    added.text = text;
     added.parent = parent;
     itemsChanging();
     if (Entry *p = entry(parent)) {
@@ -187,16 +189,17 @@ QString WidgetOptionTree::key(Node node) const
 QString WidgetOptionTree::text(Node node) const
 {
     const Entry *e = entry(node);
-    return e ? e->item->text(0) : QString();
+    return e ? e->text : QString();
 }
 
 void WidgetOptionTree::setText(Node node, const QString &text)
 {
     // A refresh sets mostly the texts the items have already.
-    const Entry *e = entry(node);
-    if (e && e->item->text(0) != text) {
+    Entry *e = entry(node);
+    if (e && e->text != text) {
         itemsChanging();
-        e->item->setText(0, text);
+        e->text = text;
+        e->item->setText(0, VisibleText(text));
     }
 }
 
@@ -304,7 +307,7 @@ void WidgetOptionTree::showToolTip(Entry &e)
     if (!colour.isEmpty())
         lines << colour;
     if (!e.toolTip.isEmpty())
-        lines << e.toolTip;
+        lines << VisibleText(e.toolTip);
     QString text = lines.join(QLatin1Char('\n'));
     // A module's value may look like markup; it is shown as the characters
     // it is.

@@ -2,7 +2,9 @@
 
 // The option tree on the main window's tree view. Node handles count up
 // across clear(), so a handle from before a clear() never names a new node.
-// Keys are found through a hash. Every node shows a check box. Changes made
+// Keys are found through a hash. Every node shows a check box. Texts and
+// tooltips are shown with their control characters written out ("\r",
+// "\x00"); text() and toolTip() give them back as they were set. Changes made
 // here never raise the view's user signals; the view's gestures come out as
 // checkToggled(node), mouseReleased() and doubleClicked().
 //
@@ -78,6 +80,7 @@ private:
     {
         QTreeWidgetItem *item = nullptr;
         QString key;
+        QString text; // as given; the item shows it with control characters written out
         QString tag;
         Node parent = NoNode;
         Node firstChild = NoNode;

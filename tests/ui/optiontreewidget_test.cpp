@@ -249,6 +249,23 @@ TEST_F(WidgetOptionTreeTest, ColoursTellTheirMeaningAsTooltips)
     EXPECT_EQ(tree.item(values[2])->toolTip(0), QString());
 }
 
+TEST_F(WidgetOptionTreeTest, ControlCharactersAreShownWrittenOut)
+{
+    build();
+    // A string option holding CR, NUL and a tab: one line, nothing hidden;
+    // the tree hands the text back as it was set.
+    const QString text = QStringLiteral("Name:AB\rC") + QChar(0) + QStringLiteral("\tD");
+    tree.setText(opt0, text);
+    tree.setToolTip(opt0, QStringLiteral("The module holds: X\rY"));
+    EXPECT_EQ(tree.item(opt0)->text(0), QStringLiteral("Name:AB\\rC\\x00\\tD"));
+    EXPECT_EQ(tree.text(opt0), text);
+    EXPECT_EQ(tree.item(opt0)->toolTip(0), QStringLiteral("The module holds: X\\rY"));
+    EXPECT_EQ(tree.toolTip(opt0), QStringLiteral("The module holds: X\rY"));
+    const Node added = tree.addChild(opt0, QStringLiteral("OPTION00000000_VALUE00000000"),
+                                     QStringLiteral("\x1b[2J"));
+    EXPECT_EQ(tree.item(added)->text(0), QStringLiteral("\\x1b[2J"));
+}
+
 TEST_F(WidgetOptionTreeTest, DoubleClickAndRebuildFromHandler)
 {
     showView();
