@@ -146,7 +146,8 @@ FlowResult PortListModel::UpdatePortList()
     } else {
         // A walk that stopped part way keeps what it delivered, without a word.
         for (const PortRecord &port : found.records) {
-            const PortListEntry entry{port.DeviceID, PortNumberFromName(port.DeviceID)};
+            const PortListEntry entry{port.DeviceID, PortNumberFromName(port.DeviceID),
+                                      UsbSerial(port.PNPDeviceID)};
             if (port.PNPDeviceID.contains(RunningIdentity)) {
                 m_devList << entry;
                 m_devListDescr << port.Description;

@@ -24,6 +24,7 @@ struct PortListEntry
 {
     QString text;      // the port name, or "Not Found"
     int itemValue = 0; // the port number, 0 for "Not Found"
+    QString serial;    // the module's USB serial (UsbSerial), empty when unknown
     bool operator==(const PortListEntry &) const = default;
 };
 

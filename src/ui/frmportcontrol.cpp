@@ -4,6 +4,7 @@
 #include "combinedportenumerator.h"
 #include "dialogframe.h"
 #include "displaybox.h"
+#include "functions.h"
 #include "portlistmodel.h"
 #include "qtmessages.h"
 #include "statusbarline.h"
@@ -21,18 +22,27 @@ namespace modcfg {
 
 namespace {
 
+// The port and, beside it, the module's USB serial: two modules in boot are
+// told apart by it. The list's entries keep the port number as their data.
+QString shownText(const PortListEntry &entry)
+{
+    if (entry.serial.isEmpty())
+        return entry.text;
+    return QStringLiteral("%1 (%2)").arg(entry.text, VisibleText(entry.serial));
+}
+
 void showEntries(QComboBox *list, const QList<PortListEntry> &entries, int index,
                  const QString &toolTip)
 {
     const QSignalBlocker blocker(list);
     bool same = list->count() == entries.size();
     for (int i = 0; same && i < entries.size(); ++i)
-        same = list->itemText(i) == entries[i].text &&
+        same = list->itemText(i) == shownText(entries[i]) &&
                list->itemData(i).toInt() == entries[i].itemValue;
     if (!same) {
         list->clear();
         for (const PortListEntry &entry : entries)
-            list->addItem(entry.text, entry.itemValue);
+            list->addItem(shownText(entry), entry.itemValue);
     }
     list->setCurrentIndex(index);
     list->setToolTip(toolTip);

@@ -135,8 +135,8 @@ TEST(PortListModel, ItemValuesAndDescriptions)
     enumerator.next.records = {app("COM12"), boot("COM201")};
     PortListModel model(enumerator, messages);
     model.UpdatePortList();
-    EXPECT_EQ(model.cmbUSBDevList().first(), (PortListEntry{"COM12", 12}));
-    EXPECT_EQ(model.cmbUSBBootList().first(), (PortListEntry{"COM201", 201}));
+    EXPECT_EQ(model.cmbUSBDevList().first(), (PortListEntry{"COM12", 12, "SIM1"}));
+    EXPECT_EQ(model.cmbUSBBootList().first(), (PortListEntry{"COM201", 201, "SIM1"}));
     EXPECT_EQ(model.devListToolTip(), QStringLiteral("module COM12 on /dev/pts/1"));
     EXPECT_EQ(model.bootListToolTip(), QStringLiteral("loader COM201 on /dev/pts/2"));
 }

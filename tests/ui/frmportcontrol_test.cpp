@@ -1,6 +1,6 @@
-// The port selection window against two simulated modules: after "Enter
-// Boot" the boot list selects the module that was switched, not the one
-// selected before.
+// The port selection window against two simulated modules: each port is
+// shown with its module's USB serial, and after "Enter Boot" the boot list
+// selects the module that was switched, not the one selected before.
 
 #include "frmportcontrol.h"
 #include "modsimprocess.h"
@@ -35,10 +35,11 @@ TEST(PortWindowTwoModules, EnterBootSelectsTheSwitchedModule)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&ports));
     QComboBox *running = ports.cmbUSBDevList();
     QComboBox *boot = ports.cmbUSBBootList();
-    ASSERT_EQ(boot->currentText().toStdString(), "COM234");
+    ASSERT_EQ(boot->currentText().toStdString(), "COM234 (PW-A)");
     EXPECT_EQ(ports.txtSelPort()->text().toStdString(), "COM234");
 
-    running->setCurrentIndex(running->findText(QStringLiteral("COM231")));
+    EXPECT_EQ(running->currentText().toStdString(), "COM231 (PW-B)");
+    running->setCurrentIndex(running->findData(231));
     ASSERT_GE(running->currentIndex(), 0);
     emit running->activated(running->currentIndex());
     ports.cmdSwitchToBoot()->click();
@@ -46,21 +47,23 @@ TEST(PortWindowTwoModules, EnterBootSelectsTheSwitchedModule)
     // The restart may finish after the closing scan; Scan shows it then.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            if (boot->findText(QStringLiteral("COM232")) >= 0)
+            if (boot->findData(232) >= 0)
                 return true;
             ports.cmdScan()->click();
             return false;
         },
         20000));
-    EXPECT_EQ(boot->findText(QStringLiteral("COM234")), boot->count() - 1) << "A is still listed";
-    EXPECT_EQ(boot->currentText().toStdString(), "COM232");
+    EXPECT_EQ(boot->findData(234), boot->count() - 1) << "A is still listed";
+    // Two modules in boot, told apart by their serials.
+    EXPECT_EQ(boot->currentText().toStdString(), "COM232 (PW-B)");
+    EXPECT_EQ(boot->itemText(boot->findData(234)).toStdString(), "COM234 (PW-A)");
     EXPECT_EQ(ports.txtSelPort()->text().toStdString(), "COM232");
     EXPECT_EQ(ports.model().txtSelPort().toStdString(), "COM232");
     EXPECT_TRUE(boot->toolTip().contains(QStringLiteral("boot loader")))
         << boot->toolTip().toStdString();
 
     // From now on the technician's pick holds across scans.
-    boot->setCurrentIndex(boot->findText(QStringLiteral("COM234")));
+    boot->setCurrentIndex(boot->findData(234));
     emit boot->activated(boot->currentIndex());
     ports.cmdScan()->click();
     EXPECT_EQ(ports.txtSelPort()->text().toStdString(), "COM234");

@@ -991,7 +991,11 @@ TEST_F(MainWindowTest, EnterBootAndLeaveBootMoveTheModuleBetweenTheLists)
     const QString appPort = sim.firstReady().portName;
     createWindow();
     frmPortControl *ports = window->portControl();
-    auto listed = [](QComboBox *list, const QString &name) { return list->findText(name) >= 0; };
+    // The lists show the module's USB serial beside the port.
+    auto find = [](QComboBox *list, const QString &name) {
+        return list->findText(name + QStringLiteral(" ("), Qt::MatchStartsWith);
+    };
+    auto listed = [&](QComboBox *list, const QString &name) { return find(list, name) >= 0; };
     // Its creation was the first scan.
     EXPECT_TRUE(listed(ports->cmbUSBDevList(), appPort));
     EXPECT_EQ(ports->cmbUSBBootList()->itemText(0), NotFound);
@@ -1000,7 +1004,7 @@ TEST_F(MainWindowTest, EnterBootAndLeaveBootMoveTheModuleBetweenTheLists)
     EXPECT_FALSE(ports->txtSelPort()->isEnabled());
 
     ports->show();
-    ports->cmbUSBDevList()->setCurrentIndex(ports->cmbUSBDevList()->findText(appPort));
+    ports->cmbUSBDevList()->setCurrentIndex(find(ports->cmbUSBDevList(), appPort));
     emit ports->cmbUSBDevList()->activated(ports->cmbUSBDevList()->currentIndex());
     ports->cmdSwitchToBoot()->click();
     const std::optional<ModsimProcess::Ready> boot = sim.waitForReady(QStringLiteral("boot"));
