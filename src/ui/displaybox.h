@@ -4,11 +4,29 @@
 // without disturbing the technician: a box is only written when its text
 // really differs, so the cursor stays where it is while typing.
 
+#include "functions.h"
+
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QTextDocument>
 
 namespace modcfg {
+
+// A tooltip that shows text as the characters it is: control characters
+// written out, and a text that looks like markup (a module's answer may)
+// not taken as markup. Line breaks of text stay line breaks.
+inline QString PlainToolTip(const QString &text)
+{
+    const QString shown = VisibleText(text, true);
+    if (!Qt::mightBeRichText(shown))
+        return shown;
+    QString escaped = shown.toHtmlEscaped();
+    escaped.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
+    escaped.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    escaped.replace(QLatin1Char('\r'), QStringLiteral("<br>"));
+    return QStringLiteral("<p style=\"white-space:pre\">") + escaped + QStringLiteral("</p>");
+}
 
 // A one-line box the technician can read and copy from but not change.
 inline QLineEdit *makeDisplayLine(const QString &name, QWidget *parent)
@@ -30,13 +48,16 @@ inline QPlainTextEdit *makeDisplayText(const QString &name, QWidget *parent)
 }
 
 // A display-only box shows the beginning of a text too long for it (setting
-// a text puts the cursor, and with it the visible part, at its end).
+// a text puts the cursor, and with it the visible part, at its end), and
+// holds the whole text as its tooltip.
 inline void syncText(QLineEdit *box, const QString &text)
 {
     if (box->text() != text) {
         box->setText(text);
-        if (box->isReadOnly())
+        if (box->isReadOnly()) {
             box->setCursorPosition(0);
+            box->setToolTip(PlainToolTip(text));
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "widgetoptiontree.h"
 
+#include "displaybox.h"
 #include "functions.h"
 #include "optiontreewidget.h"
 
@@ -308,13 +309,9 @@ void WidgetOptionTree::showToolTip(Entry &e)
         lines << colour;
     if (!e.toolTip.isEmpty())
         lines << VisibleText(e.toolTip);
-    QString text = lines.join(QLatin1Char('\n'));
     // A module's value may look like markup; it is shown as the characters
     // it is.
-    if (Qt::mightBeRichText(text))
-        text = QStringLiteral("<p style=\"white-space:pre\">") +
-               text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) +
-               QStringLiteral("</p>");
+    const QString text = PlainToolTip(lines.join(QLatin1Char('\n')));
     if (e.item->toolTip(0) != text)
         e.item->setToolTip(0, text);
 }
