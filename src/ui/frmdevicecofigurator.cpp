@@ -356,34 +356,55 @@ void frmDeviceCofigurator::buildWindow()
 
     // Configurations kept as files: the edited one saved, a saved one opened
     // as the edited configuration of the module read.
-    m_mnuFile = menuBar()->addMenu(QStringLiteral("File"));
+    m_mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
     m_mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    m_mnuOpenConfig = m_mnuFile->addAction(QStringLiteral("Open configuration..."));
+    m_mnuOpenConfig = m_mnuFile->addAction(QStringLiteral("&Open configuration..."));
     m_mnuOpenConfig->setObjectName(QStringLiteral("mnuOpenConfig"));
+    m_mnuOpenConfig->setShortcut(QKeySequence::Open);
     connect(m_mnuOpenConfig, &QAction::triggered, this, &frmDeviceCofigurator::openConfiguration);
-    m_mnuSaveConfig = m_mnuFile->addAction(QStringLiteral("Save configuration..."));
+    m_mnuSaveConfig = m_mnuFile->addAction(QStringLiteral("&Save configuration..."));
     m_mnuSaveConfig->setObjectName(QStringLiteral("mnuSaveConfig"));
+    m_mnuSaveConfig->setShortcut(QKeySequence::Save);
     connect(m_mnuSaveConfig, &QAction::triggered, this, &frmDeviceCofigurator::saveConfiguration);
+    m_mnuFile->addSeparator();
+    // Quitting is closing the window: unwritten changes are asked about.
+    m_mnuQuit = m_mnuFile->addAction(QStringLiteral("&Quit"));
+    m_mnuQuit->setObjectName(QStringLiteral("mnuQuit"));
+    m_mnuQuit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(m_mnuQuit, &QAction::triggered, this, &QWidget::close);
 
-    m_mnuTools = menuBar()->addMenu(QStringLiteral("Tools"));
+    m_mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
     m_mnuTools->setObjectName(QStringLiteral("mnuTools"));
     // The entry is there for the technicians who know it; as choosing it
     // does nothing, it is shown disabled.
-    m_mnuEditor = m_mnuTools->addAction(QStringLiteral("Data Base Viewer/Editor"));
+    m_mnuEditor = m_mnuTools->addAction(QStringLiteral("&Data Base Viewer/Editor"));
     m_mnuEditor->setObjectName(QStringLiteral("mnuEditor"));
     m_mnuEditor->setEnabled(false);
     // The trace of every exchange with a module in this session, for whoever
     // looks into a misbehaving module.
-    m_mnuSaveTrace = m_mnuTools->addAction(QStringLiteral("Save trace..."));
+    m_mnuSaveTrace = m_mnuTools->addAction(QStringLiteral("Save &trace..."));
     m_mnuSaveTrace->setObjectName(QStringLiteral("mnuSaveTrace"));
     m_mnuSaveTrace->setEnabled(false);
     connect(m_mnuSaveTrace, &QAction::triggered, this, &frmDeviceCofigurator::saveTrace);
 
-    QMenu *help = menuBar()->addMenu(QStringLiteral("Help"));
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
-    QAction *about = help->addAction(QStringLiteral("About modcfg"));
+    QAction *about = help->addAction(QStringLiteral("&About modcfg"));
     about->setObjectName(QStringLiteral("mnuAbout"));
     connect(about, &QAction::triggered, this, [this] { ShowAboutBox(this); });
+
+    // F5 reads the module again, wherever the focus is; it does nothing
+    // while "Read info" is disabled.
+    m_readInfoKey = new QAction(this);
+    m_readInfoKey->setObjectName(QStringLiteral("keyReadInfo"));
+    m_readInfoKey->setShortcut(QKeySequence(Qt::Key_F5));
+    m_readInfoKey->setShortcutContext(Qt::WindowShortcut);
+    addAction(m_readInfoKey);
+    connect(m_readInfoKey, &QAction::triggered, this, [this] {
+        if (m_cmdRdDevInfo->isEnabled() && m_cmdRdDevInfo->isVisible())
+            m_cmdRdDevInfo->click();
+    });
+    m_cmdRdDevInfo->setToolTip(QStringLiteral("Read info (F5)"));
 
     m_statusBar = new StatusBarLine(this);
     setStatusBar(m_statusBar);

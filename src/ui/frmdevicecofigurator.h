@@ -24,6 +24,9 @@
 // value editor is cancelled), it closes the port, and the window closes as
 // soon as the flow reports that it is idle.
 //
+// Menus have mnemonics; Ctrl+O opens a configuration, Ctrl+S saves it,
+// Ctrl+Q quits (closing the window) and F5 is "Read info".
+//
 // The window keeps the platform's own frame: the caption drags it, the
 // frame's buttons minimise, maximise and close it.
 
@@ -119,6 +122,7 @@ public:
     QMenu *mnuFile() const { return m_mnuFile; }
     QAction *mnuOpenConfig() const { return m_mnuOpenConfig; }
     QAction *mnuSaveConfig() const { return m_mnuSaveConfig; }
+    QAction *mnuQuit() const { return m_mnuQuit; }
     QMenu *mnuTools() const { return m_mnuTools; }
     QAction *mnuEditor() const { return m_mnuEditor; }
     QAction *mnuSaveTrace() const { return m_mnuSaveTrace; }
@@ -155,6 +159,8 @@ private:
     QMenu *m_mnuFile = nullptr;
     QAction *m_mnuOpenConfig = nullptr;
     QAction *m_mnuSaveConfig = nullptr;
+    QAction *m_mnuQuit = nullptr;
+    QAction *m_readInfoKey = nullptr; // F5
     QMenu *m_mnuTools = nullptr;
     QAction *m_mnuEditor = nullptr;
     QAction *m_mnuSaveTrace = nullptr;

@@ -1,5 +1,6 @@
 #include "optiontreewidget.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -48,6 +49,11 @@ void OptionTreeWidget::keyPressEvent(QKeyEvent *event)
     // double-click's first press selects the node; so does the key, also
     // when the last edit has cleared the selection.
     const int key = event->key();
+    if (key == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        requestMenuForCurrent();
+        event->accept();
+        return;
+    }
     if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2) {
         if (currentIndex().isValid()) {
             selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
@@ -65,6 +71,27 @@ void OptionTreeWidget::keyPressEvent(QKeyEvent *event)
         if (self)
             emit mouseReleased();
     }
+}
+
+bool OptionTreeWidget::event(QEvent *event)
+{
+    // A menu asked for from the keyboard is put where the current node is,
+    // not where the mouse happens to be.
+    if (event->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard) {
+        requestMenuForCurrent();
+        event->accept();
+        return true;
+    }
+    return QTreeWidget::event(event);
+}
+
+void OptionTreeWidget::requestMenuForCurrent()
+{
+    if (contextMenuPolicy() != Qt::CustomContextMenu || !currentIndex().isValid())
+        return;
+    scrollTo(currentIndex());
+    emit customContextMenuRequested(visualRect(currentIndex()).center());
 }
 
 } // namespace modcfg

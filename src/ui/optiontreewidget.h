@@ -35,6 +35,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // The Menu key and Shift+F10 ask for the context menu of the current
+    // node: customContextMenuRequested() at the middle of its row (viewport
+    // coordinates), as a right click on it does.
+    bool event(QEvent *event) override;
+
+private:
+    void requestMenuForCurrent();
 };
 
 } // namespace modcfg

@@ -271,8 +271,9 @@ TEST_F(MainWindowTest, StartStateAndUnloadOrder)
     EXPECT_EQ(w.cmdRdDevInfo()->text(), QStringLiteral("Read info"));
     EXPECT_EQ(w.cmdFWUpdate()->text(), QStringLiteral("Update"));
     EXPECT_EQ(w.cmdWriteConfig()->text(), QStringLiteral("Write"));
-    EXPECT_EQ(w.mnuTools()->title(), QStringLiteral("Tools"));
-    EXPECT_EQ(w.mnuEditor()->text(), QStringLiteral("Data Base Viewer/Editor"));
+    // The menus' texts with their mnemonics.
+    EXPECT_EQ(w.mnuTools()->title(), QStringLiteral("&Tools"));
+    EXPECT_EQ(w.mnuEditor()->text(), QStringLiteral("&Data Base Viewer/Editor"));
     EXPECT_EQ(w.statusLine()->objectName(), QStringLiteral("StatusBar"));
     EXPECT_EQ(w.options()->tvOptions()->topLevelItemCount(), 0);
     // The menu entry does nothing, and is shown disabled.
@@ -720,6 +721,85 @@ TEST_F(MainWindowTest, ContextMenuRevertsAnOption)
     EXPECT_FALSE(window->optionMenu(optionOf(key))->actions().at(0)->isEnabled());
 }
 
+// The keyboard reaches what the mouse does: F5 is "Read info", Shift+F10
+// and the Menu key open the current option's context menu, Ctrl+S and
+// Ctrl+O the configuration file dialogs, Ctrl+Q closes the window (asking
+// about unwritten changes).
+TEST_F(MainWindowTest, ShortcutsAndTheKeyboardContextMenu)
+{
+    startSim({QStringLiteral("--mode"), QStringLiteral("boot")});
+    createWindow();
+    ASSERT_TRUE(focusInActiveWindow(window->cmdRdDevInfo()));
+    QString shown;
+    test::answerNextModal([&](QWidget *w) {
+        shown = w->objectName();
+        if (auto *ports = qobject_cast<frmPortControl *>(w))
+            ports->cmdCancel()->click();
+    });
+    const int before = idles;
+    QTest::keyClick(window.get(), Qt::Key_F5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return idles > before; }, FlowTimeoutMs));
+    EXPECT_EQ(shown, QStringLiteral("frmPortControl"));
+
+    const QString key = readAndEdit();
+    OptionTreeWidget *view = window->options()->tvOptions();
+    QTreeWidgetItem *option = window->optionTree().item(optionOf(key));
+    for (const auto &press : {std::pair{Qt::Key_F10, Qt::KeyboardModifiers(Qt::ShiftModifier)},
+                              std::pair{Qt::Key_Menu, Qt::KeyboardModifiers()}}) {
+        SCOPED_TRACE(press.first);
+        ASSERT_TRUE(focusInActiveWindow(view));
+        view->setCurrentItem(option);
+        QStringList actions;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!popup)
+                return;
+            poll.stop();
+            for (QAction *action : popup->actions())
+                actions << action->text();
+            popup->close();
+        });
+        poll.start();
+        QTimer::singleShot(5000, &poll, &QTimer::stop);
+        if (press.first == Qt::Key_Menu) {
+            // As the platform hands the Menu key on: a context menu event
+            // from the keyboard, placed wherever the widget likes.
+            QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(1, 1));
+            QApplication::sendEvent(view, &menuKey);
+        } else {
+            QTest::keyClick(view, press.first, press.second);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !actions.isEmpty(); }, 5000));
+        EXPECT_EQ(actions, (QStringList{QStringLiteral("Revert to module value"),
+                                        QStringLiteral("Revert to preset")}));
+    }
+
+    for (const auto &press : {std::pair{Qt::Key_S, QStringLiteral("Save configuration")},
+                              std::pair{Qt::Key_O, QStringLiteral("Open configuration")}}) {
+        SCOPED_TRACE(press.second.toStdString());
+        ASSERT_TRUE(focusInActiveWindow(view));
+        QString title;
+        test::answerNextModal([&](QWidget *w) {
+            title = w->windowTitle();
+            if (auto *dialog = qobject_cast<QDialog *>(w))
+                dialog->reject();
+        });
+        QTest::keyClick(view, press.first, Qt::ControlModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !title.isEmpty(); }, 5000));
+        EXPECT_EQ(title, press.second);
+    }
+
+    ASSERT_TRUE(focusInActiveWindow(view));
+    QString question;
+    answerBoxWithKey(question, Qt::Key_Return);
+    QTest::keyClick(view, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(question.contains(QStringLiteral("Throw them away?"))) << question.toStdString();
+    EXPECT_TRUE(unloaded);
+    EXPECT_FALSE(window->isVisible());
+}
+
 // The filter box keeps what matches and the options of matching items;
 // expand all and collapse all act on every option.
 TEST_F(MainWindowTest, FilterBoxAndExpandAndCollapseAll)
@@ -780,9 +860,9 @@ TEST_F(MainWindowTest, SaveAndOpenAConfigurationFile)
 {
     startSim({QStringLiteral("--mode"), QStringLiteral("boot")});
     createWindow();
-    EXPECT_EQ(window->mnuFile()->title(), QStringLiteral("File"));
-    EXPECT_EQ(window->mnuOpenConfig()->text(), QStringLiteral("Open configuration..."));
-    EXPECT_EQ(window->mnuSaveConfig()->text(), QStringLiteral("Save configuration..."));
+    EXPECT_EQ(window->mnuFile()->title(), QStringLiteral("&File"));
+    EXPECT_EQ(window->mnuOpenConfig()->text(), QStringLiteral("&Open configuration..."));
+    EXPECT_EQ(window->mnuSaveConfig()->text(), QStringLiteral("&Save configuration..."));
     EXPECT_FALSE(window->mnuSaveConfig()->isEnabled());
     readInfo(sim.firstReady().portName);
     EXPECT_TRUE(window->mnuSaveConfig()->isEnabled());
