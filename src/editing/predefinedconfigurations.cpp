@@ -2,6 +2,9 @@
 
 #include "flowguard.h"
 #include "moduleconfiguration.h"
+#include "optioncodec.h"
+
+#include <algorithm>
 
 namespace modcfg {
 
@@ -75,6 +78,23 @@ void PredefinedConfigurations::showInfo()
         m_txtConfigInfo = predefs.Items.at(index).H;
         emit changed();
     }
+}
+
+void PredefinedConfigurations::chooseMatchingEdited()
+{
+    const DeviceInfo &info = m_configuration.deviceInfo();
+    const qsizetype count = std::min<qsizetype>(m_configList.size(), info.Predefs.Items.size());
+    const QString identifier = ConfigurationIdentifier(info.EditedCfg);
+    int same = -1;
+    int sameIdentifier = -1;
+    for (qsizetype k = count - 1; k >= 0 && same < 0; --k) {
+        const PredefCfg &entry = info.Predefs.Items.at(k);
+        if (entry.Data == info.EditedCfg)
+            same = int(k);
+        else if (sameIdentifier < 0 && ConfigurationIdentifier(entry.Data) == identifier)
+            sameIdentifier = int(k);
+    }
+    showChoice(same >= 0 ? same : sameIdentifier);
 }
 
 FlowResult PredefinedConfigurations::applyChoice()

@@ -44,6 +44,11 @@ public:
     void showChoice(int index);
     // The list lost the focus: shows the chosen entry's info text again.
     void showInfo();
+    // The edited configuration came from elsewhere (a file): chooses the
+    // entry that holds exactly it, the last such entry first (READED CONFIG
+    // when it is the module's), else the last one carrying its identifier
+    // (the one its tree stands for), else none, and shows the choice.
+    void chooseMatchingEdited();
     // "Select": the chosen predefined configuration becomes the edited one.
     // NothingChosen (nothing done) while no entry is chosen, Busy (nothing
     // done) while a flow runs; Declined (nothing done) when the technician

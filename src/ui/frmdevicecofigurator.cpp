@@ -235,7 +235,12 @@ FlowResult frmDeviceCofigurator::saveConfigurationTo(const QString &path)
 
 FlowResult frmDeviceCofigurator::openConfigurationFrom(const QString &path)
 {
-    return m_file->open(path);
+    const FlowResult result = m_file->open(path);
+    // The list and its info line show what the tree now shows, not the
+    // configuration read.
+    if (result.outcome == Outcome::Done)
+        m_predefined->chooseMatchingEdited();
+    return result;
 }
 
 std::unique_ptr<QMenu> frmDeviceCofigurator::optionMenu(OptionTree::Node node)

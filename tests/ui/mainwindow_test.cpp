@@ -899,6 +899,34 @@ TEST_F(MainWindowTest, SaveAndOpenAConfigurationFile)
     EXPECT_TRUE(refusal.contains(QStringLiteral("has 2 bytes; this module's has 36")))
         << refusal.toStdString();
     EXPECT_EQ(window->options()->txtCfgEdited()->toPlainText(), read);
+
+    // A file holding a predefined configuration, opened while the list
+    // shows READED CONFIG: the list and its info line follow the file.
+    const PredefCfgList &predefs = window->configuration().deviceInfo().Predefs;
+    int k = 0;
+    while (k < predefs.Items.size() && StrToHex(predefs.Items.at(k).Data) == read)
+        ++k;
+    ASSERT_LT(k, predefs.Items.size() - 1);
+    const PredefCfg chosen = predefs.Items.at(k);
+    QComboBox *list = window->moduleConfig()->cmbConfigList();
+    list->setCurrentIndex(k);
+    emit list->activated(k);
+    window->moduleConfig()->cmdSelPredefCfg()->click();
+    const QString predefined = dir.filePath(QStringLiteral("predefined.json"));
+    EXPECT_EQ(window->saveConfigurationTo(predefined).outcome, Outcome::Done);
+    list->setCurrentIndex(list->count() - 1);
+    emit list->activated(list->count() - 1);
+    question.clear();
+    answerBoxWithKey(question, Qt::Key_Return);
+    window->moduleConfig()->cmdSelPredefCfg()->click();
+    EXPECT_TRUE(question.contains(QStringLiteral("Throw them away?")));
+    ASSERT_EQ(list->currentText(), QStringLiteral("READED CONFIG"));
+    EXPECT_EQ(window->openConfigurationFrom(predefined).outcome, Outcome::Done);
+    EXPECT_EQ(window->options()->txtCfgEdited()->toPlainText(), StrToHex(chosen.Data));
+    EXPECT_EQ(list->currentText(), chosen.N);
+    EXPECT_EQ(window->moduleConfig()->lblShortInfoCfgName()->text(),
+              QStringLiteral("Short info for configuration: ") + chosen.N);
+    EXPECT_EQ(window->moduleConfig()->txtConfigInfo()->text(), chosen.H);
 }
 
 // The session's trace holds every exchange of the readout, saved from the
