@@ -55,6 +55,10 @@ void ModuleConfiguration::show(const QString &text)
 void ModuleConfiguration::unload()
 {
     m_loaded = false;
+    // Nothing of the configuration unloaded stays on show: not its tree, not
+    // its text in the write box.
+    m_tree.clear();
+    m_txtCfgEdited.clear();
     emit unloaded();
     emit changed();
 }

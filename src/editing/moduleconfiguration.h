@@ -36,7 +36,8 @@ public:
     // A load filled the predefined configurations: the list, "Select" and
     // "Write" can be used. False at first and from the start of a readout.
     bool isLoaded() const { return m_loaded; }
-    // A readout starts: nothing can be written or selected until its load.
+    // A readout starts: nothing can be written or selected until its load;
+    // the tree and the write box are emptied.
     void unload();
 
     // The configuration loading of a readout's record: parses the option

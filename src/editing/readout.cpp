@@ -86,6 +86,16 @@ FlowResult Readout::run()
     const QString portText = m_ports.choosePort();
     if (stopping())
         return {};
+    // Another module was chosen: what the last one answered goes, also when
+    // this one cannot be read, so that a Write never sends the last module's
+    // configuration to this one.
+    if (!portText.isEmpty()) {
+        m_configuration.unload();
+        m_answers = DeviceInfo();
+        m_unanswered.clear();
+        m_failed.clear();
+        emit changed();
+    }
     if (!IsUsablePortText(portText))
         return FlowResult{portText.isEmpty() ? Outcome::Cancelled : Outcome::NoPort, QString(),
                           portText};
@@ -102,8 +112,6 @@ FlowResult Readout::run()
     m_clock->wait(500);
     if (stopping())
         return {};
-
-    m_configuration.unload();
 
     DeviceInfo record;
     QStringList unanswered;

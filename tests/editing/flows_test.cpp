@@ -113,8 +113,10 @@ TEST_F(ReadInfo, InfoFileThatIsNotXmlShowsTheReasonThenTheRefusal)
     EXPECT_FALSE(h.predefined.isSelPredefCfgEnabled());
     EXPECT_EQ(h.predefined.lblShortInfoCfgName(), QStringLiteral("Short info"));
     EXPECT_EQ(h.tree.size(), 0);
-    // The window keeps its earlier model and write box.
-    EXPECT_EQ(h.configuration.txtCfgEdited(), before);
+    // The window keeps its earlier model, but its write box no longer
+    // shows the earlier module's configuration: nothing a Write could send.
+    EXPECT_FALSE(before.isEmpty());
+    EXPECT_EQ(h.configuration.txtCfgEdited(), QString());
     EXPECT_EQ(h.configuration.deviceInfo().Predefs.Count, 3);
     EXPECT_FALSE(h.guard.isBusy());
     EXPECT_TRUE(h.readout.hasRun());

@@ -403,6 +403,43 @@ TEST_F(MainWindowTest, ReadoutFillsTheWindowAndTheTreeEdits)
     EXPECT_EQ(window->options()->tvOptions()->topLevelItemCount(), 1);
 }
 
+// A readout whose module cannot be opened leaves nothing of the last module:
+// no configuration a Write could send to this one, no identity.
+TEST_F(MainWindowTest, FailedReadInfoLeavesNothingOfTheLastModule)
+{
+    startSim({QStringLiteral("--mode"), QStringLiteral("boot")});
+    const QString port = sim.firstReady().portName;
+    createWindow();
+    readInfo(port);
+    ASSERT_FALSE(window->options()->txtCfgEdited()->toPlainText().isEmpty());
+    ASSERT_TRUE(window->cmdWriteConfig()->isEnabled());
+
+    QString message;
+    test::answerNextModal([&](QWidget *w) {
+        auto *ports = qobject_cast<frmPortControl *>(w);
+        ASSERT_NE(ports, nullptr);
+        // The module goes away between the choice and the opening.
+        sim.stop();
+        test::answerNextModal(
+            [&](QWidget *box) {
+                if (auto *b = qobject_cast<QMessageBox *>(box)) {
+                    message = b->text();
+                    b->button(QMessageBox::Ok)->click();
+                }
+            },
+            20000, ports);
+        ports->cmdSelect()->click();
+    });
+    clickAndWait(window->cmdRdDevInfo());
+    EXPECT_EQ(message, QStringLiteral("CommPort Error"));
+    EXPECT_TRUE(window->options()->txtCfgEdited()->toPlainText().isEmpty());
+    EXPECT_FALSE(window->cmdWriteConfig()->isEnabled());
+    EXPECT_FALSE(window->configuration().isLoaded());
+    EXPECT_EQ(window->options()->tvOptions()->topLevelItemCount(), 0);
+    EXPECT_TRUE(boxText(window.get(), "txtSN").isEmpty());
+    EXPECT_TRUE(boxText(window.get(), "txtAppConfig").isEmpty());
+}
+
 struct WriteCase
 {
     const char *name;
