@@ -828,9 +828,17 @@ TEST_F(MainWindowTest, ShortcutsAndTheKeyboardContextMenu)
         EXPECT_EQ(title, press.second);
     }
 
+    // Enter on the question is Cancel: the window stays; OK closes it.
     ASSERT_TRUE(focusInActiveWindow(view));
     QString question;
     answerBoxWithKey(question, Qt::Key_Return);
+    QTest::keyClick(view, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(question.contains(QStringLiteral("Throw them away?"))) << question.toStdString();
+    EXPECT_FALSE(unloaded);
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(focusInActiveWindow(view));
+    question.clear();
+    answerBoxWithButton(question, QMessageBox::Ok);
     QTest::keyClick(view, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_TRUE(question.contains(QStringLiteral("Throw them away?"))) << question.toStdString();
     EXPECT_TRUE(unloaded);
