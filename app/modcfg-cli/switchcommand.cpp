@@ -5,6 +5,7 @@
 #include "exitstatus.h"
 #include "portwatcher.h"
 #include "recordingportenumerator.h"
+#include "returningmodule.h"
 #include "wait.h"
 
 #include <QDeadlineTimer>
@@ -38,14 +39,31 @@ FlowResult SwitchMode(CommandContext &context, bool enterBoot)
     else
         ports.selectBootListEntry(index);
 
-    // The module comes back under its other identity with the same USB serial.
-    const QString serial = UsbSerial(context.enumerator.pnpIdentity(*name));
+    // The module comes back under its other identity on the same USB port,
+    // with the same USB serial.
+    const auto placeOf = [&](const QString &port) {
+        const std::optional<PortRecord> record = context.enumerator.record(port);
+        return PortPlace{port, record ? UsbSerial(record->PNPDeviceID) : QString(),
+                         record ? record->usbPath : QString()};
+    };
+    const PortPlace module = placeOf(*name);
+    const QString &serial = module.serial;
     const auto otherList = [&]() -> const QList<PortListEntry> & {
         return enterBoot ? ports.cmbUSBBootList() : ports.cmbUSBDevList();
     };
     QStringList before;
     for (const PortListEntry &entry : otherList())
         before << entry.text;
+    // Neither its USB port nor a USB serial: any new port could be another
+    // module's, so there is nothing to wait for.
+    if (options.waitSeconds >= 0 && module.serial.isEmpty() && module.usbPath.isEmpty())
+        return context.fail(Outcome::NoPort,
+                            QStringLiteral("%1 has no USB serial and its USB port is not known: "
+                                           "the port it comes back on could not be told from "
+                                           "another module's. Nothing was sent (without --wait "
+                                           "it is switched all the same)")
+                                .arg(*name));
+    const QString otherListName = enterBoot ? QStringLiteral("boot") : QStringLiteral("running");
 
     BootSwitcher switcher(ports, context.port, context.status, context.messages);
     const FlowResult switched = enterBoot ? switcher.enterBoot() : switcher.leaveBoot();
@@ -64,24 +82,33 @@ FlowResult SwitchMode(CommandContext &context, bool enterBoot)
     PortWatcher watcher(PortWatcher::portFolders());
     const QDeadlineTimer deadline(qint64(options.waitSeconds) * 1000);
     for (;;) {
-        for (const PortListEntry &entry : otherList()) {
-            // A port listed before the switch is another module's (one with
-            // the same USB serial, too) or one left behind: only a new port
-            // can be this module's.
-            if (entry.text == NotFound || before.contains(entry.text))
-                continue;
-            if (serial.isEmpty() ||
-                UsbSerial(context.enumerator.pnpIdentity(entry.text)) == serial) {
-                context.status.finish();
-                context.tell(
-                    enterBoot
-                        ? QStringLiteral("%1 is in its boot loader as %2").arg(*name, entry.text)
-                        : QStringLiteral("%1 runs its application as %2").arg(*name, entry.text));
-                context.json.insert(QStringLiteral("newPort"), entry.text);
-                if (!options.json)
-                    context.print(entry.text + QLatin1Char('\n'));
-                return FlowResult{};
-            }
+        // A port listed before the switch is another module's (one with the
+        // same USB serial, too) or one left behind: only a new port can be
+        // this module's.
+        QList<PortPlace> fresh;
+        for (const PortListEntry &entry : otherList())
+            if (entry.text != NotFound && !before.contains(entry.text))
+                fresh << placeOf(entry.text);
+        const QStringList found = PortsOfReturningModule(module, fresh);
+        if (found.size() > 1) {
+            QStringList listed = found;
+            const QString last = listed.takeLast();
+            return context.fail(
+                Outcome::NoPort,
+                QStringLiteral("Cannot tell which port is %1's: %2 and %3 came up in the %4 list, "
+                               "each of them could be it")
+                    .arg(*name, listed.join(QStringLiteral(", ")), last, otherListName));
+        }
+        if (found.size() == 1) {
+            const QString &port = found.first();
+            context.status.finish();
+            context.tell(enterBoot
+                             ? QStringLiteral("%1 is in its boot loader as %2").arg(*name, port)
+                             : QStringLiteral("%1 runs its application as %2").arg(*name, port));
+            context.json.insert(QStringLiteral("newPort"), port);
+            if (!options.json)
+                context.print(port + QLatin1Char('\n'));
+            return FlowResult{};
         }
         if (deadline.hasExpired())
             break;
@@ -91,11 +118,11 @@ FlowResult SwitchMode(CommandContext &context, bool enterBoot)
         if (watcher.scanDue() || deadline.hasExpired())
             (void)ports.UpdatePortList();
     }
-    return context.fail(Outcome::NoPort,
-                        QStringLiteral("%1 did not show up in the %2 list within %3 s")
-                            .arg(serial.isEmpty() ? *name : QStringLiteral("Module ") + serial,
-                                 enterBoot ? QStringLiteral("boot") : QStringLiteral("running"))
-                            .arg(options.waitSeconds));
+    return context.fail(
+        Outcome::NoPort,
+        QStringLiteral("%1 did not show up in the %2 list within %3 s")
+            .arg(serial.isEmpty() ? *name : QStringLiteral("Module ") + serial, otherListName)
+            .arg(options.waitSeconds));
 }
 
 } // namespace

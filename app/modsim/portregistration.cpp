@@ -113,7 +113,7 @@ bool PortRegistration::claim(const QString &portName, QString *error)
 }
 
 bool PortRegistration::publish(const QString &pnp, const QString &description,
-                               const QString &device, QString *error)
+                               const QString &device, const QString &usbPort, QString *error)
 {
     if (m_fd < 0) {
         *error = QStringLiteral("No claim to publish");
@@ -124,6 +124,7 @@ bool PortRegistration::publish(const QString &pnp, const QString &description,
     const QByteArray content =
         (QStringLiteral("name=") + m_portName + QStringLiteral("\npnp=") + pnp +
          QStringLiteral("\ndescription=") + description + QStringLiteral("\ndevice=") + device +
+         (usbPort.isEmpty() ? QString() : QStringLiteral("\nusb=") + usbPort) +
          QStringLiteral("\npid=") + QString::number(::getpid()) + u'\n')
             .toUtf8();
     bool written = ::ftruncate(m_fd, 0) == 0;

@@ -31,8 +31,9 @@ public:
     // name or the file cannot be made. Gives up an earlier claim first.
     [[nodiscard]] bool claim(const QString &portName, QString *error);
     // Fills the claimed entry; discovery lists the port from now on.
+    // usbPort: the USB port announced, none when empty.
     [[nodiscard]] bool publish(const QString &pnp, const QString &description,
-                               const QString &device, QString *error);
+                               const QString &device, const QString &usbPort, QString *error);
     // Empties the entry: discovery no longer lists the port. The claim stays.
     void withdraw();
     // Removes the file and gives up the name (also done by the destructor).

@@ -195,6 +195,16 @@ bool parseOptions(const QStringList &arguments, SimOptions &o, QString *error)
                        "(application) and USB\\VID_0483&PID_5740\\<serial> (boot loader). "
                        "Default: SIM0001."),
         QStringLiteral("text"));
+    const QCommandLineOption noUsbSerial(
+        QStringLiteral("no-usb-serial"),
+        QStringLiteral("A device without a USB serial number: the PNP identities end after "
+                       "PID_xxxx\\ (--serial still names the state folder)."));
+    const QCommandLineOption usbPort(
+        QStringLiteral("usb-port"),
+        QStringLiteral("USB port both identities hang on, as a path below /sys/devices "
+                       "(pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0). Default: none, as for a "
+                       "port whose USB port is not known."),
+        QStringLiteral("path"));
     const QCommandLineOption restartDelay(
         QStringLiteral("restart-delay"),
         QStringLiteral("Time between leaving one mode and registering in the other. Default: "
@@ -292,11 +302,11 @@ bool parseOptions(const QStringList &arguments, SimOptions &o, QString *error)
         QStringLiteral("file"));
 
     for (const QCommandLineOption *option :
-         {&info,        &config,        &appInfo,  &mode,           &appPort,    &bootPort,
-          &serial,      &restartDelay,  &runDelay, &state,          &silent,     &pieces,
-          &spread,      &trailing,      &refuse,   &storeWrongByte, &rawConfig,  &rawInfo,
-          &vanishAfter, &vanishOn,      &xmNak,    &xmNeverStart,   &xmNakFirst, &xmCancelAfter,
-          &xmNoEotAck,  &xmVanishAfter, &image})
+         {&info,       &config,        &appInfo,     &mode,          &appPort,  &bootPort,
+          &serial,     &noUsbSerial,   &usbPort,     &restartDelay,  &runDelay, &state,
+          &silent,     &pieces,        &spread,      &trailing,      &refuse,   &storeWrongByte,
+          &rawConfig,  &rawInfo,       &vanishAfter, &vanishOn,      &xmNak,    &xmNeverStart,
+          &xmNakFirst, &xmCancelAfter, &xmNoEotAck,  &xmVanishAfter, &image})
         parser.addOption(*option);
 
     if (!parser.parse(arguments)) {
@@ -347,6 +357,12 @@ bool parseOptions(const QStringList &arguments, SimOptions &o, QString *error)
     if (o.serial.isEmpty() || o.serial.contains(u'/') || o.serial.contains(u'\\') ||
         o.serial.contains(u'\n')) {
         *error = QStringLiteral("--serial must be a non-empty text without slashes");
+        return false;
+    }
+    o.noUsbSerial = parser.isSet(noUsbSerial);
+    o.usbPort = parser.value(usbPort);
+    if (o.usbPort.contains(u'\n')) {
+        *error = QStringLiteral("--usb-port must be one line");
         return false;
     }
 

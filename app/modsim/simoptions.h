@@ -35,6 +35,8 @@ struct SimOptions
     QString appPort = QStringLiteral("COM201");
     QString bootPort = QStringLiteral("COM202");
     QString serial = QStringLiteral("SIM0001");
+    bool noUsbSerial = false; // the PNP identities carry no serial (it still names the state)
+    QString usbPort;          // the USB port path both identities announce; empty: none
     int restartDelayMs = 300;
     int runDelayMs = 400;
     QString stateDir;

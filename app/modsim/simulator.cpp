@@ -78,10 +78,10 @@ bool Simulator::enter(Mode mode, QString *error)
     const QString portName = entry.portName();
     const QString pnp = (app ? QStringLiteral("USB\\VID_C252&PID_1701\\")
                              : QStringLiteral("USB\\VID_0483&PID_5740\\")) +
-                        o.serial;
+                        (o.noUsbSerial ? QString() : o.serial);
     const QString description = app ? QStringLiteral("Simulated module (application)")
                                     : QStringLiteral("Simulated module (boot loader)");
-    if (!entry.publish(pnp, description, m_endpoint.devicePath(), error)) {
+    if (!entry.publish(pnp, description, m_endpoint.devicePath(), o.usbPort, error)) {
         m_endpoint.close();
         return false;
     }

@@ -16,6 +16,10 @@ struct PortRecord
     // The device path that stays with the module: /dev/serial/by-id/...,
     // else /dev/serial/by-path/..., else the device path itself.
     QString stablePath = {};
+    // The USB port the device hangs on: its path below /sys/devices up to
+    // its USB interface ("pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0"). Empty
+    // when not known (not a USB device, a simulator told none).
+    QString usbPath = {};
 };
 
 // The outcome of one walk over the ports.

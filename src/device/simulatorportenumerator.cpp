@@ -113,7 +113,8 @@ PortEnumeration SimulatorPortEnumerator::enumerate()
             description = QStringLiteral("Simulated module");
         result.records << PortRecord{PortTable::portName(number),
                                      entry.value(QStringLiteral("pnp")),
-                                     description + QStringLiteral(" on ") + device, device};
+                                     description + QStringLiteral(" on ") + device, device,
+                                     entry.value(QStringLiteral("usb"))};
     }
     return result;
 }

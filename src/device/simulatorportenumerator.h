@@ -11,7 +11,8 @@ class PortTable;
 
 // Ports of running simulators (modsim). Each simulator keeps one file per
 // port, <name>.port, in <runtime folder>/modcfg/ports, with lines name=,
-// pnp=, description=, device= and pid=, and holds a write lock (fcntl) on it
+// pnp=, description=, device=, usb= (its USB port, when it plays one; may be
+// left out) and pid=, and holds a write lock (fcntl) on it
 // while it runs. Entries are delivered sorted by file name; an entry counts
 // only while the process its pid= names holds its lock, so a file left by a
 // simulator that was killed is never listed, even when its process number

@@ -59,6 +59,7 @@ PortEnumeration SystemPortEnumerator::enumerate()
             info.description().isEmpty() ? QStringLiteral("Serial port") : info.description();
         record.Description = description + QStringLiteral(" on ") + info.systemLocation();
         record.stablePath = locations.at(i).stablePath;
+        record.usbPath = identities.at(i).usbPath;
         result.records << record;
     }
     return result;

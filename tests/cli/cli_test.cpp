@@ -486,6 +486,34 @@ TEST_F(CliTest, WaitPrintsTheNewPortOfThisModule)
     EXPECT_FALSE(running.waitForGone(500)) << "the other running module was restarted";
 }
 
+// Fresh modules share a default USB serial on a multi-station PC: a twin on
+// another USB port that comes up while --wait waits, and before this module,
+// is not taken for it.
+TEST_F(CliTest, WaitKnowsTheModuleByItsUsbPortBeforeItsSerial)
+{
+    const QString hub = QStringLiteral("pci0000:00/0000:00:14.0/usb1/1-2/1-2.%1/1-2.%1:1.0");
+    startModule({QStringLiteral("--serial"), QStringLiteral("TWIN"), QStringLiteral("--usb-port"),
+                 hub.arg(1), QStringLiteral("--restart-delay"), QStringLiteral("3000")});
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(QStringLiteral(MODCFG_CLI_PATH),
+                  {QStringLiteral("boot"), QStringLiteral("COM201"), QStringLiteral("--wait"),
+                   QStringLiteral("20")});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    ASSERT_TRUE(m_sim.waitForGone());
+    ModsimProcess twin;
+    ASSERT_TRUE(twin.start(
+        {QStringLiteral("--mode"), QStringLiteral("boot"), QStringLiteral("--app-port"),
+         QStringLiteral("COM101"), QStringLiteral("--boot-port"), QStringLiteral("COM102"),
+         QStringLiteral("--serial"), QStringLiteral("TWIN"), QStringLiteral("--usb-port"),
+         hub.arg(3), QStringLiteral("--state"), path("twin")}))
+        << twin.errorText().toStdString();
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), Success)
+        << QString::fromLocal8Bit(process.readAllStandardError()).toStdString();
+    EXPECT_EQ(QString::fromLocal8Bit(process.readAllStandardOutput()), QStringLiteral("COM202\n"));
+}
+
 // ------------------------------------------------------------------ boot, read
 
 struct ExpectedOption
@@ -1348,6 +1376,12 @@ const FailureCase FailureCases[] = {
      {"flash", "COM201", MODCFG_DATA_DIR "/sample-module.xml"},
      NoPort,
      "Cant find device in boot mode"},
+    // Nothing tells its new port from another module's: nothing is sent.
+    {"WaitWithoutUsbSerial",
+     {"--mode", "app", "--no-usb-serial"},
+     {"boot", "COM201", "--wait", "5"},
+     NoPort,
+     "COM201 has no USB serial and its USB port is not known"},
     {"NeverShowsUp",
      {"--mode", "app", "--restart-delay", "60000"},
      {"boot", "COM201", "--wait", "1"},
@@ -1464,6 +1498,9 @@ TEST_F(CliTest, ModuleKilledMidReadoutIsNamed)
     QStringList lines = err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines.last(), gone) << err.toStdString();
+    // The document never came: it is not refused as a broken one.
+    for (const char *refusal : {"Premature end of document", "Module do not support info file"})
+        EXPECT_FALSE(err.contains(QLatin1String(refusal))) << err.toStdString();
     // The status line's last text is not the step it was at.
     EXPECT_GT(lines.lastIndexOf(gone, lines.size() - 2),
               lines.lastIndexOf(QStringLiteral("Clearing input buffer")))
