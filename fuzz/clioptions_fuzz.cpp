@@ -19,9 +19,10 @@ bool sameOptions(const CliOptions &a, const CliOptions &b)
     return a.command == b.command && a.port == b.port && a.file == b.file && a.json == b.json &&
            a.hex == b.hex && a.hasHex == b.hasHex && a.sets == b.sets && a.predef == b.predef &&
            a.hasPredef == b.hasPredef && a.record == b.record && a.retries == b.retries &&
-           a.settingsFile == b.settingsFile && a.waitSeconds == b.waitSeconds &&
-           a.quiet == b.quiet && a.verbose == b.verbose && a.trace == b.trace &&
-           a.prefix == b.prefix && a.help == b.help && a.version == b.version;
+           a.settingsFile == b.settingsFile && a.recordDb == b.recordDb && a.since == b.since &&
+           a.csv == b.csv && a.waitSeconds == b.waitSeconds && a.quiet == b.quiet &&
+           a.verbose == b.verbose && a.trace == b.trace && a.prefix == b.prefix &&
+           a.help == b.help && a.version == b.version;
 }
 
 // Options first, each as --name=value so that a value may begin with '-',
@@ -43,6 +44,12 @@ QStringList canonical(const CliOptions &options)
         arguments << QStringLiteral("--retries=%1").arg(options.retries);
     if (!options.settingsFile.isEmpty())
         arguments << QStringLiteral("--settings=") + options.settingsFile;
+    if (!options.recordDb.isEmpty())
+        arguments << QStringLiteral("--record-db=") + options.recordDb;
+    if (options.since.isValid())
+        arguments << QStringLiteral("--since=") + options.since.toUTC().toString(Qt::ISODateWithMs);
+    if (options.csv)
+        arguments << QStringLiteral("--csv");
     if (options.waitSeconds >= 0)
         arguments << QStringLiteral("--wait=%1").arg(options.waitSeconds);
     if (options.quiet)
@@ -54,9 +61,10 @@ QStringList canonical(const CliOptions &options)
     if (options.prefix)
         arguments << QStringLiteral("--prefix");
     arguments << QStringLiteral("--") << options.command;
-    if (options.command != QLatin1String("list"))
+    const CliCommandSpec *command = FindCliCommand(options.command);
+    if (command && command->positionals >= 1)
         arguments << options.port;
-    if (options.command == QLatin1String("flash"))
+    if (command && command->positionals >= 2)
         arguments << options.file;
     return arguments;
 }
@@ -107,6 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(!options->record || belongs("record"));
     FUZZ_CHECK(options->retries == 0 || belongs("retries"));
     FUZZ_CHECK(options->settingsFile.isEmpty() || belongs("settings"));
+    FUZZ_CHECK(options->recordDb.isEmpty() || belongs("record-db"));
+    FUZZ_CHECK(!options->since.isValid() || belongs("since"));
+    FUZZ_CHECK(!options->csv || belongs("csv"));
+    FUZZ_CHECK(!(options->csv && options->json));
 
     const QStringList written = canonical(*options);
     QString rewrittenError;

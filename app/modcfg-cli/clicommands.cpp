@@ -15,8 +15,9 @@ struct Command
 };
 
 constexpr Command Commands[] = {
-    {"list", ListCommand}, {"boot", BootCommand},   {"run", RunCommand},
-    {"read", ReadCommand}, {"write", WriteCommand}, {"flash", FlashCommand},
+    {"list", ListCommand},       {"boot", BootCommand},   {"run", RunCommand},
+    {"read", ReadCommand},       {"write", WriteCommand}, {"flash", FlashCommand},
+    {"records", RecordsCommand},
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "clioptions.h"
 
+#include "databaseurl.h"
 #include "exitstatus.h"
 
 #include <QCommandLineOption>
@@ -12,7 +13,7 @@ namespace modcfg {
 
 namespace {
 
-const char *const AllCommands = "list boot run read write flash";
+const char *const AllCommands = "list boot run read write flash records";
 
 constexpr CliCommandSpec Commands[] = {
     {"list", 0, "",
@@ -28,6 +29,9 @@ constexpr CliCommandSpec Commands[] = {
      "read, change the configuration as the option tree would, list the changes, write it, read "
      "it back and report the verdict"},
     {"flash", 2, "PORT FILE", "send firmware FILE to a module in boot mode"},
+    {"records", 0, "",
+     "the production records of the record database, or of the settings file when no database "
+     "is set: one line a record, tab-separated (--csv: CSV with a header line)"},
 };
 
 // In the order --help lists them; the usage line of a command names its own
@@ -53,9 +57,17 @@ constexpr CliOptionSpec Options[] = {
     {"record", '\0', nullptr, "flash",
      "recording mode (identify, CLROTP, add the module to the record list of the settings file)"},
     {"retries", '\0', "N", "flash", "retry a failed transfer up to N times (default 0)"},
-    {"settings", '\0', "FILE", "flash",
+    {"settings", '\0', "FILE", "flash records",
      "the settings file (default: sniffer.ini beside the program, or in the user's "
      "configuration folder)"},
+    {"record-db", '\0', "URL", "flash records",
+     "the line's record database, postgresql://user@host:port/dbname, beside the settings file "
+     "(default: $MODCFG_RECORD_DB, else URL of section RECORDDB of the settings file); the "
+     "password comes from PGPASSWORD or ~/.pgpass, never from the URL"},
+    {"since", '\0', "DATE", "records",
+     "only the records made at DATE (2026-03-01, or 2026-03-01T06:00:00Z; UTC) or later; the "
+     "record database only"},
+    {"csv", '\0', nullptr, "records", "CSV (RFC 4180) with a header line instead of lines"},
     {"wait", '\0', "SECONDS", "boot run",
      "wait until the module shows up in the other list and print its new port"},
     {"quiet", 'q', nullptr, nullptr,
@@ -465,6 +477,8 @@ std::optional<CliOptions> CliOptions::parse(const QStringList &arguments, QStrin
     options.predef = value("predef");
     options.sets = values("set");
     options.settingsFile = value("settings");
+    options.recordDb = value("record-db");
+    options.csv = isSet("csv");
     if (values("hex").size() > 1 || values("predef").size() > 1) {
         error = QStringLiteral("--hex and --predef are given once");
         return std::nullopt;
@@ -509,6 +523,41 @@ std::optional<CliOptions> CliOptions::parse(const QStringList &arguments, QStrin
     }
     if (isSet("wait") && !ReadWholeNumber(value("wait"), options.waitSeconds)) {
         error = QStringLiteral("--wait takes a whole number of seconds");
+        return std::nullopt;
+    }
+    if (isSet("record-db")) {
+        QString why;
+        if (values("record-db").size() > 1)
+            why = QStringLiteral("--record-db is given once");
+        else if (!DatabaseUrl::parse(options.recordDb, why))
+            why = QStringLiteral("--record-db: ") + why;
+        else if (options.command == QLatin1String("flash") && !options.record)
+            why = QStringLiteral("--record-db records: it needs --record");
+        if (!why.isEmpty()) {
+            error = why;
+            return std::nullopt;
+        }
+    }
+    if (isSet("since")) {
+        const QString since = value("since");
+        options.since = QDateTime::fromString(since, Qt::ISODateWithMs);
+        if (!options.since.isValid()) {
+            const QDate day = QDate::fromString(since, Qt::ISODate);
+            if (day.isValid())
+                options.since = QDateTime(day, QTime(0, 0), Qt::UTC);
+        } else if (options.since.timeSpec() == Qt::LocalTime) {
+            // A time without its zone is UTC, as the records' times are.
+            options.since.setTimeSpec(Qt::UTC);
+        }
+        if (!options.since.isValid()) {
+            error = QStringLiteral("--since takes a date (2026-03-01) or a time in UTC "
+                                   "(2026-03-01T06:00:00Z), not ") +
+                    since;
+            return std::nullopt;
+        }
+    }
+    if (options.csv && options.json) {
+        error = QStringLiteral("--csv and --json exclude each other");
         return std::nullopt;
     }
     if (isSet("settings") && options.settingsFile.isEmpty()) {

@@ -7,6 +7,7 @@
 // its command and the fuzz target read them, and a test holds the man page,
 // the bash completion and the README's usage to them.
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -47,7 +48,7 @@ const CliCommandSpec *FindCliCommand(const QString &name);
 
 struct CliOptions
 {
-    QString command; // list, boot, run, read, write, flash
+    QString command; // list, boot, run, read, write, flash, records
     QString port;    // a port name (COM...) or a device path
     QString file;    // flash: the firmware file
     bool json = false;
@@ -64,6 +65,9 @@ struct CliOptions
     bool record = false;
     int retries = 0;
     QString settingsFile; // empty: the program's settings file
+    QString recordDb;     // --record-db URL; empty: the environment's or the settings file's
+    QDateTime since;      // records --since: invalid for all
+    bool csv = false;     // records --csv
     int waitSeconds = -1; // -1: do not wait
     bool quiet = false;   // messages only
     bool verbose = false; // the flows' status lines as well

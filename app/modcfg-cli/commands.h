@@ -34,5 +34,8 @@ FlowResult ReadCommand(CommandContext &context);
 FlowResult WriteCommand(CommandContext &context);
 // flash PORT FILE: the firmware update, --record the recording.
 FlowResult FlashCommand(CommandContext &context);
+// records: the production records of the record database or the settings
+// file, as lines, CSV or JSON.
+FlowResult RecordsCommand(CommandContext &context);
 
 } // namespace modcfg

@@ -36,8 +36,10 @@ constexpr StatusText Texts[] = {
      "fit the module); nothing was written"},
     {ExitStatus::SettingsUnusable, "settings unusable",
      "flash --record: the settings file cannot be written (its folder, the file, its lock, "
-     "no room on the disk); found before the transfer, nothing was sent to the module; found "
-     "when the record is stored, the message names the file, the reason and the record"},
+     "no room on the disk), or the record database cannot take a record (unreachable, login "
+     "refused, no right to insert); found before the transfer, nothing was sent to the module; "
+     "found when the record is stored, the message names the file or the database that failed, "
+     "the reason and the record; records: the record database cannot be read"},
     {ExitStatus::NotVerified, "not verified",
      "write: the module answered OK, but the configuration read back from it differs from "
      "the one sent (the first differing bytes are named)"},

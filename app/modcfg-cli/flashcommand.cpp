@@ -1,11 +1,16 @@
 #include "commandcontext.h"
 #include "commands.h"
 #include "console.h"
+#include "databaseurl.h"
 #include "firmwareupdate.h"
 #include "fixedportchooser.h"
+#include "inifile.h"
+#include "recorddatabase.h"
 
 #include <QFileInfo>
 #include <QJsonObject>
+
+#include <memory>
 
 namespace modcfg {
 
@@ -31,6 +36,18 @@ FlowResult FlashCommand(CommandContext &context)
     json.insert(QStringLiteral("report"), QJsonValue::Null);
     json.insert(QStringLiteral("record"), QJsonValue::Null);
 
+    // The record database, when the command line, the environment or the
+    // settings file names one; recording only.
+    const QString settingsPath =
+        options.settingsFile.isEmpty() ? SettingsFilePath() : options.settingsFile;
+    QString databaseSource;
+    const QString databaseUrl =
+        options.record ? ConfiguredDatabaseUrl(options.recordDb, settingsPath, &databaseSource)
+                       : QString();
+    std::unique_ptr<RecordDatabase> database;
+    if (!databaseUrl.isEmpty())
+        database = std::make_unique<RecordDatabase>(databaseUrl);
+
     // A file that is not there is said before a port that is not there: the
     // port is looked for only when there is something to send.
     if (options.file.isEmpty() || !file.isFile()) {
@@ -53,6 +70,7 @@ FlowResult FlashCommand(CommandContext &context)
     update.setRetryLimit(options.retries);
     if (!options.settingsFile.isEmpty())
         update.setSettingsFilePath(options.settingsFile);
+    update.setRecordStore(database.get());
     int acknowledgedBlocks = 0;
     QObject::connect(&update, &FirmwareUpdate::progress,
                      [&context, &acknowledgedBlocks](int acknowledged, int total) {
@@ -77,13 +95,24 @@ FlowResult FlashCommand(CommandContext &context)
     const std::optional<FlowResult> recorded = update.recordResult();
     if (!options.record || !recorded)
         return result;
+    std::optional<DatabaseUrl> parsedUrl;
+    if (database) {
+        QString unused;
+        parsedUrl = DatabaseUrl::parse(databaseUrl, unused);
+    }
     json.insert(QStringLiteral("record"),
                 QJsonObject{
                     {QStringLiteral("outcome"), OutcomeName(recorded->outcome)},
-                    {QStringLiteral("number"), recorded->isDone()
+                    // Also when only the record database failed.
+                    {QStringLiteral("number"), update.recordNumber() > 0
                                                    ? QJsonValue(double(update.recordNumber()))
                                                    : QJsonValue(QJsonValue::Null)},
                     {QStringLiteral("settingsFile"), update.settingsFilePath()},
+                    {QStringLiteral("database"),
+                     parsedUrl ? QJsonValue(parsedUrl->text()) : QJsonValue(QJsonValue::Null)},
+                    {QStringLiteral("databaseRow"),
+                     update.storedRecordId() > 0 ? QJsonValue(double(update.storedRecordId()))
+                                                 : QJsonValue(QJsonValue::Null)},
                     {QStringLiteral("message"), recorded->message},
                     {QStringLiteral("detail"), recorded->detail},
                 });
@@ -92,6 +121,10 @@ FlowResult FlashCommand(CommandContext &context)
         context.tell(QStringLiteral("Module recorded as number %1 in %2")
                          .arg(update.recordNumber())
                          .arg(update.settingsFilePath()));
+        if (database)
+            context.tell(QStringLiteral("Module recorded as row %1 of %2")
+                             .arg(update.storedRecordId())
+                             .arg(database->description()));
         return *recorded;
     case Outcome::NoAnswer:
     case Outcome::NotRecorded:

@@ -11,11 +11,13 @@
 #include "portopenfailure.h"
 #include "readbinaryfile.h"
 #include "recordlist.h"
+#include "recordstore.h"
 #include "serialport.h"
 #include "settingsfile.h"
 #include "statusline.h"
 #include "wait.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 
 namespace modcfg {
@@ -110,6 +112,10 @@ FlowResult FirmwareUpdate::run()
     m_report.clear();
     m_recordResult.reset();
     m_recordNumber = 0;
+    m_storedId = 0;
+    m_portName.clear();
+    m_imageBytes = 0;
+    m_imageSha256.clear();
 
     FlowResult result = runSequence();
     if (stopping() && !result.isDone())
@@ -170,6 +176,15 @@ FlowResult FirmwareUpdate::runSequence()
             m_messages.show(writable.text);
             return FlowResult{Outcome::SettingsUnusable, writable.text, m_settingsPath};
         }
+        // The same for the record store: a module must not be cleared while
+        // its record has nowhere to go.
+        if (m_store) {
+            const QString unusable = m_store->checkWritable();
+            if (!unusable.isEmpty()) {
+                m_messages.show(unusable);
+                return FlowResult{Outcome::SettingsUnusable, unusable, m_store->description()};
+            }
+        }
     }
 
     m_status.setText(QStringLiteral("Scan for connected devices"));
@@ -181,6 +196,7 @@ FlowResult FirmwareUpdate::runSequence()
         m_messages.show(text);
         return FlowResult{Outcome::NoPort, text, portText};
     }
+    m_portName = portText;
 
     // Failures the port reports here are not checked: each step is skipped and
     // the transfer finds out (it fails at once on a port that is not open).
@@ -225,6 +241,9 @@ FlowResult FirmwareUpdate::runSequence()
             return FlowResult{Outcome::FileUnreadable, text, unread};
         }
 
+        m_imageBytes = count;
+        m_imageSha256 = QString::fromLatin1(
+            QCryptographicHash::hash(firmware, QCryptographicHash::Sha256).toHex());
         m_xmodem.XmodemInit(m_port, m_status);
         m_transferRunning = true;
         ++m_attempts;
@@ -339,23 +358,49 @@ FlowResult FirmwareUpdate::record()
     // The module is cleared now; its record must not be lost quietly. The
     // number is chosen and the record written under the file's lock, in one
     // replacement of the file, so that stations sharing the file never mix
-    // their records or hand out one number twice.
-    const RecordResult stored = AddRecord(SettingsFile(m_settingsPath), {sn, ver, name, date, uid});
-    if (stored.status.isOk()) {
+    // their records or hand out one number twice. The record store gets it
+    // as well, whatever became of the file's copy.
+    const ModuleRecord module{sn, ver, name, date, uid};
+    const RecordResult stored = AddRecord(SettingsFile(m_settingsPath), module);
+    if (stored.status.isOk())
         m_recordNumber = stored.number;
+    StoreResult kept;
+    if (m_store) {
+        kept = m_store->store(ProductionRecord{module, QFileInfo(m_firmwarePath).fileName(),
+                                               m_imageBytes, m_imageSha256, m_portName});
+        if (kept.isOk())
+            m_storedId = kept.id;
+    }
+    if (stored.status.isOk() && kept.isOk())
         return FlowResult{};
+
+    QStringList where;
+    QString reasons;
+    if (!stored.status.isOk()) {
+        where << m_settingsPath;
+        reasons += CrLf + stored.status.text;
+    }
+    if (!kept.isOk()) {
+        where << m_store->description();
+        reasons += CrLf + kept.error;
     }
     const std::pair<QString, QString> values[] = {
         {QStringLiteral("SN"), sn},     {QStringLiteral("Ver"), ver},
         {QStringLiteral("Name"), name}, {QStringLiteral("Date"), date},
         {QStringLiteral("UID"), uid},
     };
-    QString text = QStringLiteral("Record could not be stored in ") + m_settingsPath;
-    text += CrLf + stored.status.text;
+    QString text = QStringLiteral("Record could not be stored in ") +
+                   where.join(QStringLiteral(" and ")) + reasons;
+    if (stored.status.isOk())
+        text +=
+            CrLf + QStringLiteral("It is record %1 of %2").arg(m_recordNumber).arg(m_settingsPath);
+    if (m_store && kept.isOk())
+        text +=
+            CrLf + QStringLiteral("It is row %1 of %2").arg(m_storedId).arg(m_store->description());
     for (const auto &[key, value] : values)
         text += CrLf + key + QStringLiteral("=") + value;
     m_messages.show(text);
-    return FlowResult{Outcome::RecordNotStored, text, stored.status.text};
+    return FlowResult{Outcome::RecordNotStored, text, reasons.mid(CrLf.size())};
 }
 
 } // namespace modcfg

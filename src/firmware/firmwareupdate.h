@@ -21,6 +21,7 @@ namespace modcfg {
 class FlowGuard;
 class Messages;
 class PortChooser;
+class RecordStore;
 class SerialPort;
 class StatusLine;
 
@@ -38,6 +39,12 @@ public:
     // The INI file of the record list; SettingsFilePath() unless set.
     void setSettingsFilePath(const QString &path) { m_settingsPath = path; }
     QString settingsFilePath() const { return m_settingsPath; }
+    // A store that keeps each record beside the settings file (nullptr:
+    // none). It must outlive the runs. In recording mode it is asked before
+    // "BOOT" as the settings file is, and a record counts as stored only
+    // when both hold it.
+    void setRecordStore(RecordStore *store) { m_store = store; }
+    RecordStore *recordStore() const { return m_store; }
     void setFirmwarePath(const QString &path) { m_firmwarePath = path; }
     QString firmwarePath() const { return m_firmwarePath; }
     void setRecording(bool recording) { m_recording = recording; }
@@ -54,7 +61,8 @@ public:
     // recording did), NoFile ("Binary file does not exist!"), NoPort ("Cant
     // find device in boot mode"), FileUnreadable ("Error when reading binary
     // file!"), SettingsUnusable (recording: the settings file cannot be
-    // written; the reason was shown and nothing sent), TransferFailed (the last "Download was
+    // written, or the record store cannot take a record; the reason was
+    // shown and nothing sent), TransferFailed (the last "Download was
     // completed with Errors" text; no retry was wanted or left), PortError (the same, when the port
     // never opened; detail: why), DeviceGone (the same, when the port failed
     // during the transfer; detail: the port's reason), Stopped, Busy (another
@@ -77,11 +85,15 @@ public:
     // NoAnswer: the module did not answer an identification command;
     // NotRecorded: a check stopped it (no 16-character identifier, CLROTP
     // not confirmed, serial number "Error!"); DeviceGone: the port failed;
-    // RecordNotStored: the module was cleared but the settings file could
-    // not be written (the message holds the record); Stopped.
+    // RecordNotStored: the module was cleared but the settings file or the
+    // record store could not take the record (the message names which and
+    // holds the record); Stopped.
     std::optional<FlowResult> recordResult() const { return m_recordResult; }
     // The number of the record stored by the last run, 0 when none.
     qint64 recordNumber() const { return m_recordNumber; }
+    // The record store's number of the record stored by the last run, 0
+    // when none.
+    qint64 storedRecordId() const { return m_storedId; }
 
     // The sender, for tests that give it their own clock.
     Xmodem &xmodem() { return m_xmodem; }
@@ -109,6 +121,7 @@ private:
     Xmodem m_xmodem;
     QString m_settingsPath;
     QString m_firmwarePath;
+    RecordStore *m_store = nullptr;
     bool m_recording = false;
     int m_retryLimit = -1;
 
@@ -122,6 +135,11 @@ private:
     QString m_report;
     std::optional<FlowResult> m_recordResult;
     qint64 m_recordNumber = 0;
+    qint64 m_storedId = 0;
+    // The port and the image of the last transfer, for the record store.
+    QString m_portName;
+    qint64 m_imageBytes = 0;
+    QString m_imageSha256;
 };
 
 } // namespace modcfg

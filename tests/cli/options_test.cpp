@@ -123,6 +123,24 @@ const ParseCase ParseCases[] = {
     {"HelpOfNothing", {"help"}, nullptr, ""},
     {"HelpOfAnUnknownCommand", {"help", "flsh"}, "Unknown command: flsh: did you mean flash?"},
     {"CapitalVIsTheVersion", {"-V"}, nullptr},
+    // The password never comes from a URL, and the error does not repeat it.
+    {"RecordDbWithAPassword",
+     {"flash", "COM1", "f.cod", "--record", "--record-db", "postgresql://line:pw9@db/production"},
+     "--record-db: The record database URL holds a password; it is not taken from a URL: give it "
+     "in PGPASSWORD or ~/.pgpass"},
+    {"RecordDbWithoutRecording",
+     {"flash", "COM1", "f.cod", "--record-db", "postgresql://line@db/production"},
+     "--record-db records: it needs --record"},
+    {"RecordDbThatIsNoUrl",
+     {"records", "--record-db", "db/production"},
+     "--record-db: The record database is given as postgresql://user@host:port/dbname"},
+    {"RecordsSinceADay", {"records", "--since", "2026-03-01"}, nullptr},
+    {"RecordsSinceATime", {"records", "--since", "2026-03-01T06:00:00Z"}, nullptr},
+    {"RecordsSinceNoDate",
+     {"records", "--since", "yesterday"},
+     "--since takes a date (2026-03-01) or a time in UTC (2026-03-01T06:00:00Z), not yesterday"},
+    {"CsvOrJson", {"records", "--csv", "--json"}, "--csv and --json exclude each other"},
+    {"RecordsTakeNoPort", {"records", "COM1"}, "records takes no arguments"},
 };
 
 void PrintTo(const ParseCase &c, std::ostream *os)
@@ -241,6 +259,25 @@ TEST(Completion, OffersTheShortOptions)
         << options.join(u' ').toStdString();
     EXPECT_TRUE(Completions({QStringLiteral("modcfg-cli"), QStringLiteral("-")})
                     .contains(QStringLiteral("-V")));
+}
+
+// --since is a point in UTC, whatever the machine's zone.
+TEST(OptionTable, SinceIsATimeInUtc)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"2026-03-01", "2026-03-01T00:00:00.000Z"},
+        {"2026-03-01T06:30:00Z", "2026-03-01T06:30:00.000Z"},
+        {"2026-03-01T06:30:00", "2026-03-01T06:30:00.000Z"},
+        {"2026-03-01T08:30:00+02:00", "2026-03-01T06:30:00.000Z"},
+    };
+    for (const auto &[given, utc] : cases) {
+        QString error;
+        const std::optional<CliOptions> options = CliOptions::parse(
+            {QStringLiteral("records"), QStringLiteral("--since"), QString::fromLatin1(given)},
+            error);
+        ASSERT_TRUE(options) << given << ": " << error.toStdString();
+        EXPECT_EQ(options->since.toUTC().toString(Qt::ISODateWithMs), QLatin1String(utc)) << given;
+    }
 }
 
 } // namespace

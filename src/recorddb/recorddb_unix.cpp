@@ -1,0 +1,16 @@
+#include "recorddatabase.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace modcfg {
+
+QString OperatingSystemUser()
+{
+    const uid_t uid = geteuid();
+    if (const passwd *entry = getpwuid(uid); entry && entry->pw_name)
+        return QString::fromLocal8Bit(entry->pw_name);
+    return QString::number(uid);
+}
+
+} // namespace modcfg

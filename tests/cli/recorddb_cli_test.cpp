@@ -1,0 +1,279 @@
+// modcfg-cli recording into a line's PostgreSQL database: the built
+// program against simulated modules and a server the test starts itself.
+
+#include "modsimprocess.h"
+#include "postgresserver.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+using namespace modcfg;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+constexpr int Success = 0;
+constexpr int Usage = 2;
+constexpr int SettingsUnusable = 9;
+
+QJsonObject JsonOf(const QString &out)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(out.toUtf8(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError)
+        << error.errorString().toStdString() << ": " << out.toStdString();
+    return document.object();
+}
+
+const QString Uid = QStringLiteral("00A1B2C3D4E5F617");
+
+class RecordDbCliTest : public testing::Test
+{
+protected:
+    struct Result
+    {
+        int status = -1;
+        QString out;
+        QString err;
+    };
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        if (PostgresServer::binaries().isEmpty())
+            GTEST_SKIP() << PostgresServer::missingReason().toStdString();
+        ASSERT_TRUE(m_server.start()) << m_server.error().toStdString();
+        QFile file(path("tcu.cod"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 1500; ++i)
+            m_firmware += char((i * 7 + 3) & 0xFF);
+        file.write(m_firmware);
+    }
+
+    void startModule(ModsimProcess &sim, const QStringList &extra = {})
+    {
+        ASSERT_TRUE(sim.start(QStringList{QStringLiteral("--state"), path("state"),
+                                          QStringLiteral("--mode"), QStringLiteral("boot"),
+                                          QStringLiteral("--uid"), Uid, QStringLiteral("--sn"),
+                                          QStringLiteral("TCU3-000117")} +
+                              extra))
+            << sim.errorText().toStdString();
+    }
+
+    // The simulators' runtime folder, a configuration folder of the test's
+    // own and the station's password (or none, or another).
+    QProcessEnvironment environment(
+        const QString &password = QString::fromLatin1(PostgresServer::StationPassword)) const
+    {
+        QProcessEnvironment env =
+            PostgresServer::withPassword(QProcessEnvironment::systemEnvironment(), password);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), ModsimProcess::runtimeDir());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+        env.remove(QStringLiteral("MODCFG_RECORD_DB"));
+        return env;
+    }
+
+    Result cli(const QStringList &arguments, const QProcessEnvironment &env)
+    {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(MODCFG_CLI_PATH), arguments);
+        Result result;
+        if (!process.waitForStarted(10000) || !process.waitForFinished(90000)) {
+            process.kill();
+            process.waitForFinished();
+            result.err = QStringLiteral("<did not end> ") +
+                         QString::fromLocal8Bit(process.readAllStandardError());
+            return result;
+        }
+        result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        result.err = QString::fromLocal8Bit(process.readAllStandardError());
+        result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+        return result;
+    }
+    Result cli(const QStringList &arguments) { return cli(arguments, environment()); }
+
+    QStringList flash(const QString &settings)
+    {
+        return {QStringLiteral("flash"),
+                QStringLiteral("COM202"),
+                path("tcu.cod"),
+                QStringLiteral("--record"),
+                QStringLiteral("--settings"),
+                settings,
+                QStringLiteral("--record-db"),
+                m_server.url()};
+    }
+
+    QString path(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+
+    QTemporaryDir m_dir;
+    PostgresServer m_server;
+    QByteArray m_firmware;
+};
+
+// A record lands in the settings file and as a row with every field;
+// records lists either store; the password is nowhere in the trace.
+TEST_F(RecordDbCliTest, AFlashLandsInBothStoresAndRecordsListsThem)
+{
+    ModsimProcess sim;
+    startModule(sim);
+    const QString settings = path("line.ini");
+    Result result =
+        cli(flash(settings) + QStringList{QStringLiteral("--json"), QStringLiteral("--trace")});
+    ASSERT_EQ(result.status, Success) << result.err.toStdString();
+    EXPECT_FALSE(result.err.contains(QLatin1String(PostgresServer::StationPassword)));
+    EXPECT_FALSE(result.out.contains(QLatin1String(PostgresServer::StationPassword)));
+    EXPECT_TRUE(result.err.contains(QStringLiteral("modcfg.recorddb: stored the record of ") + Uid))
+        << result.err.toStdString();
+    const QJsonObject record = JsonOf(result.out).value(QStringLiteral("record")).toObject();
+    EXPECT_EQ(record.value(QStringLiteral("outcome")).toString(), QStringLiteral("Done"));
+    EXPECT_EQ(record.value(QStringLiteral("number")).toInt(), 1);
+    const int row = record.value(QStringLiteral("databaseRow")).toInt();
+    EXPECT_GT(row, 0) << result.out.toStdString();
+    EXPECT_EQ(
+        m_server.admin(QStringLiteral("SELECT uid, serial_number, firmware_file, "
+                                      "firmware_bytes, firmware_sha256, port FROM "
+                                      "modcfg_records WHERE id = %1")
+                           .arg(row)),
+        QStringList({Uid, QStringLiteral("TCU3-000117"), QStringLiteral("tcu.cod"),
+                     QStringLiteral("1500"),
+                     QString::fromLatin1(
+                         QCryptographicHash::hash(m_firmware, QCryptographicHash::Sha256).toHex()),
+                     QStringLiteral("COM202")})
+            .join(QLatin1Char('|')));
+    QSettings ini(settings, QSettings::IniFormat);
+    EXPECT_EQ(ini.value(QStringLiteral("STAT_00000001/UID")).toString(), Uid);
+
+    // The database's rows, and the settings file's when no database is set.
+    result = cli({QStringLiteral("records"), QStringLiteral("--record-db"), m_server.url(),
+                  QStringLiteral("--json")});
+    ASSERT_EQ(result.status, Success) << result.err.toStdString();
+    const QJsonArray rows = JsonOf(result.out).value(QStringLiteral("records")).toArray();
+    ASSERT_EQ(rows.size(), 1) << result.out.toStdString();
+    EXPECT_EQ(rows.at(0).toObject().value(QStringLiteral("number")).toInt(), row);
+    EXPECT_EQ(rows.at(0).toObject().value(QStringLiteral("firmwareBytes")).toInt(), 1500);
+    EXPECT_EQ(rows.at(0).toObject().value(QStringLiteral("serialNumber")).toString(),
+              QStringLiteral("TCU3-000117"));
+    result = cli({QStringLiteral("records"), QStringLiteral("--settings"), settings,
+                  QStringLiteral("--csv")});
+    ASSERT_EQ(result.status, Success) << result.err.toStdString();
+    EXPECT_EQ(result.out,
+              QStringLiteral("number,recordedUtc,uid,serialNumber,version,name,productionDate,"
+                             "firmwareFile,firmwareBytes,firmwareSha256,station,port,osUser,"
+                             "programVersion\r\n1,,%1,TCU3-000117,1.0,Simulated module,"
+                             "2024-03-15,,,,,,,\r\n")
+                  .arg(Uid));
+    // The environment names the database when the command line does not.
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("MODCFG_RECORD_DB"), m_server.url());
+    result = cli({QStringLiteral("records"), QStringLiteral("--since"),
+                  QDateTime::currentDateTimeUtc().addDays(1).toString(Qt::ISODate)},
+                 env);
+    EXPECT_EQ(result.status, Success) << result.err.toStdString();
+    EXPECT_EQ(result.out, QString());
+    result = cli({QStringLiteral("records")}, env);
+    EXPECT_EQ(result.status, Success) << result.err.toStdString();
+    EXPECT_TRUE(result.out.startsWith(QStringLiteral("%1\t").arg(row))) << result.out.toStdString();
+    // The settings file's records hold no time.
+    result = cli({QStringLiteral("records"), QStringLiteral("--settings"), settings,
+                  QStringLiteral("--since"), QStringLiteral("2026-01-01")});
+    EXPECT_EQ(result.status, Usage) << result.err.toStdString();
+}
+
+// A database that cannot take the record stops the command before "BOOT":
+// status 9, the database and the reason named, the module not touched.
+TEST_F(RecordDbCliTest, ADatabaseThatRefusesStopsTheCommandBeforeBoot)
+{
+    const QString wrong = QStringLiteral("Zq-wrong-77");
+    struct Refusal
+    {
+        const char *label;
+        QString password;
+        bool serverDown;
+        const char *said;
+    };
+    const Refusal refusals[] = {
+        {"LoginRefused", wrong, false, "password authentication failed for user \"station\""},
+        {"NoPassword", QString(), false, "no password supplied"},
+        {"Unreachable", QString::fromLatin1(PostgresServer::StationPassword), true,
+         "Cannot reach the record database postgresql://station@"},
+    };
+    for (const Refusal &refusal : refusals) {
+        SCOPED_TRACE(refusal.label);
+        if (refusal.serverDown) {
+            ASSERT_TRUE(m_server.stop()) << m_server.error().toStdString();
+        }
+        ModsimProcess sim;
+        startModule(sim);
+        const QString settings = path("refused.ini");
+        const Result result =
+            cli(flash(settings) << QStringLiteral("--trace"), environment(refusal.password));
+        EXPECT_EQ(result.status, SettingsUnusable) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(QLatin1String(refusal.said))) << result.err.toStdString();
+        EXPECT_FALSE(result.err.contains(wrong)) << result.err.toStdString();
+        EXPECT_TRUE(sim.commands().isEmpty()) << sim.commands().join('|').toStdString();
+        EXPECT_FALSE(QFile::exists(settings));
+    }
+}
+
+// The server goes away after "BOOT": the module is cleared and recorded in
+// the settings file, the row is not stored, and the command says so with
+// status 9.
+TEST_F(RecordDbCliTest, AServerStoppedAfterBootGivesStatus9AndTheSettingsFileKeepsTheRecord)
+{
+    ModsimProcess sim;
+    startModule(sim);
+    const QString settings = path("line.ini");
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(QStringLiteral(MODCFG_CLI_PATH), flash(settings) << QStringLiteral("--json"));
+    ASSERT_TRUE(sim.waitForLine(QStringLiteral("xmodem start"), 30000));
+    ASSERT_TRUE(m_server.stop()) << m_server.error().toStdString();
+    ASSERT_TRUE(process.waitForFinished(90000));
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), SettingsUnusable) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("Record could not be stored in the record database "
+                                            "postgresql://station@")))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("It is record 1 of ") + settings)) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("UID=") + Uid)) << err.toStdString();
+    const QJsonObject record = JsonOf(QString::fromUtf8(process.readAllStandardOutput()))
+                                   .value(QStringLiteral("record"))
+                                   .toObject();
+    EXPECT_EQ(record.value(QStringLiteral("outcome")).toString(),
+              QStringLiteral("RecordNotStored"));
+    EXPECT_EQ(record.value(QStringLiteral("number")).toInt(), 1);
+    EXPECT_TRUE(record.value(QStringLiteral("databaseRow")).isNull());
+    EXPECT_TRUE(sim.commands().contains(QStringLiteral("CLROTP ") + Uid));
+    QSettings ini(settings, QSettings::IniFormat);
+    EXPECT_EQ(ini.value(QStringLiteral("STAT_00000001/UID")).toString(), Uid);
+    ASSERT_TRUE(m_server.restart()) << m_server.error().toStdString();
+    EXPECT_EQ(m_server.admin(QStringLiteral("SELECT count(*) FROM modcfg_records")),
+              QStringLiteral("0"));
+}
+
+} // namespace
