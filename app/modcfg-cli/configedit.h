@@ -33,8 +33,7 @@ public:
     // predefined configuration and no lock or limit broken
     // (OptionTreeEditor::breaches(); the error lists every one).
     [[nodiscard]] bool applyHex(const QString &hex, QString &error);
-    // The same check for a whole configuration from elsewhere (a
-    // configuration file): true when breaches is empty or force is on.
+    // That check: true when breaches is empty or force is on.
     [[nodiscard]] bool acceptBreaches(const QString &source, const QList<EditVerdict> &breaches,
                                       QString &error);
     // What force let through, a line each.

@@ -68,6 +68,7 @@ FlowResult WriteCommand(CommandContext &context)
     QString error;
     bool edited = true;
     if (!options.fromFile.isEmpty()) {
+        session.file.setForce(options.force, QStringLiteral("--force writes it all the same"));
         const FlowResult opened = session.file.open(options.fromFile);
         context.status.finish();
         if (!opened.isDone()) {

@@ -8,6 +8,7 @@
 #include "moduleconfiguration.h"
 #include "optioncodec.h"
 #include "optiontreebuilder.h"
+#include "optiontreeeditor.h"
 #include "statusline.h"
 
 #include <QCryptographicHash>
@@ -52,9 +53,11 @@ QString WideEncoding(const QByteArray &data)
 
 } // namespace
 
-ConfigurationFile::ConfigurationFile(ModuleConfiguration &configuration, Messages &messages,
+ConfigurationFile::ConfigurationFile(ModuleConfiguration &configuration,
+                                     OptionTreeEditor &treeEditor, Messages &messages,
                                      StatusLine &status, FlowGuard &guard)
     : m_configuration(configuration)
+    , m_treeEditor(treeEditor)
     , m_messages(messages)
     , m_status(status)
     , m_guard(guard)
@@ -211,7 +214,7 @@ FlowResult ConfigurationFile::open(const QString &path)
     if (hex.isEmpty() || hex.size() % 2 != 0)
         return refuse(Outcome::FileRefused,
                       QStringLiteral("%1 holds no configuration as hex text").arg(Named(path)));
-    const QByteArray configuration = HexToStr(hex);
+    QByteArray configuration = HexToStr(hex);
     if (configuration.size() != info.Options.Length)
         return refuse(Outcome::FileRefused,
                       QStringLiteral("The configuration in %1 has %2 bytes; this module's has %3 "
@@ -221,21 +224,109 @@ FlowResult ConfigurationFile::open(const QString &path)
                           .arg(configuration.size())
                           .arg(info.Options.Length));
     const QString id = ConfigurationIdentifier(configuration);
-    if (FindPredefCfg(info, id) < 0)
+    if (!m_configuration.isPredefinedIdentifier(id))
         return refuse(Outcome::FileRefused,
                       QStringLiteral("The configuration identifier %1 in %2 belongs to none of "
                                      "this module's predefined configurations. The file was made "
                                      "for another kind of module; nothing was changed.")
                           .arg(id, Named(path)));
 
-    QString warning;
-    if (root.value(QStringLiteral("definitionsDigest")).toString() !=
-        definitionsDigest(info.InfoFile)) {
-        warning = QStringLiteral("%1 was saved with other option definitions than this module's. "
-                                 "Its configuration fits this module by length and identifier; "
-                                 "check the changes before you write it.")
-                      .arg(Named(path));
+    // The named values are the truth; the hex is where they start from.
+    // faults: what no --force mends; broken: the locks and limits the
+    // result breaks against the edited configuration.
+    QStringList faults;
+    const QJsonValue digest = root.value(QStringLiteral("definitionsDigest"));
+    if (!digest.isString())
+        faults << QStringLiteral("it does not say which option definitions it was saved with "
+                                 "(no \"definitionsDigest\")");
+    else if (digest.toString() != definitionsDigest(info.InfoFile))
+        faults << QStringLiteral("it was saved with other option definitions than this module's: "
+                                 "its names may stand for other options now");
+    QByteArray named = configuration;
+    QStringList differing;
+    QList<bool> taken(info.Options.Items.size(), false);
+    const qsizetype optionCount =
+        std::min<qsizetype>(info.Options.Count, info.Options.Items.size());
+    const QJsonValue optionsValue = root.value(QStringLiteral("options"));
+    if (!optionsValue.isUndefined() && !optionsValue.isArray())
+        faults << QStringLiteral("its \"options\" is no list");
+    const QJsonArray options = optionsValue.toArray();
+    for (qsizetype e = 0; e < options.size(); ++e) {
+        const QJsonObject entry = options.at(e).toObject();
+        const QString name = entry.value(QStringLiteral("name")).toString();
+        const QJsonValue value = entry.value(QStringLiteral("value"));
+        if (name.isEmpty() || !value.isString()) {
+            faults << QStringLiteral("options[%1] has no name and value text").arg(e);
+            continue;
+        }
+        // Options of one name are taken in the order of the definitions.
+        int index = -1;
+        bool known = false;
+        for (qsizetype n = 0; n < optionCount && index < 0; ++n) {
+            if (info.Options.Items.at(n).N != name)
+                continue;
+            known = true;
+            if (!taken.at(n))
+                index = int(n);
+        }
+        if (index < 0) {
+            faults << (known ? QStringLiteral("\"%1\" is named more often than the module has "
+                                              "options of that name")
+                                   .arg(name)
+                             : QStringLiteral("the module has no option \"%1\"").arg(name));
+            continue;
+        }
+        taken[index] = true;
+        const CfgOption &option = info.Options.Items.at(index);
+        QString hexDisplay;
+        const QString inHex = ReadOptionValue(configuration, option, hexDisplay);
+        const EditVerdict verdict = m_treeEditor.holdValueIn(named, index, value.toString());
+        if (!verdict.isDone()) {
+            faults << verdict.text();
+            continue;
+        }
+        QString display;
+        const QString now = ReadOptionValue(named, option, display);
+        // A display left as it was beside an edited value is no contradiction;
+        // a display edited alone, or to another value's, is.
+        const QJsonValue shown = entry.value(QStringLiteral("display"));
+        if (shown.isString() && shown.toString() != display && shown.toString() != hexDisplay)
+            faults << QStringLiteral("%1: its display \"%2\" is not what its value %3 shows "
+                                     "(\"%4\"); the value counts: edit the value")
+                          .arg(name, shown.toString(), value.toString(), display);
+        if (now != inHex)
+            differing << QStringLiteral("  %1: %2 in the hex, %3 as the value")
+                             .arg(name, hexDisplay, display);
     }
+    QStringList broken;
+    for (const EditVerdict &verdict : m_treeEditor.breaches(named))
+        broken << verdict.text();
+    if (!faults.isEmpty() || (!broken.isEmpty() && !m_force)) {
+        QStringList lines = faults + broken;
+        for (QString &line : lines)
+            line.prepend(QStringLiteral("  "));
+        if (faults.isEmpty() && !m_forceHint.isEmpty())
+            lines << QStringLiteral("(%1)").arg(m_forceHint);
+        return refuse(Outcome::FileRefused,
+                      QStringLiteral("%1 was refused; nothing was changed:\n").arg(Named(path)) +
+                          lines.join(QLatin1Char('\n')));
+    }
+
+    QStringList notes;
+    if (!differing.isEmpty())
+        notes << QStringLiteral("The named values in %1 differ from its hex; the named values "
+                                "were taken:\n")
+                         .arg(Named(path)) +
+                     differing.join(QLatin1Char('\n'));
+    if (!broken.isEmpty()) {
+        for (QString &line : broken)
+            line.prepend(QStringLiteral("  "));
+        notes << QStringLiteral("%1 breaks the module's rules and was taken all the same:\n")
+                         .arg(Named(path)) +
+                     broken.join(QLatin1Char('\n'));
+    }
+    const QString warning = notes.join(QLatin1Char('\n'));
+    configuration = named;
 
     {
         FlowGuard::Scope question(m_guard);

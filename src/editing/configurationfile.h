@@ -17,7 +17,17 @@
 //       (the text after "name:"), value (the value text),
 //   "definitionsDigest": "sha256:" and the SHA-256 of the option definitions
 //       document the configuration was saved with.
-// Only "configuration"/"hex" is read back; the rest is for people and diffs.
+// The named values are the truth, the hex is the check: "open" starts from
+// the hex, gives every option in "options" its "value" (an option the list
+// does not name keeps the hex's) and takes the result; where the values
+// differ from the hex, it says so. The result must then pass the tree's
+// rules against the edited configuration (locks, items, limits, the
+// identifier: OptionTreeEditor::breaches()). A name the module does not
+// have, a value its option cannot hold, a "display" changed alone (a stale
+// one beside an edited value is fine), or a file saved with other option
+// definitions is refused with the list of reasons. "module" and the
+// displays are for people and diffs; "options" is written in the order of
+// the definitions.
 
 #include "outcome.h"
 
@@ -29,6 +39,7 @@ namespace modcfg {
 class FlowGuard;
 class Messages;
 class ModuleConfiguration;
+class OptionTreeEditor;
 class StatusLine;
 struct DeviceInfo;
 
@@ -39,8 +50,19 @@ class ConfigurationFile
 {
 public:
     // The references are borrowed and must outlive the object.
-    ConfigurationFile(ModuleConfiguration &configuration, Messages &messages, StatusLine &status,
-                      FlowGuard &guard);
+    ConfigurationFile(ModuleConfiguration &configuration, OptionTreeEditor &treeEditor,
+                      Messages &messages, StatusLine &status, FlowGuard &guard);
+
+    // Off (the default, the window): a file whose configuration breaks the
+    // module's rules against the edited configuration (locks, items,
+    // limits: OptionTreeEditor::breaches()) is refused with the list, and
+    // hint, when not empty, ends it. On (the command line's --force): it is
+    // taken, and the warning lists what it breaks.
+    void setForce(bool force, const QString &hint = QString())
+    {
+        m_force = force;
+        m_forceHint = hint;
+    }
 
     // The file's text for the edited configuration of info.
     static QByteArray toJson(const DeviceInfo &info);
@@ -58,21 +80,24 @@ public:
     FlowResult save(const QString &path);
     // Reads path, checks it against the loaded option definitions and makes
     // its configuration the edited one (after asking to throw away
-    // unwritten changes). Done (detail: the warning shown when the file was
-    // saved with other option definitions), FileRefused (nothing loaded, the
-    // file unreadable, not a configuration file of a known version, no hex,
-    // another length than the module's configuration, an identifier of no
-    // predefined configuration: the message says which; nothing changed),
-    // Declined, TreeFailed, Busy.
+    // unwritten changes). Done (detail: the warning shown: values that
+    // differ from the hex, rules broken under force), FileRefused (nothing
+    // loaded, the file unreadable, not a configuration file of a known
+    // version, no hex, another length than the module's configuration, an
+    // identifier of no predefined configuration, or the reasons above: the
+    // message says which; nothing changed), Declined, TreeFailed, Busy.
     FlowResult open(const QString &path);
 
 private:
     FlowResult refuse(Outcome outcome, const QString &text);
 
     ModuleConfiguration &m_configuration;
+    OptionTreeEditor &m_treeEditor;
     Messages &m_messages;
     StatusLine &m_status;
     FlowGuard &m_guard;
+    bool m_force = false;
+    QString m_forceHint;
 };
 
 } // namespace modcfg

@@ -33,7 +33,7 @@ struct EditingFlows
         , readout(port, ports, messages, status, configuration, guard)
         , treeEditor(configuration, editors, status, guard)
         , write(port, ports, messages, status, configuration, guard)
-        , file(configuration, messages, status, guard)
+        , file(configuration, treeEditor, messages, status, guard)
     {
     }
     EditingFlows(const EditingFlows &) = delete;

@@ -148,8 +148,7 @@ bool OptionTreeEditor::editedContext(int optionIndex, OptionContext &context,
 }
 
 EditVerdict OptionTreeEditor::judge(const OptionContext &context, const QString &value,
-                                    const QByteArray &target, bool keepIdentifier,
-                                    QString *taken) const
+                                    const QByteArray &target, Rules rules, QString *taken) const
 {
     using Kind = EditVerdict::Kind;
     const CfgOption &option = context.option;
@@ -205,7 +204,8 @@ EditVerdict OptionTreeEditor::judge(const OptionContext &context, const QString 
 
     if (canonical == ReadOptionValue(target, option))
         return Verdict(Kind::Done, option, value);
-    if (context.locked && canonical != context.preset) {
+    const bool holdOnly = rules == Rules::HoldOnly;
+    if (!holdOnly && context.locked && canonical != context.preset) {
         EditVerdict verdict = Verdict(Kind::Locked, option, value);
         verdict.lockedBy = context.predefName;
         verdict.preset = context.preset;
@@ -213,7 +213,9 @@ EditVerdict OptionTreeEditor::judge(const OptionContext &context, const QString 
     }
 
     const qsizetype itemCount = std::min<qsizetype>(option.ItemCount, option.Items.size());
-    if (IsListType(context.type) && itemCount > 0) {
+    if (holdOnly) {
+        // Neither items nor limits.
+    } else if (IsListType(context.type) && itemCount > 0) {
         bool listed = false;
         QStringList names;
         for (qsizetype k = 0; k < itemCount && !listed; ++k) {
@@ -248,7 +250,7 @@ EditVerdict OptionTreeEditor::judge(const OptionContext &context, const QString 
         return Verdict(Kind::WrongValue, option, value,
                        QStringLiteral("it is wider than the option's %1 bits").arg(option.L));
     const QString id = ConfigurationIdentifier(written);
-    if (keepIdentifier && !m_configuration.isPredefinedIdentifier(id))
+    if (rules == Rules::All && !m_configuration.isPredefinedIdentifier(id))
         return Verdict(Kind::WrongValue, option, value,
                        QStringLiteral("the configuration identifier would become %1, which no "
                                       "predefined configuration has")
@@ -274,6 +276,39 @@ EditVerdict OptionTreeEditor::checkValue(int optionIndex, const QString &value) 
     return judge(context, value, m_configuration.deviceInfo().EditedCfg);
 }
 
+EditVerdict OptionTreeEditor::holdValueIn(QByteArray &configuration, int optionIndex,
+                                          const QString &value) const
+{
+    const DeviceInfo &info = m_configuration.deviceInfo();
+    const QString id = ConfigurationIdentifier(configuration);
+    OptionContext context;
+    if (!contextOf(FindPredefCfg(info, id), optionIndex, context)) {
+        EditVerdict verdict;
+        verdict.kind = EditVerdict::Kind::NotShown;
+        verdict.option = optionIndex >= 0 && optionIndex < info.Options.Items.size()
+                             ? info.Options.Items.at(optionIndex).N
+                             : QStringLiteral("Option %1").arg(optionIndex);
+        verdict.value = value;
+        verdict.rule = QStringLiteral("the configuration identifier %1 belongs to no predefined "
+                                      "configuration")
+                           .arg(id);
+        return verdict;
+    }
+    if (!context.shown)
+        return Verdict(
+            EditVerdict::Kind::NotShown, context.option, value,
+            QStringLiteral("the predefined configuration %1 hides it").arg(context.predefName));
+    // Also for an option of a type the codec does not know: its value as
+    // saved is no change.
+    if (value == ReadOptionValue(configuration, context.option))
+        return Verdict(EditVerdict::Kind::Done, context.option, value);
+    QString canonical;
+    const EditVerdict verdict = judge(context, value, configuration, Rules::HoldOnly, &canonical);
+    if (verdict.isDone())
+        (void)WriteOptionValue(configuration, context.option, canonical);
+    return verdict;
+}
+
 EditVerdict OptionTreeEditor::setValue(int optionIndex, const QString &value)
 {
     OptionContext context;
@@ -283,7 +318,7 @@ EditVerdict OptionTreeEditor::setValue(int optionIndex, const QString &value)
         return verdict;
     }
     QString canonical;
-    verdict = judge(context, value, m_configuration.deviceInfo().EditedCfg, true, &canonical);
+    verdict = judge(context, value, m_configuration.deviceInfo().EditedCfg, Rules::All, &canonical);
     if (verdict.isDone())
         write(context.option, canonical);
     return verdict;
@@ -316,7 +351,7 @@ EditVerdict OptionTreeEditor::chooseItem(int optionIndex, int itemIndex, bool ch
                    : verdict;
     }
     QString canonical;
-    verdict = judge(context, value, edited, true, &canonical);
+    verdict = judge(context, value, edited, Rules::All, &canonical);
     verdict.value = item.Name;
     if (!verdict.isDone())
         return verdict;
@@ -371,16 +406,26 @@ QList<EditVerdict> OptionTreeEditor::breaches(const QByteArray &configuration) c
         return refused;
     }
     const int predef = FindPredefCfg(info, id);
+    // Under another predefined configuration its locks hold for options
+    // that keep their value too.
+    const bool moved = predef != FindPredefCfg(info, ConfigurationIdentifier(edited));
     const qsizetype count = std::min<qsizetype>(info.Options.Count, info.Options.Items.size());
     for (qsizetype n = 0; n < count; ++n) {
         OptionContext context;
         if (!contextOf(predef, int(n), context))
             continue;
         const QString value = ReadOptionValue(configuration, context.option);
-        if (value == ReadOptionValue(edited, context.option))
+        if (value == ReadOptionValue(edited, context.option)) {
+            if (moved && context.locked && value != context.preset) {
+                EditVerdict verdict = Verdict(EditVerdict::Kind::Locked, context.option, value);
+                verdict.lockedBy = context.predefName;
+                verdict.preset = context.preset;
+                refused << verdict;
+            }
             continue;
+        }
         // The identifier is judged as a whole: the new one is known.
-        const EditVerdict verdict = judge(context, value, edited, false);
+        const EditVerdict verdict = judge(context, value, edited, Rules::AnyIdentifier);
         if (!verdict.isDone())
             refused << verdict;
     }
@@ -621,7 +666,7 @@ void OptionTreeEditor::applyValue(const QString &value, OptionTree::Node optionN
     const CfgOption &option = context.option;
     QString canonical;
     const EditVerdict verdict =
-        judge(context, value, m_configuration.deviceInfo().EditedCfg, true, &canonical);
+        judge(context, value, m_configuration.deviceInfo().EditedCfg, Rules::All, &canonical);
     QString written = value;
     QString display = WrongValue;
     if (verdict.isDone()) {

@@ -73,6 +73,14 @@ public:
     // The value text as the tree shows it: INT hex digits, BIN and BITFIELD
     // hex text (blanks allowed), STR the characters.
     EditVerdict setValue(int optionIndex, const QString &value);
+    // For a whole configuration built from named values (a configuration
+    // file): writes value into configuration when option optionIndex can
+    // hold it there: shown under configuration's own predefined
+    // configuration, of a type the codec knows, the value in the option's
+    // form and width. Locks, items, limits and the identifier are left to
+    // breaches(), which judges the whole configuration once it is built. A
+    // value text the option holds already is Done without a change.
+    EditVerdict holdValueIn(QByteArray &configuration, int optionIndex, const QString &value) const;
     // What setValue() would say, without changing anything.
     EditVerdict checkValue(int optionIndex, const QString &value) const;
     // Whether the option is locked in the edited configuration's predefined
@@ -85,8 +93,9 @@ public:
     // identifier of no predefined configuration (then only that), else every
     // option whose value changes from the edited one, judged by the rules
     // above under configuration's own predefined configuration (visibility
-    // aside), in option order. Empty when it breaks nothing, or when it has
-    // another length than the edited configuration (refused as a whole).
+    // aside), and when that is another one than the edited configuration's,
+    // every option it locks that is not at its preset; in option order. Empty when it breaks
+    // nothing, or when it has another length than the edited configuration (refused as a whole).
     QList<EditVerdict> breaches(const QByteArray &configuration) const;
 
     // tvOptions events. node is the node whose check box the technician
@@ -117,12 +126,15 @@ private:
     // The context of the option in the edited configuration; false with
     // verdict filled in when there is none.
     bool editedContext(int optionIndex, OptionContext &context, EditVerdict &verdict) const;
+    // Which of the rules judge() applies: all of them; all but the
+    // identifier's; only whether the option can hold the value at all
+    // (type, form, width: no lock, item, limit or identifier).
+    enum class Rules { All, AnyIdentifier, HoldOnly };
     // The rules above for value (NotShown aside), written into target.
-    // keepIdentifier: the identifier the value gives target must be one of a
-    // predefined configuration. taken receives the value in the form the
-    // codec writes and reads (INT: 8 hex digits, BIN: cleaned hex).
+    // taken receives the value in the form the codec writes and reads (INT:
+    // 8 hex digits, BIN: cleaned hex).
     EditVerdict judge(const OptionContext &context, const QString &value, const QByteArray &target,
-                      bool keepIdentifier = true, QString *taken = nullptr) const;
+                      Rules rules = Rules::All, QString *taken = nullptr) const;
     // Writes value into the edited configuration and shows it.
     void write(const CfgOption &option, const QString &value);
     void integerEdit(OptionTree::Node node, const OptionContext &context, const QString &tag);

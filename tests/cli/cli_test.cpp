@@ -732,6 +732,10 @@ const RefusedCase RefusedCases[] = {
      {"--hex", "0100011061010319"
                "5802EC2C014B0300A1B2C3D4E5F60718545255434B2D5443552D3037"},
      "CAN1 bitrate: locked by the predefined configuration"},
+    {"HexMovesToAPredefinedWhoseLocksItBreaks",
+     {"--hex", "0200011002010319"
+               "5802EC2C014B0300A1B2C3D4E5F60718545255434B2D5443552D3037"},
+     "Wake-up sources: locked by the predefined configuration City bus with LIN"},
     {"HexOfAnUnknownIdentifier",
      {"--hex", "0900011002010319"
                "5802EC2C014B0300A1B2C3D4E5F60718545255434B2D5443552D3037"},
@@ -1695,11 +1699,17 @@ TEST_F(CliTest, SavedConfigurationIsWrittenToAnotherModuleOfTheSameKind)
     EXPECT_EQ(saved.value(QStringLiteral("options")).toArray().size(), 14);
     m_sim.stop();
 
-    // The script's edit: CAN2 at 1000 kbit/s.
+    // The script's edit: CAN2 at 1000 kbit/s, its named value (the display
+    // left as it was).
     const QString edited =
         QStringLiteral("01000110020303195802EC2C014B0300A1B2C3D4E5F60718545255434B2D5443552D3037");
-    configuration.insert(QStringLiteral("hex"), edited);
-    saved.insert(QStringLiteral("configuration"), configuration);
+    QJsonArray options = saved.value(QStringLiteral("options")).toArray();
+    ASSERT_EQ(options.at(3).toObject().value(QStringLiteral("name")),
+              QStringLiteral("CAN2 bitrate"));
+    QJsonObject can2 = options.at(3).toObject();
+    can2.insert(QStringLiteral("value"), QStringLiteral("00000003"));
+    options[3] = can2;
+    saved.insert(QStringLiteral("options"), options);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(QJsonDocument(saved).toJson());
     file.close();
@@ -1716,6 +1726,9 @@ TEST_F(CliTest, SavedConfigurationIsWrittenToAnotherModuleOfTheSameKind)
     EXPECT_EQ(result.status, Success) << result.err.toStdString();
     EXPECT_EQ(result.out, QStringLiteral("CAN2 bitrate: 250 kbit/s -> 1000 kbit/s\nSETAPPCFG ") +
                               edited + QLatin1Char('\n'));
+    EXPECT_TRUE(result.err.contains(
+        QStringLiteral("CAN2 bitrate: 250 kbit/s in the hex, 1000 kbit/s as the value")))
+        << result.err.toStdString();
     EXPECT_TRUE(other.waitForLine(QStringLiteral("command GETAPPINFO"), 5000));
     EXPECT_EQ(other.waitForLine(QStringLiteral("command SETAPPCFG"), 1000), std::nullopt);
 
@@ -1760,6 +1773,106 @@ TEST_F(CliTest, SavedConfigurationIsWrittenToAnotherModuleOfTheSameKind)
         << result.err.toStdString();
     EXPECT_TRUE(third.waitForLine(QStringLiteral("command GETAPPINFO"), 5000));
     EXPECT_EQ(third.waitForLine(QStringLiteral("command SETAPPCFG"), 1000), std::nullopt);
+}
+
+// write --from takes a file's named values by the tree's rules; what it
+// cannot take is listed, and nothing is sent.
+TEST_F(CliTest, ConfigurationFileValuesAreTakenByTheRulesOrRefusedWithEveryReason)
+{
+    startModule({QStringLiteral("--mode"), QStringLiteral("boot")});
+    Result result = cli({QStringLiteral("read"), QStringLiteral("COM202"), QStringLiteral("--save"),
+                         path("saved.json")});
+    ASSERT_EQ(result.status, Success) << result.err.toStdString();
+    QFile file(path("saved.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject saved = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+
+    struct Row
+    {
+        const char *label;
+        QStringList values; // NAME, VALUE pairs; an unknown NAME is added
+        const char *hex;    // nullptr: as saved
+        QStringList extra;  // after "write COM202 --from FILE"
+        int status;
+        QStringList said; // parts of standard error
+        const char *sent; // the SETAPPCFG line --dry-run prints (nullptr: none)
+    };
+    const Row rows[] = {
+        {"every reason",
+         {"Horn", "00000001", "LIN mode", "00000003"},
+         nullptr,
+         {},
+         ValueRefused,
+         {"tcu.json was refused; nothing was changed:\n", "  the module has no option \"Horn\"\n",
+          "  LIN mode: \"00000003\" is a wrong value: it is none of the option's items",
+          "Nothing was written"},
+         nullptr},
+        {"a lock",
+         {"CAN1 bitrate", "00000001"},
+         nullptr,
+         {},
+         ValueRefused,
+         {"  CAN1 bitrate: locked by the predefined configuration Truck standard\n"
+          "(--force writes it all the same)"},
+         nullptr},
+        {"a lock with --force",
+         {"CAN1 bitrate", "00000001"},
+         nullptr,
+         {QStringLiteral("--force"), QStringLiteral("--dry-run")},
+         Success,
+         {"tcu.json breaks the module's rules and was taken all the same:\n"
+          "  CAN1 bitrate: locked by the predefined configuration Truck standard"},
+         "01000110010103195802EC2C014B0300A1B2C3D4E5F60718545255434B2D5443552D3037"},
+        {"the hex alone edited",
+         {},
+         "01000110020303195802EC2C014B0300A1B2C3D4E5F60718545255434B2D5443552D3037",
+         {QStringLiteral("--dry-run")},
+         Success,
+         {"The named values in tcu.json differ from its hex; the named values were taken:\n"
+          "  CAN2 bitrate: 1000 kbit/s in the hex, 250 kbit/s as the value",
+          "No changes"},
+         nullptr},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        QJsonObject root = saved;
+        QJsonArray options = root.value(QStringLiteral("options")).toArray();
+        for (qsizetype v = 0; v + 1 < row.values.size(); v += 2) {
+            qsizetype i = 0;
+            while (i < options.size() &&
+                   options.at(i).toObject().value(QStringLiteral("name")) != row.values.at(v))
+                ++i;
+            QJsonObject entry = i < options.size() ? options.at(i).toObject()
+                                                   : QJsonObject{{"name", row.values.at(v)}};
+            entry.insert(QStringLiteral("value"), row.values.at(v + 1));
+            if (i < options.size())
+                options[i] = entry;
+            else
+                options.append(entry);
+        }
+        root.insert(QStringLiteral("options"), options);
+        if (row.hex) {
+            QJsonObject configuration = root.value(QStringLiteral("configuration")).toObject();
+            configuration.insert(QStringLiteral("hex"), QLatin1String(row.hex));
+            root.insert(QStringLiteral("configuration"), configuration);
+        }
+        QFile edited(path("tcu.json"));
+        ASSERT_TRUE(edited.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        edited.write(QJsonDocument(root).toJson());
+        edited.close();
+        result = cli(QStringList{QStringLiteral("write"), QStringLiteral("COM202"),
+                                 QStringLiteral("--from"), path("tcu.json")} +
+                     row.extra);
+        EXPECT_EQ(result.status, row.status) << result.err.toStdString();
+        for (const QString &part : row.said)
+            EXPECT_TRUE(result.err.contains(part)) << result.err.toStdString();
+        EXPECT_EQ(result.out.contains(QStringLiteral("SETAPPCFG ") + QLatin1String(row.sent)),
+                  row.sent != nullptr)
+            << result.out.toStdString();
+    }
+    EXPECT_TRUE(m_sim.waitForLine(QStringLiteral("command GETAPPINFO"), 5000));
+    EXPECT_EQ(m_sim.waitForLine(QStringLiteral("command SETAPPCFG"), 1000), std::nullopt);
 }
 
 // write --json: the change list, the command, whether it was sent and

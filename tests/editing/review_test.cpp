@@ -628,21 +628,200 @@ TEST_F(Files, FilesThatDoNotFitAreRefusedAndChangeNothing)
     }
     EXPECT_EQ(files.open(dir.filePath(QStringLiteral("missing.json"))).outcome,
               Outcome::FileRefused);
+}
 
-    // Only the hex counts: other options, another serial number and other
-    // definitions are no refusal; the definitions are a warning.
-    QJsonObject edited = good;
-    edited.insert(QStringLiteral("options"), QJsonArray());
-    edited.insert(QStringLiteral("definitionsDigest"), QStringLiteral("sha256:00"));
-    QJsonObject configuration = edited.value(QStringLiteral("configuration")).toObject();
-    configuration.insert(QStringLiteral("hex"), QStringLiteral("01000000 02 80 5A00 616263"));
-    edited.insert(QStringLiteral("configuration"), configuration);
+// The named values are what a file holds; its hex is where they start from.
+// The module reads as "Open" with Mode Off, Flags High, Delay 5A, Name abc.
+struct NamedCase
+{
+    const char *name;
+    const char *option = nullptr; // the options[] entry changed (nullptr: none)
+    const char *value = nullptr;
+    const char *display = nullptr;
+    const char *hex = nullptr;    // the configuration's hex (nullptr: as saved)
+    QStringList extra = {};       // an entry added: name, value
+    const char *digest = nullptr; // nullptr: as saved; "": none
+    bool noOptions = false;       // options[] emptied
+    bool force = false;
+    const char *edited = nullptr; // the edited configuration afterwards (nullptr: refused)
+    QStringList said = {};        // parts of the one message shown
+};
+
+const NamedCase NamedCases[] = {
+    {.name = "ValueEdited",
+     .option = "Mode",
+     .value = "00000001",
+     .display = "On",
+     .edited = "0100000001805A00616263",
+     .said = {"The named values in named.json differ from its hex; the named values were taken:\n"
+              "  Mode: Off in the hex, On as the value"}},
+    {.name = "ValueEditedDisplayLeftAsItWas",
+     .option = "Delay",
+     .value = "3c",
+     .display = "0000005A s",
+     .edited = "0100000000803C00616263",
+     .said = {"  Delay: 0000005A s in the hex, 0000003C s as the value"}},
+    {.name = "HexAloneEditedTheValuesWin",
+     .hex = "01000000 02 80 5A00 616263",
+     .edited = "0100000000805A00616263",
+     .said = {"  Mode: Auto in the hex, Off as the value"}},
+    {.name = "OptionsLeftOutKeepTheHex",
+     .hex = "01000000 02 80 5A00 616263",
+     .noOptions = true,
+     .edited = "0100000002805A00616263"},
+    {.name = "DisplayAloneEdited",
+     .option = "Mode",
+     .value = "00000000",
+     .display = "On",
+     .said = {"named.json was refused; nothing was changed:\n  Mode: its display \"On\" is not "
+              "what its value 00000000 shows (\"Off\"); the value counts: edit the value"}},
+    {.name = "DisplayOfAnotherValue",
+     .option = "Mode",
+     .value = "00000001",
+     .display = "Auto",
+     .said = {"Mode: its display \"Auto\" is not what its value 00000001 shows (\"On\")"}},
+    {.name = "UnknownName",
+     .extra = {"Horn", "00000001"},
+     .said = {"  the module has no option \"Horn\""}},
+    {.name = "NamedTwice",
+     .extra = {"Mode", "00000001"},
+     .said = {"\"Mode\" is named more often than the module has options of that name"}},
+    {.name = "ValueOutOfLimits",
+     .option = "Delay",
+     .value = "00000005",
+     .said = {"Delay: \"00000005\" is a wrong value: it must lie between 0000001E and 00000E10"}},
+    {.name = "ValueNoneOfTheItems",
+     .option = "Mode",
+     .value = "00000007",
+     .said = {"Mode: \"00000007\" is a wrong value: it is none of the option's items"}},
+    {.name = "ValueWiderThanTheOption",
+     .option = "Mode",
+     .value = "00000011",
+     .said = {"Mode: \"00000011\" is a wrong value: it is wider than the option's 4 bits"}},
+    {.name = "IntWiderThan32Bits",
+     .option = "Delay",
+     .value = "100000000",
+     .said = {"an INT value has at most 32 bits"}},
+    {.name = "StringLongerThanTheOption",
+     .option = "Name",
+     .value = "abcd",
+     .said = {"Name: \"abcd\" is a wrong value: it is wider than the option's 24 bits"}},
+    {.name = "ValueThatIsNoText",
+     .extra = {"Delay", ""},
+     .said = {"options[4] has no name and value text"}},
+    {.name = "OtherDefinitions",
+     .digest = "sha256:00",
+     .said = {"it was saved with other option definitions than this module's"}},
+    {.name = "NoDefinitionsDigest", .digest = "", .said = {"no \"definitionsDigest\""}},
+    {.name = "EveryReasonListed",
+     .option = "Delay",
+     .value = "00000005",
+     .extra = {"Horn", "00000001"},
+     .digest = "sha256:00",
+     .said = {"other option definitions", "the module has no option \"Horn\"", "must lie between"}},
+    {.name = "HexBreaksALock",
+     .hex = "02000000 01 80 5A00 616263",
+     .noOptions = true,
+     .said = {"  Mode: locked by the predefined configuration Locked",
+              "  Flags: locked by the predefined configuration Locked"}},
+    {.name = "HexMovesToAPredefinedWhoseLocksItBreaks",
+     .hex = "02000000 00 80 5A00 616263",
+     .said = {"  Name: not shown: the predefined configuration Locked hides it",
+              "  Mode: locked by the predefined configuration Locked",
+              "  Flags: locked by the predefined configuration Locked"}},
+    {.name = "ForcedPastALock",
+     .hex = "02000000 01 80 5A00 616263",
+     .noOptions = true,
+     .force = true,
+     .edited = "0200000001805A00616263",
+     .said = {"named.json breaks the module's rules and was taken all the same:\n"
+              "  Mode: locked by the predefined configuration Locked"}},
+    {.name = "ForceMendsNoUnknownName",
+     .extra = {"Horn", "00000001"},
+     .force = true,
+     .said = {"the module has no option \"Horn\""}},
+};
+
+void PrintTo(const NamedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class NamedValues : public Files, public testing::WithParamInterface<NamedCase>
+{
+};
+
+TEST_P(NamedValues, AreAppliedByTheTreesRulesOrRefusedWithTheReasons)
+{
+    const NamedCase &c = GetParam();
+    QJsonObject root =
+        QJsonDocument::fromJson(ConfigurationFile::toJson(h.configuration.deviceInfo())).object();
+    QJsonArray options = root.value(QStringLiteral("options")).toArray();
+    bool changed = false;
+    for (qsizetype i = 0; c.option && i < options.size(); ++i) {
+        QJsonObject entry = options.at(i).toObject();
+        if (entry.value(QStringLiteral("name")).toString() != QLatin1String(c.option))
+            continue;
+        entry.insert(QStringLiteral("value"), QLatin1String(c.value));
+        if (c.display)
+            entry.insert(QStringLiteral("display"), QLatin1String(c.display));
+        options[i] = entry;
+        changed = true;
+    }
+    ASSERT_EQ(changed, c.option != nullptr);
+    if (!c.extra.isEmpty())
+        options.append(QJsonObject{
+            {"name", c.extra.at(0)},
+            {"value", c.extra.at(1).isEmpty() ? QJsonValue(1) : QJsonValue(c.extra.at(1))}});
+    root.insert(QStringLiteral("options"), c.noOptions ? QJsonArray() : options);
+    if (c.digest && !*c.digest)
+        root.remove(QStringLiteral("definitionsDigest"));
+    else if (c.digest)
+        root.insert(QStringLiteral("definitionsDigest"), QLatin1String(c.digest));
+    if (c.hex) {
+        QJsonObject configuration = root.value(QStringLiteral("configuration")).toObject();
+        configuration.insert(QStringLiteral("hex"), QLatin1String(c.hex));
+        root.insert(QStringLiteral("configuration"), configuration);
+    }
     h.messages.clear();
-    const FlowResult warned = files.open(write("other.json", QJsonDocument(edited).toJson()));
-    EXPECT_EQ(warned.outcome, Outcome::Done);
-    EXPECT_EQ(h.messages.shown().size(), 1);
-    EXPECT_TRUE(warned.detail.contains(QStringLiteral("other option definitions")));
-    EXPECT_EQ(h.edited(), QStringLiteral("0100000002805A00616263"));
+    files.setForce(c.force);
+    const FlowResult result = files.open(write("named.json", QJsonDocument(root).toJson()));
+    EXPECT_EQ(result.outcome, c.edited ? Outcome::Done : Outcome::FileRefused);
+    EXPECT_EQ(h.edited(), c.edited ? QLatin1String(c.edited) : ModuleCfg);
+    ASSERT_EQ(h.messages.shown().size(), c.said.isEmpty() ? 0 : 1);
+    for (const QString &part : c.said)
+        EXPECT_TRUE(h.messages.shown().first().contains(part))
+            << h.messages.shown().first().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NamedValues, testing::ValuesIn(NamedCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// An option of a type the program does not know: the file opens as saved,
+// but a value edited there cannot be taken.
+TEST_F(Files, AnOptionOfUnknownTypeOpensAsSavedButTakesNoEdit)
+{
+    Harness other;
+    other.read(BytesInfoFile, QStringLiteral("0100000012340000000000"));
+    const QString path = dir.filePath(QStringLiteral("saved.json"));
+    ASSERT_EQ(other.file.save(path).outcome, Outcome::Done);
+    EXPECT_EQ(other.file.open(path).outcome, Outcome::Done);
+    EXPECT_TRUE(other.messages.shown().isEmpty())
+        << other.messages.shown().join(u'\n').toStdString();
+
+    QJsonObject root = saved();
+    QJsonArray options = root.value(QStringLiteral("options")).toArray();
+    ASSERT_EQ(options.at(0).toObject().value(QStringLiteral("name")), QStringLiteral("Ratio"));
+    QJsonObject ratio = options.at(0).toObject();
+    ratio.insert(QStringLiteral("value"), QStringLiteral("5678"));
+    options[0] = ratio;
+    root.insert(QStringLiteral("options"), options);
+    const FlowResult refused = other.file.open(write("edited.json", QJsonDocument(root).toJson()));
+    EXPECT_EQ(refused.outcome, Outcome::FileRefused);
+    EXPECT_TRUE(refused.message.contains(
+        QStringLiteral("Ratio: does not fit: its type \"FLOAT\" is not known")))
+        << refused.message.toStdString();
+    EXPECT_EQ(other.edited(), QStringLiteral("0100000012340000000000"));
 }
 
 TEST_F(Files, WhatIsNoRegularFileIsRefusedWithoutWaitingForIt)

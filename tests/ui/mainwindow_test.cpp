@@ -31,6 +31,9 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -943,6 +946,38 @@ TEST_F(MainWindowTest, SaveAndOpenAConfigurationFile)
     EXPECT_EQ(window->openConfigurationFrom(other.fileName()).outcome, Outcome::FileRefused);
     EXPECT_TRUE(refusal.contains(QStringLiteral("has 2 bytes; this module's has 36")))
         << refusal.toStdString();
+    EXPECT_EQ(window->options()->txtCfgEdited()->toPlainText(), read);
+
+    // The named values count: CAN2 bitrate edited by its value is taken,
+    // and the box says that the hex held another.
+    QFile savedFile(path);
+    ASSERT_TRUE(savedFile.open(QIODevice::ReadOnly));
+    QJsonObject root = QJsonDocument::fromJson(savedFile.readAll()).object();
+    QJsonArray options = root.value(QStringLiteral("options")).toArray();
+    ASSERT_EQ(options.at(3).toObject().value(QStringLiteral("name")),
+              QStringLiteral("CAN2 bitrate"));
+    QJsonObject can2 = options.at(3).toObject();
+    can2.insert(QStringLiteral("value"), QStringLiteral("00000003"));
+    options[3] = can2;
+    root.insert(QStringLiteral("options"), options);
+    QFile named(dir.filePath(QStringLiteral("named.json")));
+    ASSERT_TRUE(named.open(QIODevice::WriteOnly));
+    named.write(QJsonDocument(root).toJson());
+    named.close();
+    QString told;
+    answerBoxWithKey(told, Qt::Key_Return);
+    EXPECT_EQ(window->openConfigurationFrom(named.fileName()).outcome, Outcome::Done);
+    EXPECT_TRUE(told.contains(QStringLiteral("CAN2 bitrate: 250 kbit/s in the hex, "
+                                             "1000 kbit/s as the value")))
+        << told.toStdString();
+    QString expected = CleanHex(read);
+    expected.replace(10, 2, QStringLiteral("03"));
+    EXPECT_EQ(CleanHex(window->options()->txtCfgEdited()->toPlainText()), expected);
+    // Back to the configuration read (the edit is thrown away on OK).
+    question.clear();
+    answerBoxWithButton(question, QMessageBox::Ok);
+    EXPECT_EQ(window->openConfigurationFrom(path).outcome, Outcome::Done);
+    EXPECT_TRUE(question.contains(QStringLiteral("Throw them away?")));
     EXPECT_EQ(window->options()->txtCfgEdited()->toPlainText(), read);
 
     // A file holding a predefined configuration, opened while the list
