@@ -68,7 +68,9 @@ FlowResult WriteCommand(CommandContext &context)
     QString error;
     bool edited = true;
     if (!options.fromFile.isEmpty()) {
-        session.file.setForce(options.force, QStringLiteral("--force writes it all the same"));
+        session.file.setRuleBreaches(options.force ? ConfigurationFile::RuleBreaches::Take
+                                                   : ConfigurationFile::RuleBreaches::Refuse,
+                                     QStringLiteral("--force writes it all the same"));
         const FlowResult opened = session.file.open(options.fromFile);
         context.status.finish();
         if (!opened.isDone()) {

@@ -301,12 +301,15 @@ FlowResult ConfigurationFile::open(const QString &path)
     QStringList broken;
     for (const EditVerdict &verdict : m_treeEditor.breaches(named))
         broken << verdict.text();
-    if (!faults.isEmpty() || (!broken.isEmpty() && !m_force)) {
-        QStringList lines = faults + broken;
+    for (QString &line : broken)
+        line.prepend(QStringLiteral("  "));
+    if (!faults.isEmpty() || (!broken.isEmpty() && m_breaches == RuleBreaches::Refuse)) {
+        QStringList lines = faults;
         for (QString &line : lines)
             line.prepend(QStringLiteral("  "));
-        if (faults.isEmpty() && !m_forceHint.isEmpty())
-            lines << QStringLiteral("(%1)").arg(m_forceHint);
+        lines << broken;
+        if (faults.isEmpty() && !m_breachesHint.isEmpty())
+            lines << QStringLiteral("(%1)").arg(m_breachesHint);
         return refuse(Outcome::FileRefused,
                       QStringLiteral("%1 was refused; nothing was changed:\n").arg(Named(path)) +
                           lines.join(QLatin1Char('\n')));
@@ -318,16 +321,23 @@ FlowResult ConfigurationFile::open(const QString &path)
                                 "were taken:\n")
                          .arg(Named(path)) +
                      differing.join(QLatin1Char('\n'));
-    if (!broken.isEmpty()) {
-        for (QString &line : broken)
-            line.prepend(QStringLiteral("  "));
+    if (!broken.isEmpty() && m_breaches == RuleBreaches::Take)
         notes << QStringLiteral("%1 breaks the module's rules and was taken all the same:\n")
                          .arg(Named(path)) +
                      broken.join(QLatin1Char('\n'));
-    }
     const QString warning = notes.join(QLatin1Char('\n'));
     configuration = named;
 
+    if (!broken.isEmpty() && m_breaches == RuleBreaches::Ask) {
+        FlowGuard::Scope question(m_guard);
+        if (!m_messages.askOkCancel(
+                QStringLiteral("%1 breaks the module's rules:\n").arg(Named(path)) +
+                    broken.join(QLatin1Char('\n')) +
+                    QStringLiteral("\nTake it all the same? Write then lists every change "
+                                   "before anything is sent."),
+                DefaultButton::Cancel))
+            return FlowResult{Outcome::Declined, QString(), QString()};
+    }
     {
         FlowGuard::Scope question(m_guard);
         if (configuration != info.EditedCfg && !m_configuration.confirmDiscard())

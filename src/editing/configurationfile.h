@@ -53,15 +53,17 @@ public:
     ConfigurationFile(ModuleConfiguration &configuration, OptionTreeEditor &treeEditor,
                       Messages &messages, StatusLine &status, FlowGuard &guard);
 
-    // Off (the default, the window): a file whose configuration breaks the
-    // module's rules against the edited configuration (locks, items,
-    // limits: OptionTreeEditor::breaches()) is refused with the list, and
-    // hint, when not empty, ends it. On (the command line's --force): it is
-    // taken, and the warning lists what it breaks.
-    void setForce(bool force, const QString &hint = QString())
+    // What becomes of a file whose configuration breaks the module's rules
+    // against the edited configuration (locks, items, limits:
+    // OptionTreeEditor::breaches()): Ask (the window, the default) lists
+    // them and takes the file on OK (Cancel is the default button); Refuse
+    // lists them and refuses, ending with hint when it is not empty; Take
+    // takes it and the warning lists them (the command line's --force).
+    enum class RuleBreaches { Ask, Refuse, Take };
+    void setRuleBreaches(RuleBreaches policy, const QString &hint = QString())
     {
-        m_force = force;
-        m_forceHint = hint;
+        m_breaches = policy;
+        m_breachesHint = hint;
     }
 
     // The file's text for the edited configuration of info.
@@ -81,11 +83,12 @@ public:
     // Reads path, checks it against the loaded option definitions and makes
     // its configuration the edited one (after asking to throw away
     // unwritten changes). Done (detail: the warning shown: values that
-    // differ from the hex, rules broken under force), FileRefused (nothing
+    // differ from the hex, rules broken under Take), FileRefused (nothing
     // loaded, the file unreadable, not a configuration file of a known
     // version, no hex, another length than the module's configuration, an
     // identifier of no predefined configuration, or the reasons above: the
-    // message says which; nothing changed), Declined, TreeFailed, Busy.
+    // message says which; nothing changed), Declined (a question answered
+    // Cancel; nothing changed), TreeFailed, Busy.
     FlowResult open(const QString &path);
 
 private:
@@ -96,8 +99,8 @@ private:
     Messages &m_messages;
     StatusLine &m_status;
     FlowGuard &m_guard;
-    bool m_force = false;
-    QString m_forceHint;
+    RuleBreaches m_breaches = RuleBreaches::Ask;
+    QString m_breachesHint;
 };
 
 } // namespace modcfg

@@ -254,7 +254,15 @@ TEST_F(ConfiguratorModsim, SavedConfigurationRestoresOnAnotherModuleOfTheSameKin
         ASSERT_EQ(readout.readInfo().outcome, Outcome::Done); // the edits are let go (OK)
         EXPECT_EQ(messages.asked().size(), 1);
         EXPECT_EQ(readout.answers().SN, QStringLiteral("OTHER-253"));
+        // Its security key, locked under "Truck standard", is not that
+        // configuration's preset: asked, and taken on OK.
+        messages.clear();
+        messages.pushAnswer(true);
         EXPECT_EQ(files.open(path).outcome, Outcome::Done);
+        ASSERT_EQ(messages.asked().size(), 1);
+        EXPECT_TRUE(messages.asked().first().contains(
+            QStringLiteral("Security key: locked by the predefined configuration Truck standard")))
+            << messages.asked().first().toStdString();
         EXPECT_EQ(configuration.txtCfgEdited(), saved);
         messages.pushAnswer(true); // the change list
         EXPECT_EQ(write.writeConfig().outcome, Outcome::Done);

@@ -642,7 +642,8 @@ struct NamedCase
     QStringList extra = {};       // an entry added: name, value
     const char *digest = nullptr; // nullptr: as saved; "": none
     bool noOptions = false;       // options[] emptied
-    bool force = false;
+    ConfigurationFile::RuleBreaches rules = ConfigurationFile::RuleBreaches::Refuse;
+    int answer = -1;              // to the question about broken rules (1: OK, 0: Cancel)
     const char *edited = nullptr; // the edited configuration afterwards (nullptr: refused)
     QStringList said = {};        // parts of the one message shown
 };
@@ -732,13 +733,33 @@ const NamedCase NamedCases[] = {
     {.name = "ForcedPastALock",
      .hex = "02000000 01 80 5A00 616263",
      .noOptions = true,
-     .force = true,
+     .rules = ConfigurationFile::RuleBreaches::Take,
      .edited = "0200000001805A00616263",
      .said = {"named.json breaks the module's rules and was taken all the same:\n"
               "  Mode: locked by the predefined configuration Locked"}},
     {.name = "ForceMendsNoUnknownName",
      .extra = {"Horn", "00000001"},
-     .force = true,
+     .rules = ConfigurationFile::RuleBreaches::Take,
+     .said = {"the module has no option \"Horn\""}},
+    {.name = "AskedAboutALockTakenOnOk",
+     .hex = "02000000 01 80 5A00 616263",
+     .noOptions = true,
+     .rules = ConfigurationFile::RuleBreaches::Ask,
+     .answer = 1,
+     .edited = "0200000001805A00616263",
+     .said = {"named.json breaks the module's rules:\n"
+              "  Mode: locked by the predefined configuration Locked\n"
+              "  Flags: locked by the predefined configuration Locked\n"
+              "Take it all the same?"}},
+    {.name = "AskedAboutALockCancelled",
+     .hex = "02000000 01 80 5A00 616263",
+     .noOptions = true,
+     .rules = ConfigurationFile::RuleBreaches::Ask,
+     .answer = 0,
+     .said = {"Mode: locked by the predefined configuration Locked"}},
+    {.name = "AskedAboutNothingElse",
+     .extra = {"Horn", "00000001"},
+     .rules = ConfigurationFile::RuleBreaches::Ask,
      .said = {"the module has no option \"Horn\""}},
 };
 
@@ -784,9 +805,15 @@ TEST_P(NamedValues, AreAppliedByTheTreesRulesOrRefusedWithTheReasons)
         root.insert(QStringLiteral("configuration"), configuration);
     }
     h.messages.clear();
-    files.setForce(c.force);
+    if (c.answer >= 0)
+        h.messages.pushAnswer(c.answer == 1);
+    files.setRuleBreaches(c.rules);
     const FlowResult result = files.open(write("named.json", QJsonDocument(root).toJson()));
-    EXPECT_EQ(result.outcome, c.edited ? Outcome::Done : Outcome::FileRefused);
+    EXPECT_EQ(result.outcome, c.edited        ? Outcome::Done
+                              : c.answer == 0 ? Outcome::Declined
+                                              : Outcome::FileRefused);
+    EXPECT_EQ(h.messages.askedDefaults(),
+              c.answer >= 0 ? QList<DefaultButton>{DefaultButton::Cancel} : QList<DefaultButton>{});
     EXPECT_EQ(h.edited(), c.edited ? QLatin1String(c.edited) : ModuleCfg);
     ASSERT_EQ(h.messages.shown().size(), c.said.isEmpty() ? 0 : 1);
     for (const QString &part : c.said)
