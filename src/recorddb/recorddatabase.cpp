@@ -118,11 +118,16 @@ QString EnsureSchema(QSqlDatabase database)
 {
     QSqlQuery query(database);
     const auto exists = [&query](bool &both) {
-        if (!query.exec(QStringLiteral("SELECT to_regclass('modcfg_schema') IS NOT NULL AND "
-                                       "to_regclass('modcfg_records') IS NOT NULL")) ||
+        // Read from the catalog's table, not through the server's cache of
+        // names: after waiting for the lock below, this must see the table
+        // that the station before made meanwhile.
+        if (!query.exec(QStringLiteral(
+                "SELECT count(*) FROM pg_catalog.pg_class WHERE relname IN ('modcfg_schema', "
+                "'modcfg_records') AND relnamespace = (SELECT oid FROM pg_catalog.pg_namespace "
+                "WHERE nspname = current_schema())")) ||
             !query.next())
             return false;
-        both = query.value(0).toBool();
+        both = query.value(0).toInt() == 2;
         return true;
     };
     bool both = false;

@@ -1,9 +1,11 @@
 #include "frmfirmwareflasher.h"
 
+#include "databaseurl.h"
 #include "dialogframe.h"
 #include "firmwareupdate.h"
 #include "flowguard.h"
 #include "frmfilectrl.h"
+#include "recorddatabase.h"
 #include "statusbarline.h"
 
 #include <QCoreApplication>
@@ -153,6 +155,17 @@ void frmFirmwareFlasher::runUpdate()
     m_progressBar->setValue(0);
     m_progressBar->setTextVisible(false);
     m_update->setFirmwarePath(m_txtBinaryFileName->text());
+    // Looked up for each update: the settings file may name another
+    // database by now.
+    const QString url = m_update->isRecording()
+                            ? ConfiguredDatabaseUrl(QString(), m_update->settingsFilePath())
+                            : QString();
+    m_update->setRecordStore(nullptr);
+    m_database.reset();
+    if (!url.isEmpty()) {
+        m_database = std::make_unique<RecordDatabase>(url);
+        m_update->setRecordStore(m_database.get());
+    }
     (void)m_update->run();
 }
 

@@ -7,7 +7,9 @@
 //
 // A mouse press on "Update" with Shift alone held (no Ctrl, no Alt) turns
 // recording on, any other mouse press turns it off; "Update" from the
-// keyboard keeps the flag of the last mouse press.
+// keyboard keeps the flag of the last mouse press. A recording update also
+// records into the line's database when MODCFG_RECORD_DB or key URL of
+// section RECORDDB of the settings file names one.
 //
 // A close (or Escape) while an update runs is put off: the update is asked
 // to stop, it closes the port, and the window closes as soon as the update
@@ -27,6 +29,7 @@ namespace modcfg {
 
 class FirmwareUpdate;
 class FlowGuard;
+class RecordDatabase;
 class Messages;
 class PortChooser;
 class SerialPort;
@@ -91,6 +94,9 @@ private:
     StatusBarLine *m_statusBar = nullptr;
     QProgressBar *m_progressBar = nullptr;
     std::unique_ptr<FirmwareUpdate> m_update;
+    // The record database a recording update writes to as well, when
+    // MODCFG_RECORD_DB or the settings file names one.
+    std::unique_ptr<RecordDatabase> m_database;
     QPointer<frmFileCtrl> m_fileCtrl;
     bool m_closePending = false;
 };

@@ -277,3 +277,158 @@ TEST_F(RecordDbCliTest, AServerStoppedAfterBootGivesStatus9AndTheSettingsFileKee
 }
 
 } // namespace
+
+// Eight stations, each with a settings file of its own (as separate PCs
+// would have), twenty rounds into one database, with stations killed
+// (SIGKILL) at random moments: every flash that reported its record has
+// exactly its own row, no row mixes two modules, and a row without a report
+// can only be that of a station killed after its insert.
+TEST_F(RecordDbCliTest, EightStationsKilledAtRandomLeaveOneRowPerSuccessfulFlash)
+{
+    constexpr int Stations = 8;
+    constexpr int Rounds = 20;
+    struct Station
+    {
+        QString port;
+        QString sn;
+        QString uid;
+        QString settings;
+        std::unique_ptr<ModsimProcess> module;
+        int killed = 0;
+    };
+    std::vector<Station> stations;
+    for (int s = 0; s < Stations; ++s) {
+        Station station;
+        station.port = QStringLiteral("COM%1").arg(602 + 2 * s);
+        station.sn = QStringLiteral("LINE-%1").arg(s + 1, 4, 10, QLatin1Char('0'));
+        station.uid =
+            QStringLiteral("00C0FFEE0000%1").arg(s + 1, 4, 16, QLatin1Char('0')).toUpper();
+        station.settings = m_dir.filePath(QStringLiteral("station%1.ini").arg(s));
+        station.module = std::make_unique<ModsimProcess>();
+        ASSERT_TRUE(station.module->start(
+            {QStringLiteral("--mode"), QStringLiteral("boot"), QStringLiteral("--app-port"),
+             QStringLiteral("COM%1").arg(601 + 2 * s), QStringLiteral("--boot-port"), station.port,
+             QStringLiteral("--serial"), QStringLiteral("DBLINE%1").arg(s + 1),
+             QStringLiteral("--sn"), station.sn, QStringLiteral("--uid"), station.uid,
+             QStringLiteral("--state"), m_dir.filePath(QStringLiteral("line%1").arg(s))}))
+            << station.module->errorText().toStdString();
+        stations.push_back(std::move(station));
+    }
+    QFile file(path("small.cod"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(600, '\x3C'));
+    file.close();
+
+    QRandomGenerator random(27);
+    QMap<int, int> rows;                       // row id -> station, as the reports say
+    std::vector<QList<int>> numbers(Stations); // the settings file's record numbers reported
+    int successes = 0;
+    int kills = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        std::vector<std::unique_ptr<QProcess>> processes;
+        for (const Station &station : stations) {
+            auto process = std::make_unique<QProcess>();
+            process->setProcessEnvironment(environment());
+            process->start(QStringLiteral(MODCFG_CLI_PATH),
+                           {QStringLiteral("flash"), station.port, path("small.cod"),
+                            QStringLiteral("--record"), QStringLiteral("--settings"),
+                            station.settings, QStringLiteral("--record-db"), m_server.url(),
+                            QStringLiteral("--retries"), QStringLiteral("2"),
+                            QStringLiteral("--quiet"), QStringLiteral("--json")});
+            processes.push_back(std::move(process));
+        }
+        // Two stations of each round die at some moment of their flash.
+        std::vector<int> victims;
+        while (victims.size() < 2) {
+            const int s = int(random.bounded(Stations));
+            if (std::find(victims.begin(), victims.end(), s) == victims.end())
+                victims.push_back(s);
+        }
+        for (const auto &process : processes)
+            ASSERT_TRUE(process->waitForStarted(10000));
+        QThread::msleep(random.bounded(3500));
+        for (const int s : victims) {
+            if (!processes[s]->waitForFinished(0)) {
+                processes[s]->kill();
+                ++stations[s].killed;
+                ++kills;
+            }
+        }
+        for (int s = 0; s < Stations; ++s) {
+            QProcess &process = *processes[s];
+            SCOPED_TRACE(QStringLiteral("round %1, station %2").arg(round).arg(s).toStdString());
+            // (A process seen ended above is not waited for again.)
+            ASSERT_TRUE(process.state() == QProcess::NotRunning || process.waitForFinished(120000));
+            if (process.exitStatus() != QProcess::NormalExit)
+                continue; // killed
+            const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+            const int status = process.exitCode();
+            // The transfer may find a boot loader still busy with the image
+            // a killed station left half sent; nothing else may fail.
+            EXPECT_TRUE(status == Success || status == 7) << status << ": " << err.toStdString();
+            if (status != Success)
+                continue;
+            const QJsonObject record = JsonOf(QString::fromUtf8(process.readAllStandardOutput()))
+                                           .value(QStringLiteral("record"))
+                                           .toObject();
+            const int row = record.value(QStringLiteral("databaseRow")).toInt();
+            ASSERT_GT(row, 0) << err.toStdString();
+            EXPECT_FALSE(rows.contains(row)) << "row " << row << " reported twice";
+            rows.insert(row, s);
+            numbers[s] << record.value(QStringLiteral("number")).toInt();
+            ++successes;
+        }
+        for (const Station &station : stations)
+            (void)station.module->lines(); // the simulators' output must not fill its pipe
+    }
+    std::cout << "flashes: " << Stations * Rounds << ", killed: " << kills
+              << ", recorded: " << successes << std::endl;
+    ASSERT_GT(successes, Stations * Rounds / 2);
+
+    // Every row as the database holds it: id, uid, serial number.
+    const std::optional<QString> table = m_server.admin(
+        QStringLiteral("SELECT id, uid, serial_number FROM modcfg_records ORDER BY id"));
+    ASSERT_TRUE(table) << m_server.error().toStdString();
+    QMap<int, QStringList> held;
+    for (const QString &line : table->split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(QLatin1Char('|'));
+        ASSERT_EQ(fields.size(), 3) << line.toStdString();
+        held.insert(fields.at(0).toInt(), fields.mid(1));
+    }
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        SCOPED_TRACE(QStringLiteral("row %1").arg(it.key()).toStdString());
+        ASSERT_TRUE(held.contains(it.key()));
+        EXPECT_EQ(held.value(it.key()),
+                  QStringList({stations[it.value()].uid, stations[it.value()].sn}));
+    }
+    std::cout << "rows: " << held.size() << " (" << held.size() - rows.size()
+              << " of stations killed after their insert)" << std::endl;
+    std::vector<int> unreported(Stations, 0);
+    for (auto it = held.cbegin(); it != held.cend(); ++it) {
+        if (rows.contains(it.key()))
+            continue;
+        const auto owner = std::find_if(stations.begin(), stations.end(), [&](const Station &s) {
+            return s.uid == it.value().at(0);
+        });
+        ASSERT_NE(owner, stations.end()) << it.value().join('|').toStdString();
+        EXPECT_EQ(it.value().at(1), owner->sn) << "row " << it.key() << " mixes two modules";
+        ++unreported[owner - stations.begin()];
+    }
+    for (int s = 0; s < Stations; ++s) {
+        SCOPED_TRACE(QStringLiteral("station %1").arg(s).toStdString());
+        EXPECT_LE(unreported[s], stations[s].killed);
+        // A row only for a module cleared, and each settings file holds
+        // every record its station reported.
+        const int rowsOfStation = int(std::count(rows.cbegin(), rows.cend(), s)) + unreported[s];
+        EXPECT_LE(rowsOfStation, stations[s].module->commands().count(QStringLiteral("CLROTP ") +
+                                                                      stations[s].uid));
+        QSettings ini(stations[s].settings, QSettings::IniFormat);
+        for (const int number : numbers[s])
+            EXPECT_EQ(
+                ini.value(
+                       QStringLiteral("STAT_%1/UID").arg(number, 8, 16, QLatin1Char('0')).toUpper())
+                    .toString(),
+                stations[s].uid)
+                << "record " << number;
+    }
+}

@@ -12,9 +12,11 @@
 #include "modsimprocess.h"
 #include "portchooser.h"
 #include "porttable.h"
+#include "postgresserver.h"
 #include "recordingmessages.h"
 #include "statusbarline.h"
 #include "systemserialport.h"
+#include "tracelog.h"
 
 #include "modalanswer.h"
 
@@ -186,6 +188,44 @@ TEST_F(FlasherTest, UpdatesAModuleInBootMode)
     EXPECT_TRUE(window.cmdUpdate()->isEnabled());
     EXPECT_TRUE(window.cmdSelectBinary()->isEnabled());
     EXPECT_FALSE(window.update().recordResult().has_value());
+}
+
+// A Shift-click records into the database the settings file names as well;
+// the window's trace tells of it and never holds the password.
+TEST_F(FlasherTest, ARecordingUpdateAlsoRecordsIntoTheSettingsFilesDatabase)
+{
+    if (PostgresServer::binaries().isEmpty())
+        GTEST_SKIP() << PostgresServer::missingReason().toStdString();
+    PostgresServer server;
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    ModsimProcess sim;
+    ASSERT_TRUE(sim.start({QStringLiteral("--mode"), QStringLiteral("boot"),
+                           QStringLiteral("--uid"), QStringLiteral("00A1B2C3D4E5F617")}))
+        << sim.errorText().toStdString();
+    chooser.port = sim.firstReady().portName;
+    window.txtBinaryFileName()->setText(writeFirmware("door.cod", 1500));
+    const QString settings = window.update().settingsFilePath();
+    ASSERT_TRUE(
+        WriteIniString(QStringLiteral("RECORDDB"), QStringLiteral("URL"), server.url(), settings));
+    qputenv("PGPASSWORD", PostgresServer::StationPassword);
+    qputenv("PGPASSFILE", "/nonexistent/pgpass");
+    qunsetenv("MODCFG_RECORD_DB");
+    TraceLog trace(true);
+    TraceLog::enableCategories();
+
+    QTest::mouseClick(window.cmdUpdate(), Qt::LeftButton, Qt::ShiftModifier);
+    qunsetenv("PGPASSWORD");
+    ASSERT_TRUE(window.update().recordResult().has_value());
+    EXPECT_EQ(window.update().recordResult()->outcome, Outcome::Done)
+        << window.update().recordResult()->message.toStdString();
+    EXPECT_GT(window.update().storedRecordId(), 0);
+    EXPECT_EQ(server.admin(QStringLiteral("SELECT uid FROM modcfg_records")),
+              QStringLiteral("00A1B2C3D4E5F617"));
+    const QString traced = trace.lines().join(QLatin1Char('\n'));
+    EXPECT_TRUE(traced.contains(QStringLiteral("modcfg.recorddb: stored the record of "
+                                               "00A1B2C3D4E5F617")))
+        << traced.toStdString();
+    EXPECT_FALSE(traced.contains(QLatin1String(PostgresServer::StationPassword)));
 }
 
 TEST_F(FlasherTest, CloseWhileWaitingForTheModuleStopsAndClosesThePort)
