@@ -48,12 +48,11 @@ FlowResult FlashCommand(CommandContext &context)
     if (!databaseUrl.isEmpty())
         database = std::make_unique<RecordDatabase>(databaseUrl);
 
-    // A file that is not there is said before a port that is not there: the
-    // port is looked for only when there is something to send.
-    if (options.file.isEmpty() || !file.isFile()) {
-        const QString text = QStringLiteral("Binary file does not exist!");
-        context.say(text);
-        return context.finish(FlowResult{Outcome::NoFile, text, options.file});
+    // A file that cannot be sent is said before a port that is not there:
+    // the port is looked for only when there is something to send.
+    if (const std::optional<FlowResult> refused = FirmwareFileRefusal(options.file)) {
+        context.say(refused->message);
+        return context.finish(*refused);
     }
 
     FlowResult resolved;

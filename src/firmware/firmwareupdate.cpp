@@ -75,6 +75,25 @@ QString UnusableFirmwareReason(const QFileInfo &file)
 
 } // namespace
 
+std::optional<FlowResult> FirmwareFileRefusal(const QString &path)
+{
+    const QFileInfo file(path);
+    if (!path.isEmpty() && file.exists() && !file.isDir() && !file.isFile()) {
+        // A pipe or a device has no length to check and may give anything.
+        const QString reason = QStringLiteral("%1 is not a regular file").arg(path);
+        return FlowResult{Outcome::FileUnreadable,
+                          QStringLiteral("Error when reading binary file!") + CrLf + reason,
+                          reason};
+    }
+    if (path.isEmpty() || !file.isFile())
+        return FlowResult{Outcome::NoFile, QStringLiteral("Binary file does not exist!"), path};
+    if (const QString unusable = UnusableFirmwareReason(file); !unusable.isEmpty())
+        return FlowResult{Outcome::FileUnreadable,
+                          QStringLiteral("Error when reading binary file!") + CrLf + unusable,
+                          unusable};
+    return std::nullopt;
+}
+
 FirmwareUpdate::FirmwareUpdate(SerialPort &devicePort, PortChooser &chooser, Messages &messages,
                                StatusLine &status, FlowGuard &guard, QObject *parent)
     : QObject(parent)
@@ -146,26 +165,12 @@ bool FirmwareUpdate::retryWanted(const QString &failure, const QString &question
 
 FlowResult FirmwareUpdate::runSequence()
 {
-    const QFileInfo file(m_firmwarePath);
-    if (!m_firmwarePath.isEmpty() && file.exists() && !file.isDir() && !file.isFile()) {
-        // A pipe or a device has no length to check and may give anything.
-        const QString reason = QStringLiteral("%1 is not a regular file").arg(m_firmwarePath);
-        const QString text = QStringLiteral("Error when reading binary file!") + CrLf + reason;
-        m_messages.show(text);
-        return FlowResult{Outcome::FileUnreadable, text, reason};
-    }
-    if (m_firmwarePath.isEmpty() || !file.isFile()) {
-        const QString text = QStringLiteral("Binary file does not exist!");
-        m_messages.show(text);
-        return FlowResult{Outcome::NoFile, text, m_firmwarePath};
-    }
     // Everything that makes the file unusable is found before "BOOT": a
     // boot loader told to receive and then sent nothing waits for its own
     // time-out and answers no command meanwhile.
-    if (const QString unusable = UnusableFirmwareReason(file); !unusable.isEmpty()) {
-        const QString text = QStringLiteral("Error when reading binary file!") + CrLf + unusable;
-        m_messages.show(text);
-        return FlowResult{Outcome::FileUnreadable, text, unusable};
+    if (const std::optional<FlowResult> refused = FirmwareFileRefusal(m_firmwarePath)) {
+        m_messages.show(refused->message);
+        return *refused;
     }
     if (m_recording) {
         // "CLROTP" clears the module for good: a module whose record could

@@ -25,6 +25,13 @@ class RecordStore;
 class SerialPort;
 class StatusLine;
 
+// Why the firmware file at path cannot be sent, as the update says it
+// before anything goes to the module: NoFile ("Binary file does not
+// exist!"; detail: the path) or FileUnreadable ("Error when reading binary
+// file!" and why: not a regular file, cannot be read, empty, too long;
+// detail: why). Nothing when the file can be sent.
+std::optional<FlowResult> FirmwareFileRefusal(const QString &path);
+
 class FirmwareUpdate : public QObject
 {
     Q_OBJECT

@@ -1176,6 +1176,70 @@ TEST_F(CliTest, RetriesAskNothingAndAreCounted)
         json.value(QStringLiteral("message")).toString().contains(QStringLiteral("Retry")));
 }
 
+// Nothing is sent, and the boot loader, already told "BOOT", gets the
+// sender's cancel: a firmware file that reads shorter than its size (a sysfs
+// file says 4096 bytes and gives a few), or a boot loader whose receiver
+// never asks for the first block.
+struct UnsentCase
+{
+    const char *name;
+    QStringList simOptions;
+    const char *firmware; // nullptr: a file of 1500 bytes
+    int status;
+    const char *reason; // %1: the firmware file
+};
+
+void PrintTo(const UnsentCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const UnsentCase UnsentCases[] = {
+    {"FileReadsShort",
+     {},
+     "/sys/devices/system/cpu/online",
+     Failed,
+     "Error when reading binary file!\n%1 could not be read whole: the file ended after "},
+    {"NoReceiverAnswers",
+     {"--xm-never-start"},
+     nullptr,
+     TransferFailed,
+     "No receiver answered: nothing asked for the first block"},
+};
+
+class CliUnsentTest : public CliTest, public testing::WithParamInterface<UnsentCase>
+{
+};
+
+TEST_P(CliUnsentTest, NothingIsSentAndTheReasonIsSaid)
+{
+    const UnsentCase &c = GetParam();
+    QString firmware = path("tcu.cod");
+    if (c.firmware) {
+        firmware = QString::fromLatin1(c.firmware);
+        QFile file(firmware);
+        if (!file.open(QIODevice::ReadOnly) || file.size() <= file.readAll().size())
+            GTEST_SKIP() << c.firmware << " does not read shorter than its size here";
+    } else {
+        QFile file(firmware);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1500, '\x33'));
+    }
+    startModule(QStringList{QStringLiteral("--mode"), QStringLiteral("boot")} + c.simOptions);
+    const Result result = cli({QStringLiteral("flash"), QStringLiteral("COM202"), firmware});
+    EXPECT_EQ(result.status, c.status) << result.err.toStdString();
+    QString reason = QString::fromLatin1(c.reason);
+    if (reason.contains(QLatin1String("%1")))
+        reason = reason.arg(firmware);
+    EXPECT_TRUE(result.err.contains(reason)) << result.err.toStdString();
+    EXPECT_FALSE(result.err.contains(QStringLiteral("succesfully"))) << result.err.toStdString();
+    EXPECT_TRUE(m_sim.waitForLine(QStringLiteral("xmodem failed: cancelled by the sender"), 5000));
+    EXPECT_FALSE(m_sim.lines().join(u'\n').contains(QStringLiteral("xmodem block")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliUnsentTest, testing::ValuesIn(UnsentCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // Two stations writing one log: with --prefix every line names its port,
 // the status lines, the progress and the trace included.
 TEST_F(CliTest, PrefixNamesThePortOnEveryLineOfASharedLog)
@@ -1358,6 +1422,11 @@ const FailureCase FailureCases[] = {
      {"flash", "COM202", "/nonexistent/tcu.cod"},
      Failed,
      "Binary file does not exist!"},
+    {"DeviceAsFirmwareFileBeforeMissingPort",
+     {},
+     {"flash", "COM202", "/dev/null"},
+     Failed,
+     "Error when reading binary file!\n/dev/null is not a regular file"},
     // -q keeps a failure's messages.
     {"QuietFailureSaysWhy",
      {"--mode", "boot", "--xm-cancel-after", "0"},
