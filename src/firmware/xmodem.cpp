@@ -396,7 +396,11 @@ qint32 Xmodem::XmodemSend(const QByteArray &data, qint32 length)
     bool crcMode = false;
     bool started = false;
     for (int attempt = 0; attempt < StartTries && !started; ++attempt) {
-        const int c = readByte(ReplyTimeoutMs);
+        // A port where nothing at all answers has no receiver behind it; one
+        // that sends bytes, but no start byte, has all its tries.
+        if (attempt > 0 && silentTooLong())
+            break;
+        const int c = readByte(replyWindow(ReplyTimeoutMs));
         if (c == PortFailed)
             return failed(ResultPortFailed);
         if (c == Stopped)

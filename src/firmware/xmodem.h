@@ -20,7 +20,9 @@ class Xmodem
 {
 public:
     // XmodemSend results. Success is a positive multiple of 1024.
-    static constexpr qint32 ResultCancelled = -1;   // no start byte, or two CANs from the receiver
+    // No start byte (StartTries waits, or SilenceLimitMs without any byte), or
+    // two CANs from the receiver.
+    static constexpr qint32 ResultCancelled = -1;
     static constexpr qint32 ResultPortFailed = -2;  // a read or write on the port failed
     static constexpr qint32 ResultStopped = -3;     // requestStop() during the transfer
     static constexpr qint32 ResultBlockFailed = -4; // a block unacknowledged after 25 sendings
@@ -49,7 +51,9 @@ public:
     static constexpr int FirstBlockTimeoutMs = 30000;
     // A receiver that has sent nothing at all for this long (the first
     // block's wait for the erase not counted) is taken for dead or reset:
-    // its retries would only add up to minutes on a production line.
+    // its retries would only add up to minutes on a production line. A port
+    // that stays silent this long after the sender began to listen has no
+    // receiver behind it.
     static constexpr int SilenceLimitMs = 10000;
     // After a block of which a sending went unanswered, or was answered with
     // neither ACK nor NAK, the answer to that sending may still be on its way:
@@ -101,7 +105,8 @@ public:
     // the last block arrived broken. For a transfer of one block the
     // receiver's start byte counts as its NAK there. When nothing at all
     // came back for SilenceLimitMs the transfer ends with three CANs and
-    // ResultSilent.
+    // ResultSilent (ResultCancelled with Failure::NoStart while no start
+    // byte has come).
     qint32 XmodemSend(const QByteArray &data, qint32 length);
 
     // Why the last XmodemSend() failed; ResultCancelled has two causes.

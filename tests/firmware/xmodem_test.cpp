@@ -31,6 +31,7 @@ struct Behaviour
     bool nakBeforeCancel = false; // that answer is NAK CAN CAN
     bool cancelAtStart = false;   // CAN CAN instead of a start byte
     bool ackEot = true;
+    bool nakFirstEot = false; // NAK to the first EOT, to be sure of it
     bool silentToEot = false; // no reply at all to EOT
     int failReadAfter = -1;   // reads fail once this many blocks were acknowledged
     int failWriteAfter = -1;  // writes fail once this many blocks were acknowledged
@@ -50,6 +51,12 @@ struct Behaviour
     // that comes meanwhile is taken for noise.
     bool strayAckAtLast = false;
     int quietNakMs = 0;
+    // Or it NAKs at once, and the NAK reaches the sender this much later
+    // than the stray ACK.
+    int nakDelayMs = 0;
+    // An EOT ends the transfer for the receiver, whatever it holds: it
+    // acknowledges the EOT and answers nothing more.
+    bool eotEnds = false;
     // Nothing more is answered once this many blocks were taken.
     int silentAfter = -1;
 };
@@ -132,8 +139,11 @@ public:
             receiveBlock(data);
         else if (data == QByteArray(1, EOT)) {
             ++eots;
-            if (!m_b.silentToEot)
-                answer(QByteArray(1, m_b.ackEot ? ACK : NAK));
+            if (m_b.eotEnds) {
+                answer(QByteArray(1, ACK));
+                m_silent = true;
+            } else if (!m_b.silentToEot)
+                answer(QByteArray(1, m_b.ackEot && !(m_b.nakFirstEot && eots == 1) ? ACK : NAK));
         } else if (data == QByteArray(3, CAN))
             ++cancels;
         else if (data == QByteArray(1, ACK))
@@ -182,7 +192,7 @@ public:
             if (m_b.quietNakMs > 0)
                 m_quietNakDue = now + m_b.quietNakMs;
             else
-                answer(QByteArray(1, NAK));
+                answer(QByteArray(1, NAK), m_b.nakDelayMs);
             return;
         }
         if (last && (m_b.nakLast < 0 || sendingsOfBlock <= m_b.nakLast)) {
@@ -265,11 +275,17 @@ const Case Cases[] = {
     {"crc_empty_buffer", 0, {}, 1024, 1, 1, 1, 0, 0, 0},
     {"checksum_mode_on_nak", 1500, {.start = NAK}, 2048, 2, 2, 1, 0, 0, 0},
     {"block_256_is_numbered_0", 256 * 1024, {}, 257 * 1024, 257, 257, 1, 0, 0, 0},
-    {"no_start_byte", 100, {.start = 0}, -1, 0, 0, 0, 1, 0, 16 * 1000},
+    // Nothing at all on the port: no receiver is there, given up after the
+    // silence limit. Bytes that are no start byte still get every try.
+    {"no_start_byte", 100, {.start = 0}, -1, 0, 0, 0, 1, 0, 10 * 1000, 10 * 1000 + 200},
+    {"noise_but_no_start_byte", 100, {.start = 'x'}, -1, 0, 0, 0, 1, 0, 16 * 1000},
     {"cancel_at_start", 100, {.cancelAtStart = true}, -1, 0, 0, 0, 0, 1, 0},
     {"24_naks_then_ack", 3000, {.nakFirst = 24}, 3072, 3, 3, 1, 0, 0, 0},
     {"25_naks", 3000, {.nakFirst = 25}, -4, 0, 1, 0, 1, 0, 0},
     {"eot_never_acknowledged", 1500, {.ackEot = false}, -5, 2, 2, 10, 0, 0, 0},
+    // The last block goes again (the NAK might have been its own), is
+    // acknowledged as the copy it is, and then EOT.
+    {"nak_to_the_first_eot", 1500, {.nakFirstEot = true}, 2048, 2, 2, 2, 0, 0, 0},
     // Silent from EOT on: given up after the silence limit, not 10 EOTs.
     // (The transfer starts at 1 s: the receiver's first start byte is
     // flushed.)
@@ -340,6 +356,18 @@ const Case Cases[] = {
      0,
      0,
      1000},
+    // The NAK comes just behind EOT, and the receiver takes that EOT for the
+    // end with the last block missing: a failure, never a success.
+    {"stray_ack_at_the_last_block_nak_behind_eot",
+     7500,
+     {.blocks = 8, .strayAckAtLast = true, .nakDelayMs = 5, .eotEnds = true},
+     -7,
+     7,
+     8,
+     1,
+     1,
+     0,
+     10 * 1000},
     // Every ACK twice, 20 ms apart: the copy is no answer to the last block.
     {"repeated_acks_last_block_nak_once",
      7500,
