@@ -269,6 +269,46 @@ TEST_F(FlasherTest, CloseWhileWaitingForTheModuleStopsAndClosesThePort)
         << messages.shown().join(QLatin1Char('|')).toStdString();
 }
 
+// Escape once the boot loader has taken the whole image (it is answering
+// EOT): the success is shown, the module is recorded, and only then does the
+// window close.
+TEST_F(FlasherTest, EscapeAfterTheLastBlockKeepsTheSuccessAndTheRecord)
+{
+    ModsimProcess sim;
+    ASSERT_TRUE(sim.start({QStringLiteral("--mode"), QStringLiteral("boot")}))
+        << sim.errorText().toStdString();
+    chooser.port = sim.firstReady().portName;
+    window.txtBinaryFileName()->setText(writeFirmware("door.cod", 1500));
+
+    bool idle = false;
+    QObject::connect(&guard, &FlowGuard::idle, [&] { idle = true; });
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (sim.lines().contains(QStringLiteral("xmodem eot"))) {
+            poll.stop();
+            QTest::keyClick(&window, Qt::Key_Escape);
+        }
+    });
+    poll.start();
+    // Shift held on the press: recording mode.
+    QTest::mousePress(window.cmdUpdate(), Qt::LeftButton, Qt::ShiftModifier);
+    QTimer::singleShot(
+        0, [&] { QTest::mouseRelease(window.cmdUpdate(), Qt::LeftButton, Qt::ShiftModifier); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return idle && !window.isVisible(); }, FlowTimeoutMs));
+
+    EXPECT_FALSE(poll.isActive()) << "EOT never came";
+    ASSERT_FALSE(messages.shown().isEmpty());
+    EXPECT_TRUE(messages.shown().first().startsWith(QStringLiteral("Update completed succesfully")))
+        << messages.shown().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(window.update().recordResult().has_value());
+    EXPECT_TRUE(window.update().recordResult()->isDone());
+    EXPECT_EQ(window.update().recordNumber(), 1);
+    EXPECT_TRUE(sim.commands().contains(QStringLiteral("CLROTP 0123456789ABCDEF")))
+        << sim.commands().join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(port.isOpen());
+}
+
 // The main window's "Update" shows the flasher modally and returns when it
 // closes; closing the main window while the flasher shows its file window
 // unloads the file window first (saving its places) and ends both.
