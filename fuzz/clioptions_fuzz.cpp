@@ -2,7 +2,8 @@
 // separated by NUL bytes (as in /proc/PID/cmdline), each taken as UTF-8.
 //
 // A command line either gives options that form a valid command or an error
-// text; valid options written out again in one canonical form parse to the
+// text; valid options obey the program's table of which command each option
+// belongs to and, written out again in one canonical form, parse to the
 // same options.
 
 #include "fuzzcheck.h"
@@ -18,11 +19,13 @@ bool sameOptions(const CliOptions &a, const CliOptions &b)
 {
     return a.command == b.command && a.port == b.port && a.file == b.file && a.json == b.json &&
            a.hex == b.hex && a.hasHex == b.hasHex && a.sets == b.sets && a.predef == b.predef &&
-           a.hasPredef == b.hasPredef && a.record == b.record && a.retries == b.retries &&
-           a.settingsFile == b.settingsFile && a.recordDb == b.recordDb && a.since == b.since &&
-           a.csv == b.csv && a.waitSeconds == b.waitSeconds && a.quiet == b.quiet &&
-           a.verbose == b.verbose && a.trace == b.trace && a.prefix == b.prefix &&
-           a.help == b.help && a.version == b.version;
+           a.hasPredef == b.hasPredef && a.saveFile == b.saveFile && a.fromFile == b.fromFile &&
+           a.dryRun == b.dryRun && a.verify == b.verify && a.force == b.force &&
+           a.record == b.record && a.retries == b.retries && a.settingsFile == b.settingsFile &&
+           a.recordDb == b.recordDb && a.since == b.since && a.csv == b.csv &&
+           a.waitSeconds == b.waitSeconds && a.quiet == b.quiet && a.verbose == b.verbose &&
+           a.trace == b.trace && a.prefix == b.prefix && a.help == b.help &&
+           a.helpCommand == b.helpCommand && a.version == b.version;
 }
 
 // Options first, each as --name=value so that a value may begin with '-',
@@ -38,6 +41,16 @@ QStringList canonical(const CliOptions &options)
         arguments << QStringLiteral("--predef=") + options.predef;
     for (const QString &set : options.sets)
         arguments << QStringLiteral("--set=") + set;
+    if (!options.saveFile.isEmpty())
+        arguments << QStringLiteral("--save=") + options.saveFile;
+    if (!options.fromFile.isEmpty())
+        arguments << QStringLiteral("--from=") + options.fromFile;
+    if (options.dryRun)
+        arguments << QStringLiteral("--dry-run");
+    if (!options.verify)
+        arguments << QStringLiteral("--no-verify");
+    if (options.force)
+        arguments << QStringLiteral("--force");
     if (options.record)
         arguments << QStringLiteral("--record");
     if (options.command == QLatin1String("flash") && options.retries != 0)
@@ -105,9 +118,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(!options->hasHex || belongs("hex"));
     FUZZ_CHECK(!options->hasPredef || belongs("predef"));
     FUZZ_CHECK(options->sets.isEmpty() || belongs("set"));
+    FUZZ_CHECK(options->saveFile.isEmpty() || belongs("save"));
+    FUZZ_CHECK(options->fromFile.isEmpty() || belongs("from"));
+    FUZZ_CHECK(!options->dryRun || belongs("dry-run"));
+    FUZZ_CHECK(options->verify || belongs("no-verify"));
+    FUZZ_CHECK(!options->force || belongs("force"));
     FUZZ_CHECK(!(options->hasHex && options->hasPredef));
+    FUZZ_CHECK(options->fromFile.isEmpty() || (!options->hasHex && !options->hasPredef));
+    // A write changes something: a whole configuration (--hex, --predef,
+    // --from) or options (--set), or both.
     FUZZ_CHECK(command != QLatin1String("write") || options->hasHex || options->hasPredef ||
-               !options->sets.isEmpty());
+               !options->fromFile.isEmpty() || !options->sets.isEmpty());
     for (const QString &set : options->sets)
         FUZZ_CHECK(set.indexOf(u'=') > 0, set);
     FUZZ_CHECK(options->retries >= 0 && options->waitSeconds >= -1);
