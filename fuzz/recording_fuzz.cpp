@@ -109,7 +109,11 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QList<QByteArray> parts = bytes(data, size).split(Separator);
-    const QByteArray report = parts.value(0);
+    // The report is text; the transfer's control bytes that a receiver out
+    // of step may still send are the sender's matter (the xmodem target).
+    QByteArray report = parts.value(0);
+    for (const char control : {'\x04', '\x06', '\x15', '\x18'})
+        report.replace(control, QByteArray());
     QHash<QString, QByteArray> answers;
     for (int i = 0; i < 6; ++i) {
         QByteArray answer = parts.value(i + 1, "-");

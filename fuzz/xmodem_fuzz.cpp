@@ -110,13 +110,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const qint64 blocks = Xmodem::blockCount(length);
     FUZZ_CHECK(result == Xmodem::deliveredCount(length) || result == Xmodem::ResultCancelled ||
                    result == Xmodem::ResultPortFailed || result == Xmodem::ResultBlockFailed ||
-                   result == Xmodem::ResultEotFailed,
+                   result == Xmodem::ResultEotFailed || result == Xmodem::ResultSilent,
                QString::number(result));
     FUZZ_CHECK(result != Xmodem::ResultPortFailed || failingRead);
 
     // Every write is a block, EOT or the cancel. Blocks are numbered from 1,
-    // each the one before again or the next, and carry their part of the
-    // data with a right check; no block goes out more often than allowed.
+    // each the one before again or the next (after EOT only the last one
+    // again), and carry their part of the data with a right check; no block
+    // goes out more often than allowed.
     qint64 distinct = 0; // blocks sent so far, repeats not counted
     int sendings = 0;    // of the latest block
     int eots = 0;
@@ -140,16 +141,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             FUZZ_CHECK(w == written.size() - 1, where + QStringLiteral(": the cancel is the last"));
             continue;
         }
-        FUZZ_CHECK(eots == 0, where + QStringLiteral(": a block after EOT"));
         const bool crc = block.size() == 3 + Xmodem::BlockSize + 2;
         FUZZ_CHECK(crc || block.size() == 3 + Xmodem::BlockSize + 1,
                    where + QStringLiteral(": %1 bytes").arg(block.size()));
         FUZZ_CHECK(block[0] == STX && uchar(block[1]) == 255 - uchar(block[2]), where);
         if (block == last) {
+            // Again: the receiver asked for it, also the last block after a
+            // NAK to EOT.
             ++sendings;
             FUZZ_CHECK(sendings <= Xmodem::BlockSendings, where);
             continue;
         }
+        FUZZ_CHECK(eots == 0, where + QStringLiteral(": a new block after EOT"));
         ++distinct;
         sendings = 1;
         FUZZ_CHECK(distinct <= blocks, where);

@@ -13,7 +13,7 @@ namespace modcfg {
 
 namespace {
 
-const char *const AllCommands = "list boot run read write flash records";
+constexpr const char *AllCommands = "list boot run read write flash records";
 
 constexpr CliCommandSpec Commands[] = {
     {"list", 0, "",
