@@ -290,11 +290,12 @@ qint32 Xmodem::failed(qint32 result)
     return finish(result);
 }
 
-qint32 Xmodem::sendBlock(const QByteArray &block, bool veryFirst, bool last)
+qint32 Xmodem::sendBlock(const QByteArray &block, bool veryFirst, bool last, int &sendings)
 {
     // Whether an answer to an earlier sending may still be on its way.
     bool inDoubt = false;
-    for (int sending = 0; sending < BlockSendings; ++sending) {
+    for (; sendings < BlockSendings; ++sendings) {
+        const int sending = sendings;
         if (sending > 0 && silentTooLong()) {
             qCDebug(lcXmodem) << "nothing received for" << SilenceLimitMs << "ms";
             return ResultSilent;
@@ -336,6 +337,7 @@ qint32 Xmodem::sendBlock(const QByteArray &block, bool veryFirst, bool last)
                     if (settled == CancelSeen)
                         return ResultCancelled;
                 }
+                ++sendings;
                 return Acked;
             }
             // The ACK may have been an earlier sending's, sent twice or late,
@@ -349,6 +351,7 @@ qint32 Xmodem::sendBlock(const QByteArray &block, bool veryFirst, bool last)
                 return ResultCancelled;
             if (!nak) {
                 m_noBlockTaken = false;
+                ++sendings;
                 return Acked;
             }
             qCDebug(lcXmodem) << "NAK behind the ACK of the last block";
@@ -454,6 +457,7 @@ qint32 Xmodem::XmodemSend(const QByteArray &data, qint32 length)
     // an ACK is answered at once.
     QByteArray block = buildBlock(data, 0, std::min<qint64>(length, BlockSize), number, crcMode);
     QByteArray next;
+    int lastSendings = 0; // of the block that went out last
     for (;;) {
         m_status->setText(QStringLiteral("Sending block: ") + QString::number(number));
         m_lastNumber = number;
@@ -462,7 +466,8 @@ qint32 Xmodem::XmodemSend(const QByteArray &data, qint32 length)
         if (!last)
             next = buildBlock(data, nextStart, std::min<qint64>(length - nextStart, BlockSize),
                               (number + 1) & 0xFF, crcMode);
-        const qint32 sent = sendBlock(block, acknowledged == 0, last);
+        lastSendings = 0;
+        const qint32 sent = sendBlock(block, acknowledged == 0, last, lastSendings);
         if (sent != Acked)
             return blockFailed(sent);
         number = (number + 1) & 0xFF;
@@ -500,16 +505,17 @@ qint32 Xmodem::XmodemSend(const QByteArray &data, qint32 length)
             return failed(ResultPortFailed);
         // A receiver that asks for its first block again sends its start byte.
         const bool nak = reply == NAK || (totalBlocks == 1 && reply == quint8(m_startByte));
-        if (nak && !lastBlockResent) {
+        if (nak && !lastBlockResent && lastSendings < BlockSendings) {
             // The NAK may be the last block's: its ACK was then not its own,
             // and the receiver took this EOT for noise (one that waits for a
             // quiet line before it NAKs a broken block does). The block goes
             // out once more; a receiver that NAKs every first EOT to be sure
             // of it acknowledges the copy of the block it has and then the
-            // next EOT.
-            qCDebug(lcXmodem) << "NAK to the first EOT: the last block goes out again";
+            // next EOT. The block's sendings so far count: one that went out
+            // BlockSendings times is not sent again, EOT is.
+            qCDebug(lcXmodem) << "NAK to EOT: the last block goes out again";
             lastBlockResent = true;
-            const qint32 sent = sendBlock(block, false, true);
+            const qint32 sent = sendBlock(block, false, true, lastSendings);
             if (sent != Acked)
                 return blockFailed(sent);
         }

@@ -100,9 +100,9 @@ public:
     // before a block or EOT goes out is dropped (a CAN CAN in it still
     // cancels), and after a block whose answer was in doubt the line is let
     // settle (SettleQuietMs). An ACK of the last block does not count when a
-    // NAK came with it, and a NAK in answer to the first EOT sends the last
-    // block once more: the ACK may have belonged to an earlier sending while
-    // the last block arrived broken. For a transfer of one block the
+    // NAK came with it, and the first NAK in answer to EOT sends the last
+    // block once more, within its BlockSendings: the ACK may have belonged to
+    // an earlier sending while the last block arrived broken. For a transfer of one block the
     // receiver's start byte counts as its NAK there. When nothing at all
     // came back for SilenceLimitMs the transfer ends with three CANs and
     // ResultSilent (ResultCancelled with Failure::NoStart while no start
@@ -165,9 +165,11 @@ private:
     // Drops what comes until the line has been quiet for quietMs (within
     // BlockReplyTimeoutMs in all).
     int quietFor(int quietMs);
-    // Sends block up to BlockSendings times until it is acknowledged.
+    // Sends block until it is acknowledged, up to BlockSendings times in all:
+    // sendings counts those of this block so far, an earlier round's
+    // included (the last block again after a NAK to EOT).
     // Acked, or one of the result codes to finish with.
-    qint32 sendBlock(const QByteArray &block, bool veryFirst, bool last);
+    qint32 sendBlock(const QByteArray &block, bool veryFirst, bool last, int &sendings);
     // How long a reply may be awaited before the silence limit is reached.
     int replyWindow(int timeoutMs) const;
     bool silentTooLong() const;

@@ -7,6 +7,7 @@
 #include "recordingstatusline.h"
 #include "serialport.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -379,6 +380,18 @@ const Case Cases[] = {
      0,
      0,
      0},
+    // The last block taken at its 25th sending, then EOT NAKed: that block
+    // is not sent a 26th time, EOT goes out again.
+    {"last_block_taken_at_its_last_sending_eot_naked",
+     3000,
+     {.ackEot = false, .blocks = 3, .nakLast = 24},
+     -5,
+     3,
+     3,
+     10,
+     0,
+     0,
+     0},
     {"repeated_acks_last_block_never_taken",
      7500,
      {.blocks = 8, .repeatAckMs = 20, .nakLast = -1},
@@ -464,10 +477,12 @@ TEST_P(XmodemSend, AgainstScriptedReceiver)
     for (int i = 0; i < c.blocksStarted; ++i)
         expected << QStringLiteral("Sending block: %1").arg((i + 1) % 256);
     EXPECT_EQ(status.history(), expected);
-    // Every block went out in one write.
+    // Every block went out in one write, and at most 25 times in all.
+    QHash<QByteArray, int> sendings;
     for (const QByteArray &w : port.writes) {
         if (w.size() > 3) {
             EXPECT_EQ(w.size(), c.behaviour.start == 'C' ? 1029 : 1028);
+            EXPECT_LE(++sendings[w], Xmodem::BlockSendings) << "block " << int(quint8(w[1]));
         }
     }
 }
