@@ -69,7 +69,7 @@ class Quiet : public Messages
 {
 public:
     void show(const QString &) override {}
-    bool askOkCancel(const QString &) override { return false; }
+    bool askOkCancel(const QString &, DefaultButton) override { return false; }
 };
 
 QTemporaryDir *folder;

@@ -26,7 +26,7 @@ public:
         last = text;
         ++count;
     }
-    bool askOkCancel(const QString &text) override
+    bool askOkCancel(const QString &text, DefaultButton) override
     {
         last = text;
         return true;
