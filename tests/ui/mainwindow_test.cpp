@@ -973,6 +973,24 @@ TEST_F(MainWindowTest, SaveAndOpenAConfigurationFile)
     QString expected = CleanHex(read);
     expected.replace(10, 2, QStringLiteral("03"));
     EXPECT_EQ(CleanHex(window->options()->txtCfgEdited()->toPlainText()), expected);
+    // A file that breaks a lock is asked about; Enter keeps what is edited.
+    QJsonObject can1 = options.at(0).toObject();
+    ASSERT_EQ(can1.value(QStringLiteral("name")), QStringLiteral("CAN1 bitrate"));
+    can1.insert(QStringLiteral("value"), QStringLiteral("00000001"));
+    options[0] = can1;
+    root.insert(QStringLiteral("options"), options);
+    QFile locked(dir.filePath(QStringLiteral("locked.json")));
+    ASSERT_TRUE(locked.open(QIODevice::WriteOnly));
+    locked.write(QJsonDocument(root).toJson());
+    locked.close();
+    question.clear();
+    answerBoxWithKey(question, Qt::Key_Return);
+    EXPECT_EQ(window->openConfigurationFrom(locked.fileName()).outcome, Outcome::Declined);
+    EXPECT_TRUE(question.contains(QStringLiteral("CAN1 bitrate: locked by the predefined "
+                                                 "configuration Truck standard")))
+        << question.toStdString();
+    EXPECT_EQ(CleanHex(window->options()->txtCfgEdited()->toPlainText()), expected);
+
     // Back to the configuration read (the edit is thrown away on OK).
     question.clear();
     answerBoxWithButton(question, QMessageBox::Ok);
