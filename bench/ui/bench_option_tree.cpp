@@ -1,19 +1,20 @@
-// Times the option tree on the main window's tree view against the in-memory
-// tree, side by side in one run, for generated modules of 2 000, 8 000 and
-// 16 000 options with 8 items each: building the tree anew (another
-// identifier), refreshing it in place after one edit, and refreshing it in
-// place when every value changed. The view is shown (offscreen unless a
-// platform is set); its layout and painting count as part of each run. Prints the
+// Times the option tree as the main window shows it (the in-memory tree with
+// the item model and tree view over it) against the in-memory tree alone,
+// side by side in one run, for generated modules of 2 000, 8 000 and 16 000
+// options with 8 items each: building the tree anew (another identifier),
+// refreshing it in place after one edit, and refreshing it in place when
+// every value changed. The view is shown (offscreen unless a platform is
+// set); its layout and painting count as part of each run. Prints the
 // figures, the growth for 4 and 8 times the options (near 4 and 8 when the
-// time grows linearly), the widget / in-memory ratios and PASS/FAIL.
+// time grows linearly), the view / in-memory ratios and PASS/FAIL.
 
 #include "generatedmodule.h"
 #include "inmemoryoptiontree.h"
 #include "optioncodec.h"
 #include "optiondefinitions.h"
 #include "optiontreebuilder.h"
-#include "optiontreewidget.h"
-#include "widgetoptiontree.h"
+#include "optiontreemodel.h"
+#include "optiontreeview.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -38,12 +39,12 @@ const char *const OperationNames[OperationCount] = {"build", "refresh", "rewrite
 struct Figures
 {
     double memory[OperationCount] = {};
-    double widget[OperationCount] = {};
+    double view[OperationCount] = {};
     qsizetype nodes = 0;
 };
 
 // Lets the views lay out and paint what the last run changed.
-void settle(const std::vector<std::unique_ptr<OptionTreeWidget>> &views)
+void settle(const std::vector<std::unique_ptr<OptionTreeView>> &views)
 {
     QApplication::processEvents();
     for (const auto &view : views)
@@ -60,6 +61,25 @@ void dump(const OptionTree &tree, OptionTree::Node node, QStringList &lines)
                      QString::number(int(tree.foreColour(node)));
         dump(tree, tree.firstChild(node), lines);
     }
+}
+
+// What the view shows, in the form of dump(): every row in pre-order.
+QStringList shownLines(const OptionTreeView &view, const QModelIndex &parent)
+{
+    QStringList lines;
+    const QAbstractItemModel *model = view.model();
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        const QFont font = index.data(Qt::FontRole).value<QFont>();
+        const OptionTree::Node node = view.nodeAt(index);
+        lines << index.data(OptionTreeModel::KeyRole).toString() + u'|' + index.data().toString() +
+                     u'|' + index.data(OptionTreeModel::TagRole).toString() + u'|' +
+                     QString::number(index.data(Qt::CheckStateRole).toInt() == Qt::Checked) +
+                     QString::number(font.bold()) +
+                     QString::number(int(view.optionModel()->tree().foreColour(node)));
+        lines << shownLines(view, index);
+    }
+    return lines;
 }
 
 // The least time of `repetitions` runs of `run`, in milliseconds, or of as
@@ -83,7 +103,7 @@ double best(int repetitions, const std::function<void()> &run)
 // separate modules and trees of that size one after the other, and the time
 // per module is reported: a small tree repeated on its own would be timed
 // from the processor's cache and a large one from memory, and the growth
-// would measure the cache instead of the code. For the widget trees a run
+// would measure the cache instead of the code. For the shown trees a run
 // includes the layout and painting of their views.
 Figures measure(int options, int copies, bool &same)
 {
@@ -97,17 +117,18 @@ Figures measure(int options, int copies, bool &same)
             return {};
         }
     }
-    std::vector<InMemoryOptionTree> memoryTrees(copies);
-    std::vector<std::unique_ptr<OptionTreeWidget>> views;
-    std::vector<std::unique_ptr<WidgetOptionTree>> widgetTrees; // go before their views
-    std::vector<OptionTree *> memory, widget;
+    std::vector<InMemoryOptionTree> memoryTrees(copies), shownTrees(copies);
+    std::vector<std::unique_ptr<OptionTreeModel>> models;
+    std::vector<std::unique_ptr<OptionTreeView>> views; // go before their models
+    std::vector<OptionTree *> memory, shown;
     for (int m = 0; m < copies; ++m) {
         memory.push_back(&memoryTrees[m]);
-        views.push_back(std::make_unique<OptionTreeWidget>());
+        models.push_back(std::make_unique<OptionTreeModel>(shownTrees[m]));
+        views.push_back(std::make_unique<OptionTreeView>());
+        views.back()->setOptionModel(models.back().get());
         views.back()->resize(500, 700);
         views.back()->show();
-        widgetTrees.push_back(std::make_unique<WidgetOptionTree>(views.back().get()));
-        widget.push_back(widgetTrees.back().get());
+        shown.push_back(&shownTrees[m]);
     }
     settle(views);
 
@@ -159,14 +180,14 @@ Figures measure(int options, int copies, bool &same)
             best(repetitions, [&] { buildAll(run++ % 2 ? firsts : rewrittens); }) / copies;
     };
     timeOn(memory, f.memory, [] {});
-    timeOn(widget, f.widget, [&] { settle(views); });
+    timeOn(shown, f.view, [&] { settle(views); });
     f.nodes = memoryTrees[0].size();
 
     // Both trees end on the same configuration and must show it alike.
-    QStringList memoryLines, widgetLines;
+    QStringList memoryLines, viewLines;
     dump(memoryTrees[0], memoryTrees[0].roots().value(0, OptionTree::NoNode), memoryLines);
-    dump(*widgetTrees[0], widgetTrees[0]->node(views[0]->topLevelItem(0)), widgetLines);
-    if (memoryLines != widgetLines || memoryLines.size() != f.nodes) {
+    viewLines = shownLines(*views[0], QModelIndex());
+    if (memoryLines != viewLines || memoryLines.size() != f.nodes) {
         std::fprintf(stderr, "the trees differ for %d options\n", options);
         same = false;
     }
@@ -193,47 +214,47 @@ int main(int argc, char **argv)
     for (std::size_t s = 0; s < Sizes.size(); ++s)
         figures[s] = measure(Sizes[s], Sizes.back() / Sizes[s], same);
 
-    std::printf("option tree, %d items per option: in memory against the widget tree "
+    std::printf("option tree, %d items per option: in memory against the window's tree view "
                 "(best of several runs, ms)\n",
                 bench::ItemsPerOption);
     std::printf("  %8s %8s", "options", "nodes");
     for (const char *name : OperationNames)
-        std::printf("   %8s %8s %7s", name, "widget", "w / m");
+        std::printf("   %8s %8s %7s", name, "view", "v / m");
     std::printf("\n");
     for (std::size_t s = 0; s < Sizes.size(); ++s) {
         const Figures &f = figures[s];
         std::printf("  %8d %8lld", Sizes[s], (long long)f.nodes);
         for (int op = 0; op < OperationCount; ++op)
-            std::printf("   %8.2f %8.2f %7.2f", f.memory[op], f.widget[op],
-                        f.widget[op] / f.memory[op]);
+            std::printf("   %8.2f %8.2f %7.2f", f.memory[op], f.view[op],
+                        f.view[op] / f.memory[op]);
         std::printf("\n");
     }
 
     std::printf("growth (time for more options / time for %d options)\n", Sizes[0]);
-    std::printf("  %-22s %10s %10s %10s %10s\n", "", "memory 4x", "widget 4x", "memory 8x",
-                "widget 8x");
+    std::printf("  %-22s %10s %10s %10s %10s\n", "", "memory 4x", "view 4x", "memory 8x",
+                "view 8x");
     for (int op = 0; op < OperationCount; ++op) {
         std::printf("  %-22s", OperationNames[op]);
         for (std::size_t s : {1, 2})
             std::printf(" %10.2f %10.2f", figures[s].memory[op] / figures[0].memory[op],
-                        figures[s].widget[op] / figures[0].widget[op]);
+                        figures[s].view[op] / figures[0].view[op]);
         std::printf("\n");
     }
 
     bool pass = same;
     const Figures &small = figures[0];
     const Figures &large = figures[2];
-    // Linear with some room for the caches: the in-memory tree itself grows
-    // by 7 to 11 for eight times the options. The widget tree may cost a few
-    // times the in-memory one for its items and its view, never more.
+    // Linear with some room for the caches. The view reads the in-memory
+    // tree itself: what it adds, its layout and painting, may cost as much
+    // as the tree once more, never more.
     char what[64];
     for (int op = 0; op < OperationCount; ++op) {
-        std::snprintf(what, sizeof what, "widget %s, 16000 / 2000 options", OperationNames[op]);
-        pass &= report(what, large.widget[op] / small.widget[op], 10);
+        std::snprintf(what, sizeof what, "view %s, 16000 / 2000 options", OperationNames[op]);
+        pass &= report(what, large.view[op] / small.view[op], 10);
     }
     for (int op = 0; op < OperationCount; ++op) {
-        std::snprintf(what, sizeof what, "widget / memory %s, 16000 options", OperationNames[op]);
-        pass &= report(what, large.widget[op] / large.memory[op], 8);
+        std::snprintf(what, sizeof what, "view / memory %s, 16000 options", OperationNames[op]);
+        pass &= report(what, large.view[op] / large.memory[op], 2);
     }
     std::printf("%s\n", pass ? "all targets met" : "some targets missed");
     return pass ? 0 : 1;

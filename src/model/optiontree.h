@@ -4,10 +4,10 @@
 // a label, a tag (a value text), a check box, a bold flag, an italic flag, a
 // fore colour, a tooltip and an expanded flag, linked to parent, first child
 // and next sibling. Children
-// keep the order in which they were added. The in-memory tree implements it
-// for tests and for the command line; the main window's tree view implements
-// it on a widget. Changes made through this interface never raise the view's
-// user events.
+// keep the order in which they were added. The in-memory tree implements it:
+// the flows work on one in the window (whose tree view shows it through an
+// item model), the command line and the tests. Changes made through this
+// interface never raise the view's user events.
 
 #include <QString>
 

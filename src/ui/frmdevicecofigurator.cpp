@@ -19,14 +19,14 @@
 #include "optionkeys.h"
 #include "optionspanel.h"
 #include "optiontreeeditor.h"
-#include "optiontreewidget.h"
+#include "optiontreemodel.h"
+#include "optiontreeview.h"
 #include "predefinedconfigurations.h"
 #include "qtmessages.h"
 #include "readout.h"
 #include "statusbarline.h"
 #include "systemserialport.h"
 #include "tracelog.h"
-#include "widgetoptiontree.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -89,7 +89,9 @@ frmDeviceCofigurator::frmDeviceCofigurator(PortTable &table, std::unique_ptr<Ser
     buildWindow();
 
     m_messageBoxes = std::make_unique<QtMessages>(this);
-    m_tree = std::make_unique<WidgetOptionTree>(m_options->tvOptions());
+    m_tree = std::make_unique<InMemoryOptionTree>();
+    m_treeModel = std::make_unique<OptionTreeModel>(*m_tree);
+    m_options->tvOptions()->setOptionModel(m_treeModel.get());
     m_editors = std::make_unique<DialogValueEditors>(this);
 
     // Load: the port window is created hidden; its creation is the first scan.
@@ -118,24 +120,21 @@ frmDeviceCofigurator::frmDeviceCofigurator(PortTable &table, std::unique_ptr<Ser
     connect(m_guard.get(), &FlowGuard::idle, this, &frmDeviceCofigurator::flowIdle);
 
     OptionTreeEditor *editor = m_treeEditor;
-    connect(m_tree.get(), &WidgetOptionTree::checkToggled, editor, &OptionTreeEditor::checkToggled);
-    connect(m_tree.get(), &WidgetOptionTree::mouseReleased, editor,
-            &OptionTreeEditor::mouseReleased);
-    connect(m_tree.get(), &WidgetOptionTree::doubleClicked, editor,
-            &OptionTreeEditor::doubleClicked);
+    OptionTreeView *view = m_options->tvOptions();
+    connect(view, &OptionTreeView::checkToggled, editor, &OptionTreeEditor::checkToggled);
+    connect(view, &OptionTreeView::mouseReleased, editor, &OptionTreeEditor::mouseReleased);
+    connect(view, &OptionTreeView::treeDoubleClicked, editor, &OptionTreeEditor::doubleClicked);
     connect(m_cmdRdDevInfo, &QPushButton::clicked, this, [this] { (void)m_readout->readInfo(); });
     connect(m_cmdWriteConfig, &QPushButton::clicked, this,
             [this] { (void)m_write->writeConfig(); });
     connect(m_cmdFWUpdate, &QPushButton::clicked, this, &frmDeviceCofigurator::openFirmwareFlasher);
 
-    OptionTreeWidget *view = m_options->tvOptions();
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view, &QWidget::customContextMenuRequested, this,
             &frmDeviceCofigurator::showOptionMenu);
     connect(m_options->txtFilter(), &QLineEdit::textChanged, this, [this] { applyFilter(true); });
     const auto expandAll = [this](bool expanded) {
-        QTreeWidgetItem *top = m_options->tvOptions()->topLevelItem(0);
-        SetOptionsExpanded(*m_tree, m_tree->node(top), expanded);
+        SetOptionsExpanded(*m_tree, m_tree->roots().value(0, OptionTree::NoNode), expanded);
     };
     connect(m_options->cmdExpandAll(), &QToolButton::clicked, this,
             [expandAll] { expandAll(true); });
@@ -262,8 +261,8 @@ std::unique_ptr<QMenu> frmDeviceCofigurator::optionMenu(OptionTree::Node node)
 
 void frmDeviceCofigurator::showOptionMenu(const QPoint &position)
 {
-    OptionTreeWidget *view = m_options->tvOptions();
-    const OptionTree::Node node = m_tree->node(view->itemAt(position));
+    OptionTreeView *view = m_options->tvOptions();
+    const OptionTree::Node node = view->nodeAt(view->indexAt(position));
     if (!IsOptionKey(m_tree->key(node)))
         return;
     const std::unique_ptr<QMenu> menu = optionMenu(node);
@@ -272,24 +271,37 @@ void frmDeviceCofigurator::showOptionMenu(const QPoint &position)
 
 void frmDeviceCofigurator::applyFilter(bool expand)
 {
-    OptionTreeWidget *view = m_options->tvOptions();
-    const OptionTree::Node root = m_tree->node(view->topLevelItem(0));
+    OptionTreeView *view = m_options->tvOptions();
+    const OptionTree::Node root = m_tree->roots().value(0, OptionTree::NoNode);
     if (root == OptionTree::NoNode)
         return;
     // A tree built afresh shows the matching items again.
     expand = expand || root != m_filteredRoot;
     m_filteredRoot = root;
+    const QString text = m_options->txtFilter()->text();
+    // Nothing to show again: an empty filter on a tree that hides nothing.
+    if (text.trimmed().isEmpty() && !m_rowsHidden)
+        return;
     const OptionFilterResult result =
-        FilterOptions(*m_tree, root, m_configuration->deviceInfo(), m_options->txtFilter()->text());
+        FilterOptions(*m_tree, root, m_configuration->deviceInfo(), text);
+    bool hidden = false;
+    const auto show = [&](OptionTree::Node node) {
+        const QModelIndex index = view->indexOf(node);
+        const bool hide = !result.shown.contains(node);
+        hidden = hidden || hide;
+        if (view->isRowHidden(index.row(), index.parent()) != hide)
+            view->setRowHidden(index.row(), index.parent(), hide);
+    };
     for (OptionTree::Node option = m_tree->firstChild(root); option != OptionTree::NoNode;
          option = m_tree->nextSibling(option)) {
         for (OptionTree::Node item = m_tree->firstChild(option); item != OptionTree::NoNode;
              item = m_tree->nextSibling(item))
-            m_tree->item(item)->setHidden(!result.shown.contains(item));
-        m_tree->item(option)->setHidden(!result.shown.contains(option));
+            show(item);
+        show(option);
         if (expand && result.expand.contains(option))
             m_tree->setExpanded(option, true);
     }
+    m_rowsHidden = hidden;
 }
 
 void frmDeviceCofigurator::buildWindow()

@@ -63,7 +63,8 @@ class OptionsPanel;
 class QtMessages;
 class SerialPort;
 class StatusBarLine;
-class WidgetOptionTree;
+class InMemoryOptionTree;
+class OptionTreeModel;
 class frmPortControl;
 
 class frmDeviceCofigurator : public QMainWindow, private PortChooser
@@ -106,7 +107,8 @@ public:
     SerialPort &devicePort() const { return *m_devicePort; }
     PortChooser &portChooser() { return *this; }
     QtMessages &messages() const { return *m_messageBoxes; }
-    WidgetOptionTree &optionTree() const { return *m_tree; }
+    // The option tree the flows work on; the view shows it through its model.
+    InMemoryOptionTree &optionTree() const { return *m_tree; }
     StatusBarLine *statusLine() const { return m_statusBar; }
     // nullptr once discarded by the window's close.
     frmPortControl *portControl() const;
@@ -169,7 +171,8 @@ private:
     PortTable &m_portTable;
     std::unique_ptr<QtMessages> m_messageBoxes;
     std::unique_ptr<SerialPort> m_devicePort;
-    std::unique_ptr<WidgetOptionTree> m_tree;
+    std::unique_ptr<InMemoryOptionTree> m_tree;
+    std::unique_ptr<OptionTreeModel> m_treeModel; // goes before the tree
     std::unique_ptr<DialogValueEditors> m_editors;
     QPointer<frmPortControl> m_portControl;
     QPointer<QWidget> m_focusBeforeFlow;
@@ -185,6 +188,8 @@ private:
     // The configuration node the filter was last applied to: a new one (a
     // tree built afresh) gets its matching options expanded again.
     OptionTree::Node m_filteredRoot = OptionTree::NoNode;
+    // The filter hides some rows of the tree.
+    bool m_rowsHidden = false;
     bool m_closePending = false;
     bool m_unloaded = false;
 };

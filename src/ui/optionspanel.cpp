@@ -2,7 +2,7 @@
 
 #include "displaybox.h"
 #include "moduleconfiguration.h"
-#include "optiontreewidget.h"
+#include "optiontreeview.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,7 +17,7 @@ OptionsPanel::OptionsPanel(QWidget *parent)
     , m_txtFilter(new QLineEdit(this))
     , m_cmdExpandAll(new QToolButton(this))
     , m_cmdCollapseAll(new QToolButton(this))
-    , m_tvOptions(new OptionTreeWidget(this))
+    , m_tvOptions(new OptionTreeView(this))
     , m_txtCfgEdited(makeDisplayText(QStringLiteral("txtCfgEdited"), this))
     , m_lblColourLegend(new QLabel(this))
 {

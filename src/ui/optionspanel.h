@@ -15,7 +15,7 @@ class QToolButton;
 namespace modcfg {
 
 class ModuleConfiguration;
-class OptionTreeWidget;
+class OptionTreeView;
 
 class OptionsPanel : public QWidget
 {
@@ -25,7 +25,7 @@ public:
 
     void refresh(const ModuleConfiguration &configuration);
 
-    OptionTreeWidget *tvOptions() const { return m_tvOptions; }
+    OptionTreeView *tvOptions() const { return m_tvOptions; }
     QPlainTextEdit *txtCfgEdited() const { return m_txtCfgEdited; }
     QLabel *lblColourLegend() const { return m_lblColourLegend; }
     // The filter text: options and items whose name contains it.
@@ -37,7 +37,7 @@ private:
     QLineEdit *m_txtFilter;
     QToolButton *m_cmdExpandAll;
     QToolButton *m_cmdCollapseAll;
-    OptionTreeWidget *m_tvOptions;
+    OptionTreeView *m_tvOptions;
     QPlainTextEdit *m_txtCfgEdited;
     QLabel *m_lblColourLegend;
 };

@@ -9,6 +9,8 @@
 
 #include <QFile>
 
+#include <functional>
+
 using namespace modcfg;
 using namespace modcfg::test;
 using Colour = OptionTree::Colour;
@@ -56,6 +58,126 @@ TEST(InMemoryOptionTree, KeysAreUniqueAndChildrenKeepTheirOrder)
     EXPECT_EQ(tree.find(QStringLiteral("R")), OptionTree::NoNode);
     EXPECT_EQ(tree.text(root), QString());
     EXPECT_NE(tree.addRoot(QStringLiteral("R")), OptionTree::NoNode);
+}
+
+// Handles from before a clear() name nothing afterwards, even when the new
+// tree has as many nodes.
+TEST(InMemoryOptionTree, HandlesOfAClearedTreeNameNoNewNode)
+{
+    InMemoryOptionTree tree;
+    const Node root = tree.addRoot(QStringLiteral("R"), QStringLiteral("Root"));
+    const Node child = tree.addChild(root, QStringLiteral("A"), QStringLiteral("a"));
+    EXPECT_EQ(tree.row(child), 0);
+    EXPECT_EQ(tree.first(), root);
+    EXPECT_EQ(tree.last(), child);
+    tree.clear();
+    EXPECT_EQ(tree.first(), OptionTree::NoNode);
+    const Node fresh = tree.addRoot(QStringLiteral("R"), QStringLiteral("New"));
+    const Node freshChild = tree.addChild(fresh, QStringLiteral("A"), QStringLiteral("b"));
+    EXPECT_NE(fresh, root);
+    EXPECT_NE(fresh, child);
+    EXPECT_NE(freshChild, child);
+    EXPECT_EQ(tree.find(QStringLiteral("A")), freshChild);
+    for (const Node stale : {root, child}) {
+        EXPECT_EQ(tree.text(stale), QString());
+        EXPECT_EQ(tree.row(stale), -1);
+        EXPECT_EQ(tree.childCount(stale), 0);
+        tree.setText(stale, QStringLiteral("stale"));
+        EXPECT_EQ(tree.addChild(stale, QStringLiteral("B")), OptionTree::NoNode);
+    }
+    EXPECT_EQ(tree.text(fresh), QStringLiteral("New"));
+    EXPECT_EQ(tree.text(freshChild), QStringLiteral("b"));
+    EXPECT_EQ(tree.childCount(fresh), 1);
+}
+
+// An observer hears of every change as it happens, and of nothing that
+// changes nothing: a refresh that sets the same values tells it nothing.
+TEST(InMemoryOptionTree, ObserverHearsOfRealChangesOnly)
+{
+    struct Recorder : OptionTreeObserver
+    {
+        InMemoryOptionTree *tree = nullptr;
+        QStringList events;
+        void aboutToClear() override { events << QStringLiteral("clearing %1").arg(tree->size()); }
+        void cleared() override { events << QStringLiteral("cleared %1").arg(tree->size()); }
+        void aboutToAdd(Node parent, int row) override
+        {
+            // Before the addition: the parent does not count the node yet.
+            events << QStringLiteral("adding %1 %2 of %3")
+                          .arg(tree->key(parent))
+                          .arg(row)
+                          .arg(parent == OptionTree::NoNode ? tree->roots().size()
+                                                            : tree->childCount(parent));
+        }
+        void added(Node node) override
+        {
+            events << QStringLiteral("added %1 row %2").arg(tree->key(node)).arg(tree->row(node));
+        }
+        void changed(Node node, Property property) override
+        {
+            events << QStringLiteral("changed %1 %2").arg(tree->key(node)).arg(int(property));
+        }
+        void expandedChanged(Node node, bool expanded) override
+        {
+            events << QStringLiteral("expanded %1 %2").arg(tree->key(node)).arg(expanded);
+        }
+        void selectedChanged(Node node) override
+        {
+            events << QStringLiteral("selected %1").arg(tree->key(node));
+        }
+    };
+    InMemoryOptionTree tree;
+    Recorder recorder;
+    recorder.tree = &tree;
+    tree.setObserver(&recorder);
+    const Node root = tree.addRoot(QStringLiteral("R"));
+    tree.addRoot(QStringLiteral("R2"));
+    const Node a = tree.addChild(root, QStringLiteral("A"));
+    tree.addChild(root, QStringLiteral("B"));
+    EXPECT_EQ(tree.addChild(root, QStringLiteral("A")), OptionTree::NoNode);
+    EXPECT_EQ(recorder.events, (QStringList{"adding  0 of 0", "added R row 0", "adding  1 of 1",
+                                            "added R2 row 1", "adding R 0 of 0", "added A row 0",
+                                            "adding R 1 of 1", "added B row 1"}));
+
+    using Property = OptionTreeObserver::Property;
+    const struct
+    {
+        std::function<void()> set;
+        Property property;
+    } setters[] = {
+        {[&] { tree.setText(a, QStringLiteral("x")); }, Property::Text},
+        {[&] { tree.setTag(a, QStringLiteral("01")); }, Property::Tag},
+        {[&] { tree.setChecked(a, true); }, Property::Checked},
+        {[&] { tree.setBold(a, true); }, Property::Bold},
+        {[&] { tree.setItalic(a, true); }, Property::Italic},
+        {[&] { tree.setForeColour(a, Colour::Grey); }, Property::Colour},
+        {[&] { tree.setToolTip(a, QStringLiteral("t")); }, Property::ToolTip},
+    };
+    for (const auto &setter : setters) {
+        recorder.events.clear();
+        setter.set();
+        setter.set(); // the same value again
+        EXPECT_EQ(recorder.events,
+                  QStringList{QStringLiteral("changed A %1").arg(int(setter.property))});
+    }
+    recorder.events.clear();
+    tree.setExpanded(a, true);
+    tree.setExpanded(a, true);
+    tree.setExpanded(a, false);
+    tree.setSelected(a);
+    tree.setSelected(a);
+    tree.clearSelection();
+    tree.clearSelection();
+    tree.setText(OptionTree::NoNode, QStringLiteral("y"));
+    EXPECT_EQ(recorder.events,
+              (QStringList{"expanded A 1", "expanded A 0", "selected A", "selected "}));
+
+    recorder.events.clear();
+    tree.clear();
+    EXPECT_EQ(recorder.events, (QStringList{"clearing 4", "cleared 0"}));
+    tree.setObserver(nullptr);
+    tree.addRoot(QStringLiteral("R"));
+    EXPECT_EQ(recorder.events.size(), 2);
 }
 
 // ---- building the option tree -----------------------------------------------------

@@ -8,18 +8,18 @@
 #include "frmintvaledit.h"
 #include "frmportcontrol.h"
 #include "functions.h"
+#include "inmemoryoptiontree.h"
 #include "modsimprocess.h"
 #include "moduleconfigframe.h"
 #include "moduleconfiguration.h"
 #include "optionspanel.h"
 #include "optiontreeeditor.h"
-#include "optiontreewidget.h"
+#include "optiontreeview.h"
 #include "portlistmodel.h"
 #include "porttable.h"
 #include "statusbarline.h"
 #include "systemserialport.h"
 #include "tracelog.h"
-#include "widgetoptiontree.h"
 
 #include "firmwareinfoframe.h"
 #include "moduleinfoframe.h"
@@ -184,12 +184,12 @@ protected:
     // The check box of a node, made visible first.
     QPoint checkBoxOf(OptionTree::Node node)
     {
-        OptionTreeWidget *view = window->options()->tvOptions();
-        QTreeWidgetItem *item = window->optionTree().item(node);
-        view->scrollToItem(item);
+        OptionTreeView *view = window->options()->tvOptions();
+        const QModelIndex item = view->indexOf(node);
+        view->scrollTo(item);
         QStyleOptionViewItem option;
         option.initFrom(view);
-        option.rect = view->visualItemRect(item);
+        option.rect = view->visualRect(item);
         option.features |= QStyleOptionViewItem::HasCheckIndicator;
         return view->style()
             ->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view)
@@ -200,8 +200,8 @@ protected:
     // whose click changes the configuration.
     OptionTree::Node uncheckedListItem()
     {
-        WidgetOptionTree &tree = window->optionTree();
-        const OptionTree::Node root = tree.node(window->options()->tvOptions()->topLevelItem(0));
+        InMemoryOptionTree &tree = window->optionTree();
+        const OptionTree::Node root = tree.roots().value(0, OptionTree::NoNode);
         for (OptionTree::Node o = tree.firstChild(root); o != OptionTree::NoNode;
              o = tree.nextSibling(o)) {
             if (tree.foreColour(o) != OptionTree::Colour::Black || tree.childCount(o) < 2)
@@ -278,7 +278,7 @@ TEST_F(MainWindowTest, StartStateAndUnloadOrder)
     EXPECT_EQ(w.mnuTools()->title(), QStringLiteral("&Tools"));
     EXPECT_EQ(w.mnuEditor()->text(), QStringLiteral("&Data Base Viewer/Editor"));
     EXPECT_EQ(w.statusLine()->objectName(), QStringLiteral("StatusBar"));
-    EXPECT_EQ(w.options()->tvOptions()->topLevelItemCount(), 0);
+    EXPECT_EQ(w.options()->tvOptions()->model()->rowCount(), 0);
     // The menu entry does nothing, and is shown disabled.
     EXPECT_FALSE(w.mnuEditor()->isEnabled());
     w.mnuEditor()->trigger();
@@ -366,9 +366,10 @@ TEST_F(MainWindowTest, ReadoutFillsTheWindowAndTheTreeEdits)
     EXPECT_TRUE(window->cmdFWUpdate()->isEnabled());
     EXPECT_TRUE(window->cmdRdDevInfo()->isEnabled());
     EXPECT_TRUE(window->moduleConfig()->cmdSelPredefCfg()->isEnabled());
-    WidgetOptionTree &tree = window->optionTree();
-    ASSERT_EQ(window->options()->tvOptions()->topLevelItemCount(), 1);
-    const OptionTree::Node root = tree.node(window->options()->tvOptions()->topLevelItem(0));
+    InMemoryOptionTree &tree = window->optionTree();
+    ASSERT_EQ(window->options()->tvOptions()->model()->rowCount(), 1);
+    const OptionTree::Node root = window->options()->tvOptions()->nodeAt(
+        window->options()->tvOptions()->model()->index(0, 0));
     EXPECT_GT(tree.childCount(root), 0);
     EXPECT_FALSE(devicePort->isOpen());
 
@@ -403,7 +404,9 @@ TEST_F(MainWindowTest, ReadoutFillsTheWindowAndTheTreeEdits)
     readInfo(port);
     EXPECT_EQ(window->options()->txtCfgEdited()->toPlainText(), readHex);
     EXPECT_EQ(list->itemText(list->count() - 1), QStringLiteral("READED CONFIG"));
-    EXPECT_EQ(window->options()->tvOptions()->topLevelItemCount(), 1);
+    // The view shows the tree built afresh at the next turn of the event loop.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return window->options()->tvOptions()->model()->rowCount() == 1; }));
 }
 
 // A readout whose module cannot be opened leaves nothing of the last module:
@@ -438,7 +441,7 @@ TEST_F(MainWindowTest, FailedReadInfoLeavesNothingOfTheLastModule)
     EXPECT_TRUE(window->options()->txtCfgEdited()->toPlainText().isEmpty());
     EXPECT_FALSE(window->cmdWriteConfig()->isEnabled());
     EXPECT_FALSE(window->configuration().isLoaded());
-    EXPECT_EQ(window->options()->tvOptions()->topLevelItemCount(), 0);
+    EXPECT_EQ(window->options()->tvOptions()->model()->rowCount(), 0);
     EXPECT_TRUE(boxText(window.get(), "txtSN").isEmpty());
     EXPECT_TRUE(boxText(window.get(), "txtAppConfig").isEmpty());
 }
@@ -569,12 +572,13 @@ TEST_F(MainWindowTest, ChangeListComesFirstThenAVerifiedWrite)
     startSim({QStringLiteral("--mode"), QStringLiteral("boot")});
     createWindow();
     const QString key = readAndEdit();
-    WidgetOptionTree &tree = window->optionTree();
+    InMemoryOptionTree &tree = window->optionTree();
     const OptionTree::Node option = optionOf(key);
     const QString name = tree.text(option).section(QLatin1Char(':'), 0, 0);
     const QString now = tree.text(tree.find(key));
     EXPECT_TRUE(tree.isItalic(option));
-    EXPECT_TRUE(tree.item(option)->font(0).italic());
+    EXPECT_TRUE(
+        window->options()->tvOptions()->indexOf(option).data(Qt::FontRole).value<QFont>().italic());
     EXPECT_TRUE(tree.toolTip(option).startsWith(QStringLiteral("The module holds: ")));
     const int readCommands = int(sim.commands().size());
 
@@ -663,7 +667,7 @@ TEST_F(MainWindowTest, AnotherModuleIsWrittenOnlyOnOkAndTheChangeStaysUnwritten)
     startSim({QStringLiteral("--mode"), QStringLiteral("boot")});
     createWindow();
     const QString key = readAndEdit();
-    WidgetOptionTree &tree = window->optionTree();
+    InMemoryOptionTree &tree = window->optionTree();
     ModsimProcess other;
     ASSERT_TRUE(other.start({"--mode", "boot", "--app-port", "COM231", "--boot-port", "COM232",
                              "--serial", "OTHER231", "--sn", "OTHER-231"}))
@@ -726,7 +730,7 @@ TEST_F(MainWindowTest, ContextMenuRevertsAnOption)
     startSim({QStringLiteral("--mode"), QStringLiteral("boot")});
     createWindow();
     const QString key = readAndEdit();
-    WidgetOptionTree &tree = window->optionTree();
+    InMemoryOptionTree &tree = window->optionTree();
     const QString read = CleanHex(boxText(window.get(), "txtAppConfig"));
     ASSERT_NE(window->options()->txtCfgEdited()->toPlainText(), read);
 
@@ -751,8 +755,8 @@ TEST_F(MainWindowTest, ContextMenuRevertsAnOption)
         popup->close();
     });
     poll.start();
-    OptionTreeWidget *view = window->options()->tvOptions();
-    const QPoint at = view->visualItemRect(tree.item(optionOf(key))).center();
+    OptionTreeView *view = window->options()->tvOptions();
+    const QPoint at = view->visualRect(view->indexOf(optionOf(key))).center();
     QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
     QApplication::sendEvent(view->viewport(), &click);
     EXPECT_EQ(shown.size(), 2) << shown.join('|').toStdString();
@@ -782,13 +786,13 @@ TEST_F(MainWindowTest, ShortcutsAndTheKeyboardContextMenu)
     EXPECT_EQ(shown, QStringLiteral("frmPortControl"));
 
     const QString key = readAndEdit();
-    OptionTreeWidget *view = window->options()->tvOptions();
-    QTreeWidgetItem *option = window->optionTree().item(optionOf(key));
+    OptionTreeView *view = window->options()->tvOptions();
+    const QModelIndex option = view->indexOf(optionOf(key));
     for (const auto &press : {std::pair{Qt::Key_F10, Qt::KeyboardModifiers(Qt::ShiftModifier)},
                               std::pair{Qt::Key_Menu, Qt::KeyboardModifiers()}}) {
         SCOPED_TRACE(press.first);
         ASSERT_TRUE(focusInActiveWindow(view));
-        view->setCurrentItem(option);
+        view->setCurrentIndex(option);
         QStringList actions;
         QTimer poll;
         poll.setInterval(20);
@@ -858,18 +862,22 @@ TEST_F(MainWindowTest, FilterBoxAndExpandAndCollapseAll)
     EXPECT_FALSE(filter->isEnabled());
     readInfo(sim.firstReady().portName);
     ASSERT_TRUE(filter->isEnabled());
-    OptionTreeWidget *view = window->options()->tvOptions();
-    QTreeWidgetItem *root = view->topLevelItem(0);
+    OptionTreeView *view = window->options()->tvOptions();
+    const QAbstractItemModel *model = view->model();
+    const auto rootIndex = [&] { return model->index(0, 0); };
+    // The options and items the view shows, as it shows them.
     const auto visible = [&] {
         QStringList texts;
-        for (int i = 0; i < root->childCount(); ++i) {
-            QTreeWidgetItem *option = root->child(i);
-            if (option->isHidden())
+        const QModelIndex root = rootIndex();
+        for (int i = 0; i < model->rowCount(root); ++i) {
+            const QModelIndex option = model->index(i, 0, root);
+            if (view->isRowHidden(i, root))
                 continue;
-            texts << option->text(0) + (option->isExpanded() ? QStringLiteral(" +") : QString());
-            for (int k = 0; k < option->childCount(); ++k)
-                if (!option->child(k)->isHidden())
-                    texts << QStringLiteral("  ") + option->child(k)->text(0);
+            texts << option.data().toString() +
+                         (view->isExpanded(option) ? QStringLiteral(" +") : QString());
+            for (int k = 0; k < model->rowCount(option); ++k)
+                if (!view->isRowHidden(k, option))
+                    texts << QStringLiteral("  ") + model->index(k, 0, option).data().toString();
         }
         return texts;
     };
@@ -885,8 +893,8 @@ TEST_F(MainWindowTest, FilterBoxAndExpandAndCollapseAll)
                                "Low-voltage cut-off:11500 mV +", "  11000"};
     EXPECT_EQ(visible(), matching);
     // An edit refreshes the tree; the filter stays.
-    WidgetOptionTree &tree = window->optionTree();
-    const OptionTree::Node can2 = tree.node(root->child(3)->child(3));
+    InMemoryOptionTree &tree = window->optionTree();
+    const OptionTree::Node can2 = view->nodeAt(model->index(3, 0, model->index(3, 0, rootIndex())));
     ASSERT_EQ(tree.text(can2), QStringLiteral("1000"));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, checkBoxOf(can2));
     QStringList edited = matching;
@@ -896,12 +904,15 @@ TEST_F(MainWindowTest, FilterBoxAndExpandAndCollapseAll)
     EXPECT_EQ(visible().size(), all);
 
     window->options()->cmdExpandAll()->click();
-    for (int i = 0; i < root->childCount(); ++i)
-        EXPECT_EQ(root->child(i)->isExpanded(), root->child(i)->childCount() > 0);
+    const QModelIndex root = rootIndex();
+    for (int i = 0; i < model->rowCount(root); ++i) {
+        const QModelIndex option = model->index(i, 0, root);
+        EXPECT_EQ(view->isExpanded(option), model->rowCount(option) > 0);
+    }
     window->options()->cmdCollapseAll()->click();
-    for (int i = 0; i < root->childCount(); ++i)
-        EXPECT_FALSE(root->child(i)->isExpanded());
-    EXPECT_TRUE(root->isExpanded());
+    for (int i = 0; i < model->rowCount(root); ++i)
+        EXPECT_FALSE(view->isExpanded(model->index(i, 0, root)));
+    EXPECT_TRUE(view->isExpanded(root));
 }
 
 TEST_F(MainWindowTest, SaveAndOpenAConfigurationFile)
@@ -1064,8 +1075,8 @@ TEST_P(GestureTest, OpensTheIntegerEditorOnALeafOption)
     startSim({QStringLiteral("--mode"), QStringLiteral("boot")});
     createWindow();
     readInfo(sim.firstReady().portName);
-    WidgetOptionTree &tree = window->optionTree();
-    const OptionTree::Node root = tree.node(window->options()->tvOptions()->topLevelItem(0));
+    InMemoryOptionTree &tree = window->optionTree();
+    const OptionTree::Node root = tree.roots().value(0, OptionTree::NoNode);
     const QList<CfgOption> &options = window->configuration().deviceInfo().Options.Items;
     OptionTree::Node target = OptionTree::NoNode;
     QString name;
@@ -1096,10 +1107,10 @@ TEST_P(GestureTest, OpensTheIntegerEditorOnALeafOption)
         QTest::keyClicks(dialog->txtOptValue(), min); // the lowest value is always allowed
         dialog->cmdOK()->click();
     });
-    OptionTreeWidget *view = window->options()->tvOptions();
-    QTreeWidgetItem *item = tree.item(target);
-    view->scrollToItem(item);
-    const QRect r = view->visualItemRect(item);
+    OptionTreeView *view = window->options()->tvOptions();
+    const QModelIndex item = view->indexOf(target);
+    view->scrollTo(item);
+    const QRect r = view->visualRect(item);
     const int idlesBefore = idles;
     switch (GetParam()) {
     case Gesture::DoubleClick:
@@ -1108,7 +1119,7 @@ TEST_P(GestureTest, OpensTheIntegerEditorOnALeafOption)
         break;
     case Gesture::Enter:
     case Gesture::F2:
-        view->setCurrentItem(item);
+        view->setCurrentIndex(item);
         QTest::keyClick(view, GetParam() == Gesture::Enter ? Qt::Key_Return : Qt::Key_F2);
         break;
     }

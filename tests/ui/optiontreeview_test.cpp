@@ -1,5 +1,6 @@
-#include "optiontreewidget.h"
-#include "widgetoptiontree.h"
+#include "inmemoryoptiontree.h"
+#include "optiontreemodel.h"
+#include "optiontreeview.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -15,14 +16,14 @@ namespace {
 using Node = OptionTree::Node;
 
 // The view with the geometry a test needs to click a check box.
-class ClickableView : public OptionTreeWidget
+class ClickableView : public OptionTreeView
 {
 public:
-    QPoint checkBoxCentre(QTreeWidgetItem *item)
+    QPoint checkBoxCentre(Node node)
     {
         QStyleOptionViewItem option;
         initViewItemOption(&option);
-        const QModelIndex index = indexFromItem(item);
+        const QModelIndex index = indexOf(node);
         option.rect = visualRect(index);
         option.features |= QStyleOptionViewItem::HasCheckIndicator;
         option.index = index;
@@ -30,27 +31,29 @@ public:
             ->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this)
             .center();
     }
-    QPoint labelPoint(QTreeWidgetItem *item)
+    QPoint labelPoint(Node node)
     {
-        const QRect r = visualItemRect(item);
+        const QRect r = visualRect(indexOf(node));
         return QPoint(r.right() - 2, r.center().y());
     }
 };
 
-class WidgetOptionTreeTest : public testing::Test
+class OptionTreeViewTest : public testing::Test
 {
 protected:
-    WidgetOptionTreeTest()
-        : tree(&view)
+    OptionTreeViewTest()
+        : model(tree)
     {
+        view.setOptionModel(&model);
         view.resize(400, 300);
-        QObject::connect(&tree, &WidgetOptionTree::checkToggled,
+        QObject::connect(&view, &OptionTreeView::checkToggled,
                          [this](Node n) { events << QStringLiteral("toggle:") + tree.key(n); });
-        QObject::connect(&tree, &WidgetOptionTree::mouseReleased,
+        QObject::connect(&view, &OptionTreeView::mouseReleased,
                          [this] { events << QStringLiteral("release"); });
-        QObject::connect(&tree, &WidgetOptionTree::doubleClicked,
+        QObject::connect(&view, &OptionTreeView::treeDoubleClicked,
                          [this] { events << QStringLiteral("double"); });
     }
+    QModelIndex index(Node node) { return view.indexOf(node); }
 
     // CONFIGURATION / OPTION0, OPTION1 / OPTION1_VALUE0..2
     void build()
@@ -71,14 +74,15 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     }
 
+    InMemoryOptionTree tree;
+    OptionTreeModel model;
     ClickableView view;
-    WidgetOptionTree tree;
     QStringList events;
     Node root = OptionTree::NoNode, opt0 = OptionTree::NoNode, opt1 = OptionTree::NoNode;
     Node values[3] = {OptionTree::NoNode, OptionTree::NoNode, OptionTree::NoNode};
 };
 
-TEST_F(WidgetOptionTreeTest, KeysOrderAndNavigation)
+TEST_F(OptionTreeViewTest, KeysOrderAndNavigation)
 {
     build();
     EXPECT_EQ(tree.find(QStringLiteral("OPTION00000001")), opt1);
@@ -102,12 +106,12 @@ TEST_F(WidgetOptionTreeTest, KeysOrderAndNavigation)
         walked << tree.text(n);
     EXPECT_EQ(walked, (QStringList{"v0", "v1", "v2"}));
     EXPECT_EQ(tree.key(values[1]), QStringLiteral("OPTION00000001_VALUE00000001"));
-    EXPECT_EQ(view.topLevelItemCount(), 1);
+    EXPECT_EQ(model.rowCount(), 1);
 
     // Handles from before a clear() name nothing afterwards, even when the
     // new tree has as many nodes.
     tree.clear();
-    EXPECT_EQ(view.topLevelItemCount(), 0);
+    EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(tree.find(QStringLiteral("OPTION00000001")), OptionTree::NoNode);
     const Node fresh = tree.addRoot(QStringLiteral("CONFIGURATION00000000"));
     EXPECT_NE(fresh, OptionTree::NoNode);
@@ -118,14 +122,14 @@ TEST_F(WidgetOptionTreeTest, KeysOrderAndNavigation)
     EXPECT_EQ(tree.text(fresh), QString());
 }
 
-TEST_F(WidgetOptionTreeTest, PropertiesReachTheViewWithoutUserEvents)
+TEST_F(OptionTreeViewTest, PropertiesReachTheViewWithoutUserEvents)
 {
     showView();
     build();
-    QTreeWidgetItem *item = tree.item(values[0]);
-    ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->flags() & Qt::ItemIsUserCheckable, Qt::ItemIsUserCheckable);
-    EXPECT_EQ(item->checkState(0), Qt::Unchecked); // every node shows a check box
+    const QModelIndex item = index(values[0]);
+    ASSERT_TRUE(item.isValid());
+    EXPECT_EQ(item.flags() & Qt::ItemIsUserCheckable, Qt::ItemIsUserCheckable);
+    EXPECT_EQ(item.data(Qt::CheckStateRole).toInt(), Qt::Unchecked); // every node shows a check box
 
     tree.setText(values[0], QStringLiteral("Mode:On"));
     tree.setTag(values[0], QStringLiteral("0000000A"));
@@ -136,19 +140,20 @@ TEST_F(WidgetOptionTreeTest, PropertiesReachTheViewWithoutUserEvents)
     tree.setExpanded(opt1, false);
     tree.setSelected(values[2]);
 
-    EXPECT_EQ(item->text(0), QStringLiteral("Mode:On"));
+    EXPECT_EQ(item.data().toString(), QStringLiteral("Mode:On"));
     EXPECT_EQ(tree.tag(values[0]), QStringLiteral("0000000A"));
     EXPECT_TRUE(tree.isChecked(values[0]));
-    EXPECT_EQ(item->checkState(0), Qt::Checked);
+    EXPECT_EQ(item.data(Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_TRUE(tree.isBold(values[0]));
-    EXPECT_TRUE(item->font(0).bold());
+    EXPECT_TRUE(item.data(Qt::FontRole).value<QFont>().bold());
     EXPECT_EQ(tree.foreColour(values[0]), OptionTree::Colour::Grey);
-    EXPECT_EQ(item->foreground(0).color(),
+    EXPECT_EQ(item.data(Qt::ForegroundRole).value<QBrush>().color(),
               view.palette().color(QPalette::Disabled, QPalette::Text));
-    EXPECT_EQ(tree.item(values[1])->foreground(0).color(), QColor(Qt::red));
+    EXPECT_EQ(index(values[1]).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
     EXPECT_FALSE(tree.isExpanded(opt1));
-    EXPECT_FALSE(tree.item(opt1)->isExpanded());
+    EXPECT_FALSE(view.isExpanded(index(opt1)));
     EXPECT_TRUE(tree.isExpanded(root));
+    EXPECT_TRUE(view.isExpanded(index(root)));
     EXPECT_EQ(tree.selected(), values[2]);
     tree.setChecked(values[0], false);
     tree.clearSelection();
@@ -157,7 +162,7 @@ TEST_F(WidgetOptionTreeTest, PropertiesReachTheViewWithoutUserEvents)
     EXPECT_TRUE(events.isEmpty()) << events.join(',').toStdString();
 }
 
-TEST_F(WidgetOptionTreeTest, ShownViewFollowsChangesAndTheTechniciansExpandAndCollapse)
+TEST_F(OptionTreeViewTest, ShownViewFollowsChangesAndTheTechniciansExpandAndCollapse)
 {
     showView();
     build();
@@ -165,7 +170,7 @@ TEST_F(WidgetOptionTreeTest, ShownViewFollowsChangesAndTheTechniciansExpandAndCo
     tree.setExpanded(opt0, true);
     const Node child = tree.addChild(opt0, QStringLiteral("OPTION00000000_VALUE00000000"));
     EXPECT_EQ(tree.firstChild(opt0), child);
-    EXPECT_TRUE(tree.item(opt0)->isExpanded());
+    EXPECT_TRUE(view.isExpanded(index(opt0)));
 
     // The column grows to a text set on a laid-out view: the view lays out
     // the new child first, then sizes the column.
@@ -181,24 +186,54 @@ TEST_F(WidgetOptionTreeTest, ShownViewFollowsChangesAndTheTechniciansExpandAndCo
     tree.setSelected(opt1);
     QTest::keyClick(&view, Qt::Key_Left);
     EXPECT_FALSE(tree.isExpanded(opt1));
-    EXPECT_FALSE(tree.item(opt1)->isExpanded());
+    EXPECT_FALSE(view.isExpanded(index(opt1)));
     QTest::keyClick(&view, Qt::Key_Right);
     EXPECT_TRUE(tree.isExpanded(opt1));
     EXPECT_TRUE(events.isEmpty()) << events.join(',').toStdString();
 }
 
-TEST_F(WidgetOptionTreeTest, ClickOnCheckBoxIsToggleThenRelease)
+// The column is as wide as the rows on screen need: it grows when the
+// technician scrolls to a wider row, and a tree built afresh starts from its
+// own rows.
+TEST_F(OptionTreeViewTest, ColumnFitsTheRowsScrolledTo)
+{
+    showView();
+    const QString wide(150, QLatin1Char('W'));
+    const int needed = view.fontMetrics().horizontalAdvance(wide);
+    const auto fill = [this](const QString &last) {
+        tree.clear();
+        root = tree.addRoot(QStringLiteral("CONFIGURATION00000000"), QStringLiteral("Config"));
+        for (int i = 0; i < 300; ++i)
+            tree.addChild(root, QStringLiteral("OPTION%1").arg(i, 8, 10, QLatin1Char('0')),
+                          i == 299 ? last : QStringLiteral("Opt %1").arg(i));
+        tree.setExpanded(root, true);
+    };
+    fill(wide);
+    // Shown at the next turn of the event loop, and laid out.
+    QCoreApplication::processEvents();
+    ASSERT_EQ(model.rowCount(index(root)), 300);
+    QCoreApplication::processEvents();
+    EXPECT_LT(view.columnWidth(0), needed); // the wide row is off the screen
+    view.scrollToBottom();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.columnWidth(0) >= needed; }));
+    view.scrollToTop();
+    QCoreApplication::processEvents();
+    EXPECT_GE(view.columnWidth(0), needed); // scrolling back keeps it
+    fill(QStringLiteral("Opt 299"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.columnWidth(0) < needed; }));
+}
+
+TEST_F(OptionTreeViewTest, ClickOnCheckBoxIsToggleThenRelease)
 {
     showView();
     build();
-    QTreeWidgetItem *item = tree.item(values[1]);
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.checkBoxCentre(item));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.checkBoxCentre(values[1]));
     EXPECT_EQ(events, (QStringList{"toggle:OPTION00000001_VALUE00000001", "release"}));
     EXPECT_TRUE(tree.isChecked(values[1]));
 
     // A click beside the box is a release only.
     events.clear();
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.labelPoint(tree.item(values[2])));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.labelPoint(values[2]));
     EXPECT_EQ(events, QStringList{"release"});
     EXPECT_FALSE(tree.isChecked(values[2]));
     EXPECT_EQ(tree.selected(), values[2]);
@@ -210,11 +245,11 @@ TEST_F(WidgetOptionTreeTest, ClickOnCheckBoxIsToggleThenRelease)
     EXPECT_TRUE(tree.isChecked(values[2]));
 }
 
-TEST_F(WidgetOptionTreeTest, EnterAndF2OnTheCurrentNodeAreADoubleClick)
+TEST_F(OptionTreeViewTest, EnterAndF2OnTheCurrentNodeAreADoubleClick)
 {
     showView();
     build();
-    view.setCurrentItem(tree.item(opt0));
+    view.setCurrentIndex(index(opt0));
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_F2}) {
         SCOPED_TRACE(int(key));
         // The editor's flow clears the selection; the key selects the
@@ -226,13 +261,13 @@ TEST_F(WidgetOptionTreeTest, EnterAndF2OnTheCurrentNodeAreADoubleClick)
         EXPECT_EQ(tree.selected(), opt0);
     }
     // Without a current node the keys do nothing.
-    view.setCurrentItem(nullptr);
+    view.setCurrentIndex(QModelIndex());
     events.clear();
     QTest::keyClick(&view, Qt::Key_Return);
     EXPECT_TRUE(events.isEmpty());
 }
 
-TEST_F(WidgetOptionTreeTest, ColoursTellTheirMeaningAsTooltips)
+TEST_F(OptionTreeViewTest, ColoursTellTheirMeaningAsTooltips)
 {
     build();
     tree.setForeColour(opt0, OptionTree::Colour::Red);
@@ -240,16 +275,15 @@ TEST_F(WidgetOptionTreeTest, ColoursTellTheirMeaningAsTooltips)
     tree.setForeColour(values[1], OptionTree::Colour::Blue);
     tree.setForeColour(values[2], OptionTree::Colour::Red);
     tree.setForeColour(values[2], OptionTree::Colour::Black);
-    EXPECT_EQ(tree.item(opt0)->toolTip(0),
-              QStringLiteral("Locked by the predefined configuration"));
-    EXPECT_EQ(tree.item(values[0])->toolTip(0),
+    const auto toolTip = [this](Node n) { return index(n).data(Qt::ToolTipRole).toString(); };
+    EXPECT_EQ(toolTip(opt0), QStringLiteral("Locked by the predefined configuration"));
+    EXPECT_EQ(toolTip(values[0]),
               QStringLiteral("Locked by the predefined configuration: cannot be chosen"));
-    EXPECT_EQ(tree.item(values[1])->toolTip(0),
-              QStringLiteral("Value of the predefined configuration"));
-    EXPECT_EQ(tree.item(values[2])->toolTip(0), QString());
+    EXPECT_EQ(toolTip(values[1]), QStringLiteral("Value of the predefined configuration"));
+    EXPECT_EQ(toolTip(values[2]), QString());
 }
 
-TEST_F(WidgetOptionTreeTest, ControlCharactersAreShownWrittenOut)
+TEST_F(OptionTreeViewTest, ControlCharactersAreShownWrittenOut)
 {
     build();
     // A string option holding CR, NUL and a tab: one line, nothing hidden;
@@ -257,28 +291,29 @@ TEST_F(WidgetOptionTreeTest, ControlCharactersAreShownWrittenOut)
     const QString text = QStringLiteral("Name:AB\rC") + QChar(0) + QStringLiteral("\tD");
     tree.setText(opt0, text);
     tree.setToolTip(opt0, QStringLiteral("The module holds: X\rY"));
-    EXPECT_EQ(tree.item(opt0)->text(0), QStringLiteral("Name:AB\\rC\\x00\\tD"));
+    EXPECT_EQ(index(opt0).data().toString(), QStringLiteral("Name:AB\\rC\\x00\\tD"));
     EXPECT_EQ(tree.text(opt0), text);
-    EXPECT_EQ(tree.item(opt0)->toolTip(0), QStringLiteral("The module holds: X\\rY"));
+    EXPECT_EQ(index(opt0).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("The module holds: X\\rY"));
     EXPECT_EQ(tree.toolTip(opt0), QStringLiteral("The module holds: X\rY"));
     const Node added = tree.addChild(opt0, QStringLiteral("OPTION00000000_VALUE00000000"),
                                      QStringLiteral("\x1b[2J"));
-    EXPECT_EQ(tree.item(added)->text(0), QStringLiteral("\\x1b[2J"));
+    EXPECT_EQ(index(added).data().toString(), QStringLiteral("\\x1b[2J"));
 }
 
-TEST_F(WidgetOptionTreeTest, DoubleClickAndRebuildFromHandler)
+TEST_F(OptionTreeViewTest, DoubleClickAndRebuildFromHandler)
 {
     showView();
     build();
-    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, view.labelPoint(tree.item(opt0)));
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, view.labelPoint(opt0));
     EXPECT_TRUE(events.contains(QStringLiteral("double")));
     EXPECT_FALSE(events.join(',').contains(QStringLiteral("toggle")));
 
     // A handler that rebuilds the whole tree from inside the toggle (as the
     // change handling of the write box does) leaves the view sound.
     events.clear();
-    const QPoint box = view.checkBoxCentre(tree.item(values[0]));
-    QObject::connect(&tree, &WidgetOptionTree::checkToggled, &tree, [this](Node) {
+    const QPoint box = view.checkBoxCentre(values[0]);
+    QObject::connect(&view, &OptionTreeView::checkToggled, &view, [this](Node) {
         tree.clear();
         build();
     });
