@@ -160,8 +160,14 @@ int main(int argc, char **argv)
             SystemSerialPort port(table);
             BootSwitcher switcher(model, port, status, messages);
             (void)model.UpdatePortList();
-            const int i = int(model.cmbUSBDevList().indexOf(PortListEntry{"COM233", 233}));
-            if (i < 0) {
+            // The entry also carries the module's USB serial: found by name.
+            const QList<PortListEntry> &list = model.cmbUSBDevList();
+            const int i = int(std::find_if(list.cbegin(), list.cend(),
+                                           [](const PortListEntry &e) {
+                                               return e.text == QLatin1String("COM233");
+                                           }) -
+                              list.cbegin());
+            if (i == list.size()) {
                 std::fprintf(stderr, "bench_hangup: COM233 is not listed\n");
                 return 1;
             }
