@@ -60,6 +60,7 @@ enum Status {
     TransferFailed = 7,
     ValueRefused = 8,
     NotVerified = 10,
+    WrongModule = 11,
     Interrupted = 130,
 };
 
@@ -1472,6 +1473,12 @@ const FailureCase FailureCases[] = {
      {"flash", "COM202", MODCFG_DATA_DIR "/sample-module.xml"},
      PortError,
      "Report:\nThe device COM202 (/dev/"},
+    // Gone with the configuration received: it may have stored it.
+    {"ModuleVanishesWithTheConfiguration",
+     {"--mode", "boot", "--vanish-on", "SETAPPCFG"},
+     {"write", "COM202", "--set", "CAN2 bitrate=1000"},
+     PortError,
+     "it may hold the new configuration. Read the module again."},
     {"ConfigRefused",
      {"--mode", "boot", "--refuse-setappcfg"},
      {"write", "COM202", "--set", "CAN2 bitrate=1000"},
@@ -1747,6 +1754,62 @@ TEST_F(CliTest, OneSigtermEndsACommandThatDoesNotComeToItsNextStep)
 
 // The service script of the README: read --save, an edit of the file,
 // write --from --dry-run, write --from, on another module of the same kind.
+// Another module put on the port between the readout and the write: its
+// serial number is not the one read. Nothing is written (status 11), unless
+// --force says to write it all the same.
+TEST_F(CliTest, AnotherModuleOnThePortIsWrittenOnlyWithForce)
+{
+    struct Row
+    {
+        const char *label;
+        QStringList extra;
+        int status;
+        const char *said;
+        bool written;
+    };
+    const Row rows[] = {
+        {"Refused",
+         {},
+         WrongModule,
+         "This is not the module that was read: its serial number is TCU3-000200, the "
+         "configuration was read from TCU3-000117.\nNothing was written.",
+         false},
+        {"Forced", {"--force"}, Success, "Config written and verified", true},
+    };
+    const QByteArray document = DataFile("sample-module.xml").toLatin1();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        // The module's thread alone touches these while it runs.
+        int serials = 0;
+        QByteArray stored = DataFile("sample-module.cfg").toLatin1();
+        PtyModule module([&](const QByteArray &command) -> PtyModule::Reply {
+            if (command == "GETSN")
+                return {PtyModule::answer(command, ++serials == 1 ? "TCU3-000117" : "TCU3-000200"),
+                        {}};
+            if (command == "GETINFOFILE")
+                return {PtyModule::answer(command, document), {}};
+            if (command == "GETAPPCFG")
+                return {PtyModule::answer(command, stored), {}};
+            if (command.startsWith("SETAPPCFG ")) {
+                stored = command.mid(10);
+                return {PtyModule::answer(command, "OK"), {}};
+            }
+            return {PtyModule::answer(command, "A"), {}};
+        });
+        ASSERT_TRUE(module.isValid());
+        const Result result =
+            cli(QStringList{QStringLiteral("write"), module.devicePath(), QStringLiteral("--set"),
+                            QStringLiteral("CAN2 bitrate=1000")} +
+                row.extra);
+        EXPECT_EQ(result.status, row.status) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(QLatin1String(row.said))) << result.err.toStdString();
+        const QList<QByteArray> commands = module.commands();
+        EXPECT_EQ(std::any_of(commands.begin(), commands.end(),
+                              [](const QByteArray &c) { return c.startsWith("SETAPPCFG "); }),
+                  row.written);
+    }
+}
+
 TEST_F(CliTest, SavedConfigurationIsWrittenToAnotherModuleOfTheSameKind)
 {
     const QString sample = DataFile("sample-module.cfg");

@@ -192,6 +192,8 @@ TEST_F(FirmwareUpdateTest, AsksBeforeEveryRetryByDefault)
     m_messages.pushAnswer(false);
     EXPECT_EQ(update.run().outcome, Outcome::TransferFailed);
     EXPECT_EQ(m_messages.asked().size(), 2);
+    // OK sends the image again: Enter must not.
+    EXPECT_EQ(m_messages.askedDefaults(), QList<DefaultButton>(2, DefaultButton::Cancel));
     EXPECT_EQ(bootsWritten(), 2);
     EXPECT_FALSE(m_port.isOpen());
 }
