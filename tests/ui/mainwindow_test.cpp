@@ -715,8 +715,9 @@ TEST_F(MainWindowTest, AnotherModuleIsWrittenOnlyOnOkAndTheChangeStaysUnwritten)
     EXPECT_FALSE(question.isEmpty());
     EXPECT_EQ(verdict, QStringLiteral("Config written and verified"));
     EXPECT_TRUE(other.commands().contains(QStringLiteral("SETAPPCFG ") + edited));
-    // The module read does not hold it.
-    EXPECT_TRUE(tree.isItalic(optionOf(key)));
+    // The module read does not hold it. (Otherwise Read info would ask
+    // nothing, and the port window would wait for an answer for ever.)
+    ASSERT_TRUE(tree.isItalic(optionOf(key)));
     question.clear();
     answerBoxWithKey(question, Qt::Key_Escape);
     clickAndWait(window->cmdRdDevInfo());
