@@ -114,6 +114,27 @@ void answerBoxWithKey(QString &text, Qt::Key key, QWidget *ignore = nullptr)
         20000, ignore);
 }
 
+// Until the returned timer is deleted, closes every modal window other than
+// ignore (Cancel) and notes its title and text in seen: a flow that goes on
+// after a key meant as Cancel then ends, and the test fails on what it saw,
+// instead of waiting for ever for someone to answer.
+QPointer<QTimer> rejectEveryModal(QStringList &seen, QWidget *ignore)
+{
+    auto *timer = new QTimer(QCoreApplication::instance());
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [&seen, ignore] {
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *dialog = qobject_cast<QDialog *>(modal);
+        if (!dialog || modal == ignore || !modal->isVisible())
+            return;
+        const auto *box = qobject_cast<QMessageBox *>(dialog);
+        seen << dialog->windowTitle() + (box ? QStringLiteral(": ") + box->text() : QString());
+        dialog->reject();
+    });
+    timer->start();
+    return timer;
+}
+
 // Answers the next message box (other than ignore) by clicking one of its
 // buttons.
 void answerBoxWithButton(QString &text, QMessageBox::StandardButton button,
@@ -596,10 +617,19 @@ TEST_F(MainWindowTest, ChangeListComesFirstThenAVerifiedWrite)
 
     // Enter is Cancel here: one key must not write a module.
     changes.clear();
-    answerBoxWithKey(changes, Qt::Key_Return);
+    QStringList after;
+    QPointer<QTimer> stray;
+    test::answerNextModal([&](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        ASSERT_NE(box, nullptr);
+        changes = box->text();
+        stray = rejectEveryModal(after, box);
+        QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+    });
     clickAndWait(window->cmdWriteConfig());
+    delete stray;
     EXPECT_TRUE(changes.startsWith(QStringLiteral("These changes will be written to the module:")));
-    EXPECT_FALSE(window->portControl()->isVisible());
+    EXPECT_TRUE(after.isEmpty()) << after.join(u'|').toStdString(); // no port window
     EXPECT_EQ(sim.commands().size(), readCommands);
     EXPECT_TRUE(tree.isItalic(option));
 
@@ -676,6 +706,8 @@ TEST_F(MainWindowTest, AnotherModuleIsWrittenOnlyOnOkAndTheChangeStaysUnwritten)
 
     // The change list (OK), the port window (the other module), the
     // question about it (answered with key), the verdict.
+    QStringList after; // windows that came after Enter
+    QPointer<QTimer> stray;
     auto writeToOther = [&](QMessageBox::StandardButton answer, QString &question,
                             QString &verdict) {
         test::answerNextModal([&, answer](QWidget *w) {
@@ -689,16 +721,18 @@ TEST_F(MainWindowTest, AnotherModuleIsWrittenOnlyOnOkAndTheChangeStaysUnwritten)
                     question = box->text();
                     if (answer == QMessageBox::Ok)
                         answerBoxWithKey(verdict, Qt::Key_Return, box);
-                    if (answer == QMessageBox::Ok)
+                    if (answer == QMessageBox::Ok) {
                         box->button(QMessageBox::Ok)->click();
-                    else
-                        QTest::keyClick(box->focusWidget() ? box->focusWidget() : box,
-                                        Qt::Key_Return);
+                        return;
+                    }
+                    stray = rejectEveryModal(after, box);
+                    QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
                 },
                 20000, window->portControl());
             list->button(QMessageBox::Ok)->click();
         });
         clickAndWait(window->cmdWriteConfig());
+        delete stray;
     };
 
     QString question;
@@ -707,6 +741,7 @@ TEST_F(MainWindowTest, AnotherModuleIsWrittenOnlyOnOkAndTheChangeStaysUnwritten)
     EXPECT_TRUE(question.contains(QStringLiteral("This is not the module that was read")))
         << question.toStdString();
     EXPECT_TRUE(question.endsWith(QStringLiteral("Write to it all the same?")));
+    EXPECT_TRUE(after.isEmpty()) << after.join(u'|').toStdString(); // no verdict
     EXPECT_EQ(other.commands(), QStringList{"GETSN"});
     EXPECT_TRUE(tree.isItalic(optionOf(key)));
 
