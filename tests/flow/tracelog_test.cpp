@@ -12,6 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include <unistd.h>
 
 namespace modcfg {
 namespace {
@@ -124,23 +128,34 @@ TEST(EscapedBytes, KeepsEveryByteVisibleOnOneLine)
 
 // A second trace in one process is refused: it stays inactive, the first
 // keeps the messages, and a warning after it (the case that used to loop
-// without end) reaches the first as before.
+// without end) reaches the first as before. In a child process with a
+// deadline, so that such a loop fails the test instead of stopping it.
 TEST(TraceLog, ASecondTraceIsRefusedAndTheFirstKeepsWorking)
 {
-    TraceLog first(true);
-    TraceLog::enableCategories();
-    {
-        TraceLog second(true);
-        EXPECT_FALSE(second.isActive());
-        qCWarning(lcTerminal) << "warned";
-        qCDebug(lcTerminal) << "while a second exists";
-        EXPECT_TRUE(second.lines().isEmpty());
-    }
-    qCDebug(lcTerminal) << "after it";
-    QLoggingCategory::setFilterRules(QString());
-    EXPECT_TRUE(first.isActive());
-    ASSERT_EQ(first.lines().size(), 3) << first.lines().join('|').toStdString();
-    EXPECT_TRUE(first.lines().at(2).endsWith(QStringLiteral("after it")));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::alarm(10);
+            TraceLog first(true);
+            TraceLog::enableCategories();
+            bool refused = false;
+            {
+                TraceLog second(true);
+                refused = !second.isActive();
+                qCWarning(lcTerminal) << "warned";
+                qCDebug(lcTerminal) << "while a second exists";
+                refused = refused && second.lines().isEmpty();
+            }
+            qCDebug(lcTerminal) << "after it";
+            QLoggingCategory::setFilterRules(QString());
+            const QStringList lines = first.lines();
+            const bool kept = first.isActive() && lines.size() == 3 &&
+                              lines.at(2).endsWith(QStringLiteral("after it"));
+            std::fprintf(stderr, "refused %d, kept %d: %s\n", int(refused), int(kept),
+                         qPrintable(lines.join(u'|')));
+            std::exit(refused && kept ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "refused 1, kept 1");
 }
 
 } // namespace
