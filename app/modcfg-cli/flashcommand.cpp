@@ -45,8 +45,18 @@ FlowResult FlashCommand(CommandContext &context)
         options.record ? ConfiguredDatabaseUrl(options.recordDb, settingsPath, &databaseSource)
                        : QString();
     std::unique_ptr<RecordDatabase> database;
-    if (!databaseUrl.isEmpty())
+    if (!databaseUrl.isEmpty()) {
+        // A URL from the environment or the settings file is said with where
+        // it came from (--record-db was checked with the command line).
+        QString unusable;
+        if (!DatabaseUrl::parse(databaseUrl, unusable)) {
+            const QString text = QStringLiteral("%1 (from %2); nothing was sent to the module")
+                                     .arg(unusable, databaseSource);
+            context.say(text);
+            return context.finish(FlowResult{Outcome::SettingsUnusable, text, databaseSource});
+        }
         database = std::make_unique<RecordDatabase>(databaseUrl);
+    }
 
     // A file that cannot be sent is said before a port that is not there:
     // the port is looked for only when there is something to send.

@@ -42,12 +42,15 @@ QList<StoredRecord> RecordsOfSettings(const IniDocument &document)
     for (const QString &section : document.sectionNames()) {
         if (section.size() != prefix.size() + 8 || !section.startsWith(prefix, Qt::CaseInsensitive))
             continue;
-        bool ok = false;
         const QString digits = section.mid(prefix.size());
-        const quint32 number = digits.toUInt(&ok, 16);
-        // toUInt takes a sign and blanks; a record's section has none.
-        if (!ok || digits.contains(QLatin1Char('+')) || digits.contains(QLatin1Char('-')) ||
-            digits.contains(QLatin1Char(' ')) || seen.contains(number))
+        // Hexadecimal digits only: toUInt alone would take a sign, blanks or "0x".
+        const bool hex = std::all_of(digits.begin(), digits.end(), [](QChar c) {
+            return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+                   (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+                   (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+        });
+        const quint32 number = digits.toUInt(nullptr, 16);
+        if (!hex || seen.contains(number))
             continue;
         seen.insert(number);
         const auto value = [&](const char *key) {

@@ -222,6 +222,26 @@ TEST_F(RecordDbCliTest, ADatabaseThatRefusesStopsTheCommandBeforeBoot)
         {"Unreachable", QString::fromLatin1(PostgresServer::StationPassword), true,
          "Cannot reach the record database postgresql://station@"},
     };
+    // A URL with a password in the environment: refused, said with where it
+    // came from, the password not repeated.
+    {
+        ModsimProcess sim;
+        startModule(sim);
+        QProcessEnvironment env = environment();
+        env.insert(
+            QStringLiteral("MODCFG_RECORD_DB"),
+            QStringLiteral("postgresql://station:%1@%2/line").arg(wrong, m_server.socketFolder()));
+        const Result result =
+            cli({QStringLiteral("flash"), QStringLiteral("COM202"), path("tcu.cod"),
+                 QStringLiteral("--record"), QStringLiteral("--settings"), path("refused.ini")},
+                env);
+        EXPECT_EQ(result.status, SettingsUnusable) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(QStringLiteral("holds a password")) &&
+                    result.err.contains(QStringLiteral("(from MODCFG_RECORD_DB)")))
+            << result.err.toStdString();
+        EXPECT_FALSE(result.err.contains(wrong)) << result.err.toStdString();
+        EXPECT_TRUE(sim.commands().isEmpty()) << sim.commands().join('|').toStdString();
+    }
     for (const Refusal &refusal : refusals) {
         SCOPED_TRACE(refusal.label);
         if (refusal.serverDown) {

@@ -112,6 +112,26 @@ TEST(DatabaseUrl, TheCommandLineComesBeforeTheEnvironmentAndTheSettingsFile)
               QString());
 }
 
+// The settings file's records by number; sections that only look like a
+// record's are none.
+TEST(RecordsOfSettings, AreTheRecordSectionsByNumber)
+{
+    const IniDocument document = IniDocument::fromBytes(
+        "[STAT]\nQTY=10\n[STAT_00000002]\nSN=B\nUID=U2\n[stat_0000000a]\nSN=J\n"
+        "[STAT_0x000001]\nSN=X\n[STAT_+0000001]\nSN=Y\n[STAT_1]\nSN=Z\n"
+        "[STAT_00000001]\nSN=A\nVer=1.0\nName=N\nDate=D\nUID=U1\n[STAT_00000002]\nSN=again\n");
+    const QList<StoredRecord> records = RecordsOfSettings(document);
+    ASSERT_EQ(records.size(), 3);
+    EXPECT_EQ(records.at(0).number, 1);
+    EXPECT_EQ(QStringList({records.at(0).serialNumber, records.at(0).version, records.at(0).name,
+                           records.at(0).productionDate, records.at(0).uid}),
+              QStringList({"A", "1.0", "N", "D", "U1"}));
+    EXPECT_EQ(records.at(1).number, 2);
+    EXPECT_EQ(records.at(1).serialNumber, QStringLiteral("B"));
+    EXPECT_EQ(records.at(2).number, 10);
+    EXPECT_FALSE(records.at(2).recordedUtc.isValid());
+}
+
 ProductionRecord Record(const char *uid, const char *sn)
 {
     ProductionRecord record;
