@@ -1754,6 +1754,19 @@ TEST_F(CliTest, OneSigtermEndsACommandThatDoesNotComeToItsNextStep)
 
 // The service script of the README: read --save, an edit of the file,
 // write --from --dry-run, write --from, on another module of the same kind.
+// A USB line hands a long echo over in packets, each read returning with the
+// first: a write the module took is reported as written, not "No answer".
+TEST_F(CliTest, EchoInPiecesIsAWrite)
+{
+    startModule({QStringLiteral("--mode"), QStringLiteral("boot"), QStringLiteral("--pieces"),
+                 QStringLiteral("3"), QStringLiteral("--spread"), QStringLiteral("20")});
+    const Result result = cli({QStringLiteral("write"), QStringLiteral("COM202"),
+                               QStringLiteral("--set"), QStringLiteral("CAN2 bitrate=1000")});
+    EXPECT_EQ(result.status, Success) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Config written and verified")))
+        << result.err.toStdString();
+}
+
 // Another module put on the port between the readout and the write: its
 // serial number is not the one read. Nothing is written (status 11), unless
 // --force says to write it all the same.
