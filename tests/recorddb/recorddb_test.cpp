@@ -344,6 +344,20 @@ TEST_F(RecordDatabaseTest, TheReadmeSetUpLetsAStationThatMayOnlyInsertRecord)
     ASSERT_GT(end, begin);
     const QString setUp = text.mid(begin + 7, end - begin - 7);
 
+    // The man page shows the same statements.
+    QFile manPage(QStringLiteral(MODCFG_SOURCE_DIR "/packaging/man/modcfg-cli.1.in"));
+    ASSERT_TRUE(manPage.open(QIODevice::ReadOnly));
+    const QString man = QString::fromUtf8(manPage.readAll());
+    const QString manMarker = QStringLiteral(".\\\" the record table\n.nf\n.RS\n");
+    const qsizetype manAt = man.indexOf(manMarker);
+    ASSERT_GE(manAt, 0) << "man page: no " << manMarker.toStdString();
+    const qsizetype manEnd = man.indexOf(QStringLiteral(".RE\n.fi\n"), manAt);
+    ASSERT_GT(manEnd, manAt);
+    QString shown = man.mid(manAt + manMarker.size(), manEnd - manAt - manMarker.size());
+    shown.replace(QStringLiteral("\\-"), QStringLiteral("-"))
+        .replace(QStringLiteral("\\e"), QStringLiteral("\\"));
+    EXPECT_EQ(shown, setUp);
+
     admin(QStringLiteral("CREATE DATABASE production"), QStringLiteral("postgres"));
     admin(QStringLiteral("GRANT CONNECT ON DATABASE production TO station"),
           QStringLiteral("postgres"));
