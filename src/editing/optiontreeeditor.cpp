@@ -570,9 +570,18 @@ void OptionTreeEditor::doubleClicked()
     if (!optionContext(m_tree.parent(s), key, context))
         return;
     const QString tag = m_tree.tag(s);
-    if (m_tree.childCount(s) == 0 && context.locked) {
+    if (m_tree.childCount(s) > 0) {
+        // An option with items opens no editor: its items are chosen in
+        // the tree.
+        m_status.setText(context.type == OptionType::BitField
+                             ? QStringLiteral("%1: tick the items below to set them, untick "
+                                              "them to clear them")
+                                   .arg(context.option.N)
+                             : QStringLiteral("%1: choose one of the items below by ticking it")
+                                   .arg(context.option.N));
+    } else if (context.locked) {
         tellLocked(context);
-    } else if (m_tree.childCount(s) == 0) {
+    } else {
         switch (context.type) {
         case OptionType::Int:
             integerEdit(s, context, tag);

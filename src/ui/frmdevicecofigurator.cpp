@@ -111,8 +111,13 @@ frmDeviceCofigurator::frmDeviceCofigurator(PortTable &table, std::unique_ptr<Ser
     m_treeEditor = &m_flows->treeEditor;
     m_write = &m_flows->write;
     m_file = &m_flows->file;
-    m_moduleConfig->bind(*m_predefined);
+    m_moduleConfig->bind(*m_predefined, *m_statusBar);
     connect(m_configuration, &ModuleConfiguration::changed, this, &frmDeviceCofigurator::refresh);
+    // A module read anew is shown from the top of its tree and unfiltered.
+    connect(m_configuration, &ModuleConfiguration::predefinedsReplaced, this, [this] {
+        m_options->txtFilter()->clear();
+        m_scrollToTop = true;
+    });
     connect(m_predefined, &PredefinedConfigurations::changed, this, &frmDeviceCofigurator::refresh);
     connect(m_readout, &Readout::changed, this, &frmDeviceCofigurator::refresh);
     connect(m_write, &ConfigWrite::changed, this, &frmDeviceCofigurator::refresh);
@@ -448,6 +453,10 @@ void frmDeviceCofigurator::refresh()
     m_mnuOpenConfig->setEnabled(idle && loaded);
     m_mnuSaveConfig->setEnabled(idle && loaded);
     applyFilter(false);
+    if (m_scrollToTop && m_options->tvOptions()->model()->rowCount() > 0) {
+        m_scrollToTop = false;
+        m_options->tvOptions()->scrollToTop();
+    }
     m_cmdRdDevInfo->setEnabled(idle);
     m_cmdFWUpdate->setEnabled(idle && m_readout->hasRun());
     m_cmdWriteConfig->setEnabled(idle && m_configuration->isLoaded());

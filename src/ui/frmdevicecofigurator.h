@@ -190,6 +190,8 @@ private:
     OptionTree::Node m_filteredRoot = OptionTree::NoNode;
     // The filter hides some rows of the tree.
     bool m_rowsHidden = false;
+    // A module was read: its tree is shown from the top once it is built.
+    bool m_scrollToTop = false;
     bool m_closePending = false;
     bool m_unloaded = false;
 };

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -114,6 +115,7 @@ void frmFileCtrl::buildControls()
         if (!setDrive(m_drive1->itemData(index).toString()))
             fillDrives(); // the file system went away: show the list as it is now
     });
+    m_dir1->installEventFilter(this);
     connect(m_dir1, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
         if (!setDirPath(item->data(Qt::UserRole).toString()))
             fillFolders();
@@ -123,6 +125,21 @@ void frmFileCtrl::buildControls()
     connect(m_file1, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
     connect(m_cmdOpen, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cmdCancel, &QPushButton::clicked, this, &frmFileCtrl::reject);
+}
+
+bool frmFileCtrl::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_dir1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // The list itself would hand the key on to the dialog, whose
+            // default button is "Open".
+            if (QListWidgetItem *item = m_dir1->currentItem())
+                emit m_dir1->itemActivated(item);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void frmFileCtrl::setMode(const QString &mode)

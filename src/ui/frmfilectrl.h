@@ -87,6 +87,9 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Enter on the folder list opens the current folder, as a double-click
+    // does; it never presses "Open" with the folder as the chosen file.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildControls();

@@ -166,7 +166,13 @@ void frmFirmwareFlasher::runUpdate()
         m_database = std::make_unique<RecordDatabase>(url);
         m_update->setRecordStore(m_database.get());
     }
+    // The buttons are disabled while the update runs and Qt moves the focus
+    // on; it comes back where it was (on "Update" for a technician at the
+    // keyboard), not in the file box.
+    const QPointer<QWidget> focused = focusWidget();
     (void)m_update->run();
+    if (focused && focused->isEnabled() && focused->isVisible())
+        focused->setFocus(Qt::OtherFocusReason);
 }
 
 void frmFirmwareFlasher::reject()

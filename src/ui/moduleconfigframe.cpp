@@ -2,7 +2,9 @@
 
 #include "deviceinfo.h"
 #include "displaybox.h"
+#include "functions.h"
 #include "predefinedconfigurations.h"
+#include "statusline.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -55,15 +57,23 @@ ModuleConfigFrame::ModuleConfigFrame(QWidget *parent)
     m_cmbConfigList->lineEdit()->installEventFilter(this);
 }
 
-void ModuleConfigFrame::bind(PredefinedConfigurations &predefined)
+void ModuleConfigFrame::bind(PredefinedConfigurations &predefined, StatusLine &status)
 {
     m_predefined = &predefined;
     connect(m_cmbConfigList, &QComboBox::activated, this,
             [this](int index) { m_predefined->setConfigListIndex(index); });
     connect(m_cmbConfigList->lineEdit(), &QLineEdit::textEdited, this,
             [this] { m_predefined->setConfigListIndex(-1); });
-    connect(m_cmdSelPredefCfg, &QPushButton::clicked, this,
-            [this] { (void)m_predefined->applyChoice(); });
+    connect(m_cmdSelPredefCfg, &QPushButton::clicked, this, [this, &status] {
+        if (m_predefined->applyChoice().outcome != Outcome::NothingChosen)
+            return;
+        const QString typed = m_cmbConfigList->currentText();
+        status.setText(typed.isEmpty()
+                           ? QStringLiteral("Choose a predefined configuration from the list first")
+                           : QStringLiteral("No predefined configuration is called \"%1\": "
+                                            "choose one from the list")
+                                 .arg(VisibleText(typed)));
+    });
 }
 
 bool ModuleConfigFrame::eventFilter(QObject *watched, QEvent *event)

@@ -16,6 +16,7 @@ class QPushButton;
 namespace modcfg {
 
 class PredefinedConfigurations;
+class StatusLine;
 struct DeviceInfo;
 
 class ModuleConfigFrame : public QGroupBox
@@ -24,9 +25,11 @@ class ModuleConfigFrame : public QGroupBox
 public:
     explicit ModuleConfigFrame(QWidget *parent = nullptr);
 
-    // Forwards list choices, typing, focus loss and Select to predefined,
-    // which must outlive the frame's use.
-    void bind(PredefinedConfigurations &predefined);
+    // Forwards list choices, typing, focus loss and Select to predefined;
+    // status (the main window's status line) is told why "Select" did
+    // nothing: no entry of the list is chosen (a name partly typed).
+    // Both must outlive the frame.
+    void bind(PredefinedConfigurations &predefined, StatusLine &status);
     // Shows the list's state and the configuration the last readout got.
     // enabled: whether the list and Select may take input now (no flow runs).
     void refresh(const PredefinedConfigurations &predefined, const DeviceInfo &answers,

@@ -2,7 +2,8 @@
 
 // Message boxes as the technician sees them: the application's title as
 // caption, no icon, OK only or OK and Cancel, the text shown as plain text
-// exactly as given (a module's reply may hold anything).
+// exactly as given (a module's reply may hold anything). A text too long for
+// the screen comes in a MessageListBox instead, which scrolls.
 
 #include <QString>
 

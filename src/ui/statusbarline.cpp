@@ -81,8 +81,9 @@ void StatusBarLine::setText(const QString &text)
 {
     m_text = text;
     // The first change after a quiet spell shows at once; those that follow
-    // within the interval show together at its end.
-    if (!m_repaint.isActive())
+    // within the interval show together at its end, or with the first text
+    // set after it when the event loop had no turn meanwhile.
+    if (!m_repaint.isActive() || m_shownAt.hasExpired(RepaintIntervalMs))
         showPending();
 }
 
@@ -90,8 +91,14 @@ void StatusBarLine::showPending()
 {
     const QString before = m_view->shown();
     m_view->setShown(m_text);
-    if (m_view->shown() != before)
+    if (m_view->shown() != before) {
+        m_shownAt.start();
         m_repaint.start();
+        // Painted now: the flow that set it may keep the event loop from
+        // painting for a while.
+        if (m_view->isVisible())
+            m_view->repaint();
+    }
 }
 
 QString StatusBarLine::shownText() const

@@ -10,6 +10,7 @@
 // included. The text has a place of its own in the bar, so menu hints
 // passing over the bar never wipe it.
 
+#include <QElapsedTimer>
 #include <QStatusBar>
 #include <QString>
 #include <QTimer>
@@ -41,6 +42,10 @@ private:
     StatusTextView *m_view;
     QString m_text;
     QTimer m_repaint;
+    // Since the bar last changed what it shows: a flow that keeps the event
+    // loop busy (a transfer whose blocks are acknowledged at once) never
+    // lets the timer run, and the texts it sets show all the same.
+    QElapsedTimer m_shownAt;
 };
 
 } // namespace modcfg

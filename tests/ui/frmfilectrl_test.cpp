@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,21 @@ TEST_F(FileCtrlTest, RemembersPlacesAndReturnsWhatWasChosen)
               }),
               path("fw/sub"));
     EXPECT_EQ(saved("DIR"), path("fw/sub"));
+
+    // Enter on a folder opens it, as a double-click does: the window stays
+    // and the file is chosen there.
+    EXPECT_EQ(choose([this](frmFileCtrl &w) {
+                  for (int i = 0; i < w.Dir1()->count(); ++i)
+                      if (w.Dir1()->item(i)->data(Qt::UserRole).toString() == path("fw/sub"))
+                          w.Dir1()->setCurrentRow(i);
+                  w.Dir1()->setFocus();
+                  QTest::keyClick(w.Dir1(), Qt::Key_Return);
+                  EXPECT_TRUE(w.isVisible());
+                  EXPECT_EQ(w.filePath(), path("fw/sub"));
+                  openFolder(w, path("fw"));
+                  clickFile(w, QStringLiteral("x.cod"));
+              }),
+              path("fw/x.cod"));
 
     // The frame's close button is Cancel, and the places are saved too.
     EXPECT_EQ(choose([this](frmFileCtrl &w) {

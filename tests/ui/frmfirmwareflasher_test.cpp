@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -226,6 +227,36 @@ TEST_F(FlasherTest, ARecordingUpdateAlsoRecordsIntoTheSettingsFilesDatabase)
                                                "00A1B2C3D4E5F617")))
         << traced.toStdString();
     EXPECT_FALSE(traced.contains(QLatin1String(PostgresServer::StationPassword)));
+}
+
+// The status line follows the blocks as the bar does, also when the module
+// acknowledges them at once and the window gets no turn of its event loop
+// between them; after the update the focus is where it was when the update
+// began (on "Update" for a technician at the keyboard), not in the file box.
+TEST_F(FlasherTest, StatusLineFollowsTheBlocksAndTheFocusComesBack)
+{
+    ModsimProcess sim;
+    ASSERT_TRUE(sim.start({QStringLiteral("--mode"), QStringLiteral("boot")}))
+        << sim.errorText().toStdString();
+    chooser.port = sim.firstReady().portName;
+    window.txtBinaryFileName()->setText(writeFirmware("door.cod", 4 * 1024));
+    QStringList shown; // what the line shows as each block is acknowledged
+    QObject::connect(&window.update(), &FirmwareUpdate::progress, [&](int acknowledged, int) {
+        shown << window.statusBar()->shownText();
+        // A block whose ACK comes after the repaint interval: the text of
+        // the next one shows, whatever the event loop does.
+        if (acknowledged == 1)
+            QThread::msleep(2 * StatusBarLine::RepaintIntervalMs);
+    });
+    window.activateWindow();
+    window.cmdUpdate()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(window.cmdUpdate(), Qt::Key_Space);
+    ASSERT_FALSE(messages.shown().isEmpty());
+    ASSERT_TRUE(messages.shown().last().startsWith(QStringLiteral("Update completed succesfully")))
+        << messages.shown().last().toStdString();
+    ASSERT_GE(shown.size(), 3);
+    EXPECT_EQ(shown.at(2), QStringLiteral("Sending block: 2")) << shown.join(u'|').toStdString();
+    EXPECT_EQ(window.focusWidget(), window.cmdUpdate());
 }
 
 TEST_F(FlasherTest, CloseWhileWaitingForTheModuleStopsAndClosesThePort)

@@ -8,7 +8,9 @@
 #include "frmintvaledit.h"
 #include "frmportcontrol.h"
 #include "functions.h"
+#include "generatedmodule.h"
 #include "inmemoryoptiontree.h"
+#include "messagelistbox.h"
 #include "modsimprocess.h"
 #include "moduleconfigframe.h"
 #include "moduleconfiguration.h"
@@ -42,6 +44,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTemporaryDir>
@@ -154,6 +158,22 @@ void answerBoxWithButton(QString &text, QMessageBox::StandardButton button,
 class MainWindowTest : public testing::Test
 {
 protected:
+    // Starts a simulator in boot mode with a generated module of `options`
+    // options holding its "Variant 0"; returns that configuration.
+    QByteArray startGeneratedModule(int options)
+    {
+        QFile info(generated.filePath(QStringLiteral("generated.xml")));
+        EXPECT_TRUE(info.open(QIODevice::WriteOnly));
+        info.write(bench::GenerateModule(options).toLatin1());
+        info.close();
+        QByteArray held(4 + options, '\0');
+        held[0] = 1;
+        for (int n = 0; n < options; ++n)
+            held[4 + n] = char(n % bench::ItemsPerOption);
+        startSim({QStringLiteral("--mode"), QStringLiteral("boot"), QStringLiteral("--info"),
+                  info.fileName(), QStringLiteral("--config"), StrToHex(held)});
+        return held;
+    }
     void startSim(QStringList arguments)
     {
         ASSERT_TRUE(sim.start(arguments)) << sim.errorText().toStdString();
@@ -255,6 +275,7 @@ protected:
         return window->optionTree().find(valueKey.left(14));
     }
 
+    QTemporaryDir generated;
     ModsimProcess sim;
     PortTable table;
     SystemSerialPort *devicePort = nullptr;
@@ -465,6 +486,59 @@ TEST_F(MainWindowTest, FailedReadInfoLeavesNothingOfTheLastModule)
     EXPECT_EQ(window->options()->tvOptions()->model()->rowCount(), 0);
     EXPECT_TRUE(boxText(window.get(), "txtSN").isEmpty());
     EXPECT_TRUE(boxText(window.get(), "txtAppConfig").isEmpty());
+}
+
+// The change list of a module with 10 000 options comes in a box that fits
+// the screen and scrolls, OK and Cancel in view, Cancel the default: Enter
+// writes nothing.
+TEST_F(MainWindowTest, ChangeListOfAHugeModuleFitsTheScreen)
+{
+    constexpr int Options = 10000;
+    const QByteArray held = startGeneratedModule(Options);
+    createWindow();
+    readInfo(sim.firstReady().portName);
+    ASSERT_TRUE(window->configuration().isLoaded());
+
+    // "Variant 1" differs in every option.
+    QComboBox *list = window->moduleConfig()->cmbConfigList();
+    list->setCurrentIndex(1);
+    emit list->activated(1);
+    window->moduleConfig()->cmdSelPredefCfg()->click();
+    ASSERT_NE(window->options()->txtCfgEdited()->toPlainText(), StrToHex(held));
+
+    bool isList = false;
+    bool inside = false;
+    bool buttonsInView = false;
+    bool cancelIsDefault = false;
+    int lines = 0;
+    test::answerNextModal([&](QWidget *w) {
+        auto *box = qobject_cast<MessageListBox *>(w);
+        if (!box) {
+            if (auto *dialog = qobject_cast<QDialog *>(w))
+                dialog->reject(); // Cancel: the test fails instead of waiting
+            FAIL() << w->metaObject()->className();
+        }
+        isList = true;
+        inside = box->screen()->availableGeometry().contains(box->frameGeometry()) ||
+                 box->screen()->availableGeometry().contains(box->geometry());
+        const auto inView = [box](QWidget *button) {
+            return button->isVisible() &&
+                   box->rect().contains(QRect(button->mapTo(box, QPoint()), button->size()));
+        };
+        buttonsInView = inView(box->cmdOK()) && inView(box->cmdCancel());
+        cancelIsDefault = box->cmdCancel()->isDefault();
+        lines = box->txtMessage()->document()->blockCount();
+        QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+    });
+    const int commands = int(sim.commands().size());
+    clickAndWait(window->cmdWriteConfig());
+    EXPECT_TRUE(isList);
+    EXPECT_TRUE(inside);
+    EXPECT_TRUE(buttonsInView);
+    EXPECT_TRUE(cancelIsDefault);
+    EXPECT_GT(lines, Options);
+    // Enter was Cancel: no port window, nothing sent.
+    EXPECT_EQ(sim.commands().size(), commands);
 }
 
 struct WriteCase
@@ -801,6 +875,64 @@ TEST_F(MainWindowTest, ContextMenuRevertsAnOption)
     EXPECT_FALSE(window->optionMenu(optionOf(key))->actions().at(0)->isEnabled());
 }
 
+// Enter and a double-click on an option with items open no editor: the
+// status line says where the value is chosen instead.
+TEST_F(MainWindowTest, OptionWithItemsSaysWhereItsValueIsChosen)
+{
+    startSim({QStringLiteral("--mode"), QStringLiteral("boot")});
+    createWindow();
+    readInfo(sim.firstReady().portName);
+    InMemoryOptionTree &tree = window->optionTree();
+    OptionTreeView *view = window->options()->tvOptions();
+    const OptionTree::Node root = view->nodeAt(view->model()->index(0, 0));
+    const auto option = [&](const QString &name) {
+        for (OptionTree::Node o = tree.firstChild(root); o != OptionTree::NoNode;
+             o = tree.nextSibling(o))
+            if (tree.text(o).startsWith(name + QLatin1Char(':')))
+                return o;
+        return OptionTree::NoNode;
+    };
+    const struct
+    {
+        const char *name;
+        bool enter; // else a double-click
+        const char *said;
+    } cases[] = {
+        {"CAN2 bitrate", true, "CAN2 bitrate: choose one of the items below by ticking it"},
+        {"Wake-up sources", false,
+         "Wake-up sources: tick the items below to set them, untick them to clear them"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const OptionTree::Node node = option(QString::fromLatin1(c.name));
+        ASSERT_NE(node, OptionTree::NoNode);
+        ASSERT_GT(tree.childCount(node), 0);
+        // An editor that opens all the same is closed and named.
+        QString opened;
+        const QPointer<QTimer> watch = test::answerNextModal(
+            [&](QWidget *w) {
+                opened = QString::fromLatin1(w->metaObject()->className());
+                if (auto *dialog = qobject_cast<QDialog *>(w))
+                    dialog->reject();
+            },
+            1000);
+        const auto stopWatching = qScopeGuard([&] { delete watch.data(); });
+        window->statusLine()->setText(QString());
+        const QModelIndex item = view->indexOf(node);
+        view->scrollTo(item);
+        view->setCurrentIndex(item);
+        if (c.enter) {
+            ASSERT_TRUE(focusInActiveWindow(view));
+            QTest::keyClick(view, Qt::Key_Return);
+        } else {
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
+                               view->visualRect(item).center());
+        }
+        EXPECT_EQ(window->statusLine()->text(), QString::fromLatin1(c.said));
+        EXPECT_EQ(opened, QString());
+    }
+}
+
 // The keyboard reaches what the mouse does: F5 is "Read info", Shift+F10
 // and the Menu key open the current option's context menu, Ctrl+S and
 // Ctrl+O the configuration file dialogs, Ctrl+Q closes the window (asking
@@ -886,6 +1018,34 @@ TEST_F(MainWindowTest, ShortcutsAndTheKeyboardContextMenu)
     EXPECT_TRUE(question.contains(QStringLiteral("Throw them away?"))) << question.toStdString();
     EXPECT_TRUE(unloaded);
     EXPECT_FALSE(window->isVisible());
+}
+
+// A module read anew opens at the top of its tree, unfiltered: nothing of
+// where the technician was in the last one.
+TEST_F(MainWindowTest, NewModuleOpensAtTheTopOfItsTreeWithoutAFilter)
+{
+    startGeneratedModule(300);
+    createWindow();
+    window->resize(700, 420);
+    readInfo(sim.firstReady().portName);
+    OptionTreeView *view = window->options()->tvOptions();
+    QScrollBar *bar = view->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the tree must scroll for this test";
+    bar->setValue(bar->maximum());
+
+    readInfo(sim.firstReady().portName);
+    QTest::qWait(50);
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), 0);
+
+    QLineEdit *filter = window->options()->txtFilter();
+    filter->setText(QStringLiteral("Opt 0001"));
+    readInfo(sim.firstReady().portName);
+    EXPECT_TRUE(filter->text().isEmpty());
+    const QModelIndex root = view->model()->index(0, 0);
+    ASSERT_TRUE(root.isValid());
+    for (int i = 0; i < view->model()->rowCount(root); ++i)
+        EXPECT_FALSE(view->isRowHidden(i, root)) << i;
 }
 
 // The filter box keeps what matches and the options of matching items;
@@ -1202,7 +1362,8 @@ TEST_F(MainWindowTest, TypedTextInThePredefinedListChoosesNothing)
     ASSERT_NE(edited, read);
 
     // The beginning of an entry, and an entry's name in other case, then
-    // Tab: neither is completed into an entry, and Select does nothing.
+    // Tab: neither is completed into an entry, and Select does nothing but
+    // say why on the status line.
     QComboBox *list = window->moduleConfig()->cmbConfigList();
     // Typed as the technician types: into the focused text line of the
     // active window (completion works only there).
@@ -1214,8 +1375,13 @@ TEST_F(MainWindowTest, TypedTextInThePredefinedListChoosesNothing)
         QTest::keyClicks(list, QString::fromLatin1(typed));
         QTest::keyClick(list, Qt::Key_Tab);
         EXPECT_EQ(list->currentText(), QString::fromLatin1(typed));
+        window->statusLine()->setText(QString());
         window->moduleConfig()->cmdSelPredefCfg()->click();
         EXPECT_EQ(window->options()->txtCfgEdited()->toPlainText(), edited);
+        EXPECT_EQ(window->statusLine()->text(),
+                  QStringLiteral("No predefined configuration is called \"%1\": choose one "
+                                 "from the list")
+                      .arg(QLatin1String(typed)));
     }
 }
 

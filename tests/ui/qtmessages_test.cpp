@@ -1,10 +1,13 @@
 #include "qtmessages.h"
 
+#include "messagelistbox.h"
 #include "modalanswer.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -118,6 +121,76 @@ TEST_P(QtMessagesEnter, EnterPressesTheDefaultButton)
 
 INSTANTIATE_TEST_SUITE_P(Defaults, QtMessagesEnter, testing::ValuesIn(enterCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// How the technician answers the long list.
+enum class ListAnswer { Enter, Escape, ClickOk, ClickCancel };
+
+class LongListTest : public testing::TestWithParam<ListAnswer>
+{
+};
+
+TEST_P(LongListTest, ScrollsInsideTheScreenWithItsButtonsInViewAndCancelFirst)
+{
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    QString text = QStringLiteral("The write changes:");
+    for (int i = 0; i < 10000; ++i)
+        text += QStringLiteral("\nOpt %1: 00 -> 01").arg(i, 5, 10, QLatin1Char('0'));
+    ASSERT_TRUE(MessageListBox::isTooLongForABox(text, &window));
+    EXPECT_FALSE(MessageListBox::isTooLongForABox(QStringLiteral("Write it?"), &window));
+
+    QString title;
+    QString shown;
+    bool inside = false;
+    bool buttonsInView = false;
+    bool cancelIsDefault = false;
+    test::answerNextModal([&](QWidget *w) {
+        auto *box = qobject_cast<MessageListBox *>(w);
+        if (!box) {
+            // A message box as tall as the list: closed, so that the test
+            // fails instead of waiting.
+            if (auto *dialog = qobject_cast<QDialog *>(w))
+                dialog->reject();
+            FAIL() << w->metaObject()->className();
+        }
+        title = box->windowTitle();
+        shown = box->txtMessage()->toPlainText();
+        inside = box->screen()->availableGeometry().contains(box->geometry());
+        const QRect room = box->rect();
+        buttonsInView =
+            box->cmdOK()->isVisible() && box->cmdCancel()->isVisible() &&
+            room.contains(QRect(box->cmdOK()->mapTo(box, QPoint()), box->cmdOK()->size())) &&
+            room.contains(QRect(box->cmdCancel()->mapTo(box, QPoint()), box->cmdCancel()->size()));
+        cancelIsDefault = box->cmdCancel()->isDefault() && !box->cmdOK()->isDefault();
+        switch (GetParam()) {
+        case ListAnswer::Enter:
+            QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+            break;
+        case ListAnswer::Escape:
+            QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Escape);
+            break;
+        case ListAnswer::ClickOk:
+            box->cmdOK()->click();
+            break;
+        case ListAnswer::ClickCancel:
+            box->cmdCancel()->click();
+            break;
+        }
+    });
+    QtMessages messages(&window);
+    const bool answer = messages.askOkCancel(text, DefaultButton::Cancel);
+    EXPECT_EQ(title, QStringLiteral("modcfg"));
+    EXPECT_EQ(shown, text);
+    EXPECT_TRUE(inside);
+    EXPECT_TRUE(buttonsInView);
+    EXPECT_TRUE(cancelIsDefault);
+    EXPECT_EQ(answer, GetParam() == ListAnswer::ClickOk);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, LongListTest,
+                         testing::Values(ListAnswer::Enter, ListAnswer::Escape, ListAnswer::ClickOk,
+                                         ListAnswer::ClickCancel));
 
 } // namespace
 } // namespace modcfg

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,34 @@ TEST(StatusBarLine, KeepsEveryDotAndRepaintsAFewTimesASecond)
     // The last text is shown once the interval has passed.
     bar->setText(QStringLiteral("No answer"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return bar->shownText() == bar->text(); }, 5000));
+}
+
+// A flow that keeps the event loop from running (a transfer whose blocks
+// are acknowledged at once) still gets its texts shown, and painted, at the
+// same pace.
+TEST(StatusBarLine, ShowsAndPaintsTheLatestTextWithoutTheEventLoop)
+{
+    QWidget window;
+    auto *bar = new StatusBarLine(&window);
+    window.resize(300, 40);
+    bar->setGeometry(0, 0, 300, 30);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(2 * StatusBarLine::RepaintIntervalMs);
+    PaintCounter counter;
+    for (QWidget *child : bar->findChildren<QWidget *>())
+        child->installEventFilter(&counter);
+
+    bar->setText(QStringLiteral("Sending block: 1"));
+    EXPECT_EQ(bar->shownText(), QStringLiteral("Sending block: 1"));
+    const int paints = counter.paints;
+    for (int block = 2; block <= 100; ++block) {
+        bar->setText(QStringLiteral("Sending block: %1").arg(block));
+        QThread::msleep(10); // no turn of the event loop
+    }
+    EXPECT_NE(bar->shownText(), QStringLiteral("Sending block: 1"));
+    EXPECT_TRUE(bar->shownText().startsWith(QStringLiteral("Sending block: ")));
+    EXPECT_GT(counter.paints, paints);
 }
 
 // The bar keeps to one line whatever breaks its text holds, and gives the
