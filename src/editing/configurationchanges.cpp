@@ -29,12 +29,32 @@ void Distinguish(ConfigurationChange &change, const QString &fromValue, const QS
 
 } // namespace
 
+QString DecimalOf(const CfgOption &option, const QString &value, const QString &display)
+{
+    if (TypeOf(option) != OptionType::Int || value.isEmpty() || display != value + option.U)
+        return QString();
+    bool ok = false;
+    const quint32 number = value.toUInt(&ok, 16);
+    return ok ? QString::number(number) : QString();
+}
+
+QString WithDecimal(const CfgOption &option, const QString &value, const QString &display)
+{
+    const QString decimal = DecimalOf(option, value, display);
+    return decimal.isEmpty() ? display : display + QStringLiteral(" (%1)").arg(decimal);
+}
+
 QString ConfigurationChange::text() const
 {
-    QString label = name;
+    QString label = VisibleText(name);
     if (kind == Kind::Option && hidden)
         label += QStringLiteral(" (hidden)");
-    return QStringLiteral("%1: %2 -> %3").arg(label, from.isEmpty() ? Unknown : from, to);
+    const auto shown = [](const QString &display, const QString &decimal) {
+        return decimal.isEmpty() ? VisibleText(display)
+                                 : QStringLiteral("%1 (%2)").arg(VisibleText(display), decimal);
+    };
+    return QStringLiteral("%1: %2 -> %3")
+        .arg(label, from.isEmpty() ? Unknown : shown(from, fromDecimal), shown(to, toDecimal));
 }
 
 QList<ConfigurationChange> ConfigurationChanges(const DeviceInfo &info, const QByteArray &module,
@@ -84,10 +104,12 @@ QList<ConfigurationChange> ConfigurationChanges(const DeviceInfo &info, const QB
         if (type == OptionType::Unknown)
             continue;
         const QString toValue = ReadOptionValue(edited, option, change.to);
+        change.toDecimal = DecimalOf(option, toValue, change.to);
         if (known) {
             const QString fromValue = ReadOptionValue(module, option, change.from);
             if (fromValue == toValue)
                 continue;
+            change.fromDecimal = DecimalOf(option, fromValue, change.from);
             Distinguish(change, fromValue, toValue);
         }
         changes << change;
@@ -170,10 +192,23 @@ void MarkChangedOptions(OptionTree &tree, const DeviceInfo &info, const QByteArr
             continue;
         const CfgOption &option = info.Options.Items.at(index);
         QString display;
-        const bool differs =
-            known && ReadOptionValue(module, option, display) != ReadOptionValue(edited, option);
+        const QString value = ReadOptionValue(edited, option, display);
+        QString moduleDisplay;
+        const QString moduleValue =
+            known ? ReadOptionValue(module, option, moduleDisplay) : QString();
+        const bool differs = known && moduleValue != value;
         tree.setItalic(node, differs);
-        tree.setToolTip(node, differs ? ModuleValueToolTip(display) : QString());
+        // An INT that shows its number gets it in decimal too; a marked
+        // option says what the module holds. The tooltip's lines are split
+        // at LF, so the texts' own are written out.
+        QStringList lines;
+        const QString decimal = WithDecimal(option, value, display);
+        if (decimal != display)
+            lines << decimal;
+        if (differs)
+            lines << ModuleValueToolTip(
+                VisibleText(WithDecimal(option, moduleValue, moduleDisplay)));
+        tree.setToolTip(node, lines.join(QLatin1Char('\n')));
     }
 }
 

@@ -36,10 +36,16 @@ struct ConfigurationChange
     bool hidden = false; // Option: not shown in the tree of the edited configuration
     QString from;        // the module's display text; empty when the module's is unknown
     QString to;          // the new display text
+    // An INT that shows its number (no item's name): the numbers in decimal,
+    // else empty.
+    QString fromDecimal;
+    QString toDecimal;
 
-    // "CAN2 bitrate: 250 kbit/s -> 1000 kbit/s", "Diagnostics (hidden): ...",
-    // "bytes 5-6 (no option): 1000 -> 1101"; an unknown module value reads
-    // "?".
+    // "CAN2 bitrate: 250 kbit/s -> 1000 kbit/s", "Sleep delay: 00000384 s
+    // (900) -> 00000600 s (1536)", "Diagnostics (hidden): ...", "bytes 5-6
+    // (no option): 1000 -> 1101"; an unknown module value reads "?". Control
+    // characters are written out ("\r", "\x00"), so that one change is one
+    // line.
     QString text() const;
 };
 
@@ -56,9 +62,17 @@ QString ChangeListText(const QList<ConfigurationChange> &changes);
 
 // Marks, in tree, every option node whose value in edited differs from the
 // module's: italic, with the module's display text as its tooltip; the other
-// option nodes lose both. module empty or of another length: no marks.
+// option nodes lose both. module empty or of another length: no marks. An INT
+// option that shows its number has it in decimal as the first line of its
+// tooltip ("00000600 s (1536)"), marked or not.
 void MarkChangedOptions(OptionTree &tree, const DeviceInfo &info, const QByteArray &module,
                         const QByteArray &edited);
+
+// The number of an INT option in decimal ("900") when display is its value
+// text (value, "00000384") and unit, no item's name; else empty.
+QString DecimalOf(const CfgOption &option, const QString &value, const QString &display);
+// display with that number beside it: "00000384 s (900)".
+QString WithDecimal(const CfgOption &option, const QString &value, const QString &display);
 
 // "The module holds: " and the display text, the tooltip of a marked option.
 QString ModuleValueToolTip(const QString &display);

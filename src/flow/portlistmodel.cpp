@@ -161,12 +161,12 @@ FlowResult PortListModel::UpdatePortList()
     }
 
     if (m_devList.isEmpty()) {
-        m_devList << PortListEntry{NotFound, 0};
+        m_devList << PortListEntry{NotFound, 0, QString()};
         m_devListDescr << QString();
         m_devListSerials << QString();
     }
     if (m_bootList.isEmpty()) {
-        m_bootList << PortListEntry{NotFound, 0};
+        m_bootList << PortListEntry{NotFound, 0, QString()};
         m_bootListDescr << QString();
         m_bootListSerials << QString();
     }

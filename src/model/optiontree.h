@@ -49,8 +49,9 @@ public:
     // Italic marks an option whose value differs from the module's.
     virtual bool isItalic(Node node) const = 0;
     virtual void setItalic(Node node, bool italic) = 0;
-    // The node's own tooltip text (empty for none). A view may show more
-    // beside it (what the node's colour means); this is the text set here.
+    // The node's own tooltip text (empty for none), its lines separated by
+    // LF. A view may show more beside it (what the node's colour means); this
+    // is the text set here.
     virtual QString toolTip(Node node) const = 0;
     virtual void setToolTip(Node node, const QString &toolTip) = 0;
     virtual bool isExpanded(Node node) const = 0;

@@ -65,8 +65,11 @@ QString OptionTreeModel::shownToolTip(OptionTree::Colour colour, const QString &
     const QString meaning = colourToolTip(colour);
     if (!meaning.isEmpty())
         lines << meaning;
+    // The own text's lines stay lines; every other control character is
+    // written out.
     if (!own.isEmpty())
-        lines << VisibleText(own);
+        for (const QString &line : own.split(QLatin1Char('\n')))
+            lines << VisibleText(line);
     // A module's value may look like markup; it is shown as the characters
     // it is.
     return PlainToolTip(lines.join(QLatin1Char('\n')));

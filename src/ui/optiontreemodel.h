@@ -64,8 +64,8 @@ public:
     void setSelected(const QModelIndex &index);
 
     // The tooltip the view shows for a node: what its colour means, then the
-    // node's own text, as characters (control characters written out, text
-    // the tooltip would take for markup escaped).
+    // node's own text, as characters (its lines kept, every other control
+    // character written out, text the tooltip would take for markup escaped).
     static QString shownToolTip(OptionTree::Colour colour, const QString &own);
 
 signals:

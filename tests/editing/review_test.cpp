@@ -97,7 +97,12 @@ const ChangeCase ChangeCases[] = {
     {"LeafAndString",
      "0100000000805A00616263",
      "0100000000803C00787978",
-     {"Delay: 0000005A s -> 0000003C s", "Name: abc -> xyx"}},
+     {"Delay: 0000005A s (90) -> 0000003C s (60)", "Name: abc -> xyx"}},
+    // A typed CR or NUL would break the line or hide in it.
+    {"ControlCharactersWrittenOut",
+     "0100000000805A00616263",
+     "0100000000805A00610D00",
+     {"Name: abc -> a\\r\\x00"}},
     {"BitsOfNoOption",
      "0100000000805A00616263",
      "0100000010805A00616263",
@@ -110,18 +115,18 @@ const ChangeCase ChangeCases[] = {
     {"BitsBeyond32OfAnInt",
      "0100000000000000000000",
      "0100000000000100000001",
-     {"Big: 00000000 -> 00000001", "byte 10 (Big): 00 -> 01"},
+     {"Big: 00000000 (0) -> 00000001 (1)", "byte 10 (Big): 00 -> 01"},
      &BytesInfoFile},
     {"AnotherPredefinedHidesName",
      "0100000000805A00616263",
      "0200000002813C00585858",
      {"Configuration identifier: 00000001 -> 00000002", "Mode: Off -> Auto", "Flags: 80 -> 81",
-      "Delay: 0000005A s -> 0000003C s", "Name (hidden): abc -> XXX"}},
+      "Delay: 0000005A s (90) -> 0000003C s (60)", "Name (hidden): abc -> XXX"}},
     {"ModuleUnknown",
      "",
      "0100000001805A00616263",
      {"Configuration identifier: ? -> 00000001", "Mode: ? -> On", "Flags: ? -> 80",
-      "Delay: ? -> 0000005A s", "Name: ? -> abc"}},
+      "Delay: ? -> 0000005A s (90)", "Name: ? -> abc"}},
 };
 
 void PrintTo(const ChangeCase &c, std::ostream *os)
@@ -202,11 +207,16 @@ TEST_F(Review, OptionsThatDifferFromTheModuleAreMarked)
 {
     EXPECT_TRUE(italicOptions().isEmpty());
     EXPECT_FALSE(h.configuration.hasUnwrittenChanges());
+    // An INT that shows its number has it in decimal as its tooltip; one that
+    // shows an item's name needs none.
+    EXPECT_EQ(h.tree.toolTip(h.tree.find(DelayKey)), QStringLiteral("0000005A s (90)"));
+    EXPECT_EQ(h.tree.toolTip(h.tree.find(ModeKey)), QString());
     modeOn();
     delay3C();
     EXPECT_EQ(italicOptions(),
               (QStringList{ModeKey + QStringLiteral("|The module holds: Off"),
-                           DelayKey + QStringLiteral("|The module holds: 0000005A s")}));
+                           DelayKey + QStringLiteral("|0000003C s (60)\nThe module holds: "
+                                                     "0000005A s (90)")}));
     // The colours stay as they were.
     EXPECT_EQ(h.tree.foreColour(h.tree.find(ModeKey)), OptionTree::Colour::Black);
     EXPECT_TRUE(h.configuration.hasUnwrittenChanges());

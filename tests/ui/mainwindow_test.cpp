@@ -726,6 +726,56 @@ TEST_F(MainWindowTest, ChangeListComesFirstThenAVerifiedWrite)
     EXPECT_TRUE(tree.toolTip(optionOf(key)).isEmpty());
 }
 
+// A technician who types 600 into the integer editor (Hex) is shown 1536
+// everywhere the value appears: live under the value box, in the tooltip and
+// in the change list, each time beside the hex text the tree keeps.
+TEST_F(MainWindowTest, IntegerValueIsShownInDecimalBesideHex)
+{
+    startSim({QStringLiteral("--mode"), QStringLiteral("boot")});
+    createWindow();
+    readInfo(sim.firstReady().portName);
+    InMemoryOptionTree &tree = window->optionTree();
+    OptionTreeView *view = window->options()->tvOptions();
+    const OptionTree::Node root = view->nodeAt(view->model()->index(0, 0));
+    OptionTree::Node delay = OptionTree::NoNode;
+    for (OptionTree::Node o = tree.firstChild(root); o != OptionTree::NoNode;
+         o = tree.nextSibling(o))
+        if (tree.text(o).startsWith(QStringLiteral("Sleep delay:")))
+            delay = o;
+    ASSERT_NE(delay, OptionTree::NoNode);
+    EXPECT_EQ(tree.text(delay), QStringLiteral("Sleep delay:00000258 s"));
+    EXPECT_EQ(view->indexOf(delay).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("00000258 s (600)"));
+    const QString delayKey = tree.key(delay);
+
+    QString live;
+    test::answerNextModal([&](QWidget *w) {
+        auto *dialog = qobject_cast<frmIntValEdit *>(w);
+        ASSERT_NE(dialog, nullptr);
+        // The value is selected: typing replaces it.
+        QTest::keyClicks(dialog->txtOptValue(), QStringLiteral("600"));
+        live = dialog->lblOtherBase()->text();
+        QTest::keyClick(dialog->txtOptValue(), Qt::Key_Return);
+    });
+    view->scrollTo(view->indexOf(delay));
+    view->setCurrentIndex(view->indexOf(delay));
+    ASSERT_TRUE(focusInActiveWindow(view));
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !live.isEmpty(); }, FlowTimeoutMs));
+    EXPECT_EQ(live, QStringLiteral("= 1536 s"));
+    delay = tree.find(delayKey);
+    EXPECT_EQ(tree.text(delay), QStringLiteral("Sleep delay:00000600 s"));
+    EXPECT_EQ(view->indexOf(delay).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("00000600 s (1536)\nThe module holds: 00000258 s (600)"));
+
+    QString changes;
+    answerBoxWithKey(changes, Qt::Key_Escape);
+    clickAndWait(window->cmdWriteConfig());
+    EXPECT_EQ(changes.split(QLatin1Char('\n')).mid(2),
+              QStringList{"Sleep delay: 00000258 s (600) -> 00000600 s (1536)"})
+        << changes.toStdString();
+}
+
 // Read info and closing the window ask before unwritten changes are lost.
 TEST_F(MainWindowTest, UnwrittenChangesAreNotThrownAwayUnasked)
 {

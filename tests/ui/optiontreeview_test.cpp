@@ -290,12 +290,13 @@ TEST_F(OptionTreeViewTest, ControlCharactersAreShownWrittenOut)
     // the tree hands the text back as it was set.
     const QString text = QStringLiteral("Name:AB\rC") + QChar(0) + QStringLiteral("\tD");
     tree.setText(opt0, text);
-    tree.setToolTip(opt0, QStringLiteral("The module holds: X\rY"));
+    // A tooltip's lines stay lines.
+    tree.setToolTip(opt0, QStringLiteral("00000600 s (1536)\nThe module holds: X\rY"));
     EXPECT_EQ(index(opt0).data().toString(), QStringLiteral("Name:AB\\rC\\x00\\tD"));
     EXPECT_EQ(tree.text(opt0), text);
     EXPECT_EQ(index(opt0).data(Qt::ToolTipRole).toString(),
-              QStringLiteral("The module holds: X\\rY"));
-    EXPECT_EQ(tree.toolTip(opt0), QStringLiteral("The module holds: X\rY"));
+              QStringLiteral("00000600 s (1536)\nThe module holds: X\\rY"));
+    EXPECT_EQ(tree.toolTip(opt0), QStringLiteral("00000600 s (1536)\nThe module holds: X\rY"));
     const Node added = tree.addChild(opt0, QStringLiteral("OPTION00000000_VALUE00000000"),
                                      QStringLiteral("\x1b[2J"));
     EXPECT_EQ(index(added).data().toString(), QStringLiteral("\\x1b[2J"));
