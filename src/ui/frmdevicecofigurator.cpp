@@ -437,6 +437,9 @@ void frmDeviceCofigurator::refresh()
 {
     if (!m_write)
         return; // still being built
+    // A tree the flows built afresh is shown now, not only at the next turn
+    // of the event loop, so that what follows here sees it in the view.
+    m_treeModel->publish();
     // While a flow runs, nothing that starts a flow or changes the
     // configuration it works on takes input.
     const bool idle = !m_guard->isBusy();

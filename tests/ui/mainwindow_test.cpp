@@ -446,9 +446,7 @@ TEST_F(MainWindowTest, ReadoutFillsTheWindowAndTheTreeEdits)
     readInfo(port);
     EXPECT_EQ(window->options()->txtCfgEdited()->toPlainText(), readHex);
     EXPECT_EQ(list->itemText(list->count() - 1), QStringLiteral("READED CONFIG"));
-    // The view shows the tree built afresh at the next turn of the event loop.
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return window->options()->tvOptions()->model()->rowCount() == 1; }));
+    EXPECT_EQ(window->options()->tvOptions()->model()->rowCount(), 1);
 }
 
 // A readout whose module cannot be opened leaves nothing of the last module:
