@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool writeFails = command.startsWith(FailingRead);
     if (writeFails) {
         command.remove(0, 1);
-        port.setWriteFailure(QSerialPort::WriteError);
+        port.setWriteFailure(SerialPortError::Write);
     }
     QByteArray chunk;
     int bringing = 0; // reads that bring something

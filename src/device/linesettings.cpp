@@ -26,35 +26,35 @@ std::optional<LineSettings> LineSettings::parse(const QString &text)
         return std::nullopt;
 
     if (parity == QLatin1String("N"))
-        settings.parity = QSerialPort::NoParity;
+        settings.parity = Parity::None;
     else if (parity == QLatin1String("E"))
-        settings.parity = QSerialPort::EvenParity;
+        settings.parity = Parity::Even;
     else if (parity == QLatin1String("O"))
-        settings.parity = QSerialPort::OddParity;
+        settings.parity = Parity::Odd;
     else if (parity == QLatin1String("M"))
-        settings.parity = QSerialPort::MarkParity;
+        settings.parity = Parity::Mark;
     else if (parity == QLatin1String("S"))
-        settings.parity = QSerialPort::SpaceParity;
+        settings.parity = Parity::Space;
     else
         return std::nullopt;
 
     if (data == QLatin1String("5"))
-        settings.dataBits = QSerialPort::Data5;
+        settings.dataBits = 5;
     else if (data == QLatin1String("6"))
-        settings.dataBits = QSerialPort::Data6;
+        settings.dataBits = 6;
     else if (data == QLatin1String("7"))
-        settings.dataBits = QSerialPort::Data7;
+        settings.dataBits = 7;
     else if (data == QLatin1String("8"))
-        settings.dataBits = QSerialPort::Data8;
+        settings.dataBits = 8;
     else
         return std::nullopt;
 
     if (stop == QLatin1String("1"))
-        settings.stopBits = QSerialPort::OneStop;
+        settings.stopBits = StopBits::One;
     else if (stop == QLatin1String("1.5"))
-        settings.stopBits = QSerialPort::OneAndHalfStop;
+        settings.stopBits = StopBits::OneAndHalf;
     else if (stop == QLatin1String("2"))
-        settings.stopBits = QSerialPort::TwoStop;
+        settings.stopBits = StopBits::Two;
     else
         return std::nullopt;
     return settings;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QSerialPort>
 #include <QString>
 
 #include <optional>
@@ -12,10 +11,14 @@ namespace modcfg {
 // separated by commas; blanks around the parts are allowed.
 struct LineSettings
 {
+    enum class Parity { None, Even, Odd, Mark, Space };
+    enum class StopBits { One, OneAndHalf, Two };
+
     qint32 baudRate = 9600;
-    QSerialPort::Parity parity = QSerialPort::NoParity;
-    QSerialPort::DataBits dataBits = QSerialPort::Data8;
-    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+    Parity parity = Parity::None;
+    // 5 to 8.
+    int dataBits = 8;
+    StopBits stopBits = StopBits::One;
 
     // Nothing for a text that is not of that form.
     static std::optional<LineSettings> parse(const QString &text);

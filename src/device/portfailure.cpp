@@ -11,7 +11,7 @@ QString PortFailureText(const SerialPort &port)
     const QString path = port.deviceName();
     const QString where =
         path.isEmpty() ? name : name + QStringLiteral(" (") + path + QStringLiteral(")");
-    if (port.error() == QSerialPort::ResourceError)
+    if (port.error() == SerialPortError::Gone)
         return QStringLiteral("The device %1 is gone").arg(where);
     return QStringLiteral("Port error on %1: %2").arg(where, port.errorString());
 }

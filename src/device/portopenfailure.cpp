@@ -5,18 +5,18 @@
 
 namespace modcfg {
 
-QString PortOpenFailureText(const QString &portName, const QString &path,
-                            QSerialPort::SerialPortError error, const QString &reason)
+QString PortOpenFailureText(const QString &portName, const QString &path, SerialPortError error,
+                            const QString &reason)
 {
     // The rules give the user at the seat access; a line PC without a seat
     // puts its user into the group that owns the serial devices.
-    if (error == QSerialPort::PermissionError && LacksAccessRights(path))
+    if (error == SerialPortError::Permission && LacksAccessRights(path))
         return QStringLiteral("no permission to open %1: see the udev rules %2, or add the user "
                               "to the dialout group")
             .arg(path, QStringLiteral(MODCFG_UDEV_RULES_FILE));
     const QString where =
         path.isEmpty() ? portName : portName + QStringLiteral(" (") + path + QStringLiteral(")");
-    if (error == QSerialPort::PermissionError)
+    if (error == SerialPortError::Permission)
         return QStringLiteral("cannot open %1: it is in use by another program (%2)")
             .arg(where, reason);
     return QStringLiteral("cannot open %1: %2").arg(where, reason);

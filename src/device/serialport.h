@@ -5,11 +5,11 @@
 // order, and opens the port last. Reads never wait: the callers poll.
 // Bytes pass untouched both ways, code 0 included.
 
-#include <QByteArray>
-#include <QSerialPort>
-#include <QString>
-
+#include "serialporterror.h"
 #include "wait.h"
+
+#include <QByteArray>
+#include <QString>
 
 namespace modcfg {
 
@@ -53,8 +53,8 @@ public:
     // to read. Callers still measure their own time-outs.
     virtual void waitForData(double ms) { Wait(ms); }
 
-    // The last failure: QSerialPort's error kind and its text.
-    virtual QSerialPort::SerialPortError error() const = 0;
+    // The last failure: its kind and a text for people.
+    virtual SerialPortError error() const = 0;
     virtual QString errorString() const = 0;
 };
 

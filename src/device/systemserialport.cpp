@@ -7,17 +7,93 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QSerialPort>
 #include <QTimer>
 
 #include <utility>
 
 namespace modcfg {
 
+class SystemSerialPort::Handle
+{
+public:
+    QSerialPort port;
+};
+
+namespace {
+
+SerialPortError FromQt(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::NoError:
+        return SerialPortError::NoError;
+    case QSerialPort::DeviceNotFoundError:
+        return SerialPortError::DeviceNotFound;
+    case QSerialPort::PermissionError:
+        return SerialPortError::Permission;
+    case QSerialPort::OpenError:
+        return SerialPortError::AlreadyOpen;
+    case QSerialPort::NotOpenError:
+        return SerialPortError::NotOpen;
+    case QSerialPort::ResourceError:
+        return SerialPortError::Gone;
+    case QSerialPort::TimeoutError:
+        return SerialPortError::Timeout;
+    case QSerialPort::UnsupportedOperationError:
+        return SerialPortError::Unsupported;
+    case QSerialPort::WriteError:
+        return SerialPortError::Write;
+    case QSerialPort::ReadError:
+        return SerialPortError::Read;
+    default:
+        return SerialPortError::Other;
+    }
+}
+
+QSerialPort::Parity ToQt(LineSettings::Parity parity)
+{
+    switch (parity) {
+    case LineSettings::Parity::None:
+        break;
+    case LineSettings::Parity::Even:
+        return QSerialPort::EvenParity;
+    case LineSettings::Parity::Odd:
+        return QSerialPort::OddParity;
+    case LineSettings::Parity::Mark:
+        return QSerialPort::MarkParity;
+    case LineSettings::Parity::Space:
+        return QSerialPort::SpaceParity;
+    }
+    return QSerialPort::NoParity;
+}
+
+QSerialPort::StopBits ToQt(LineSettings::StopBits stopBits)
+{
+    switch (stopBits) {
+    case LineSettings::StopBits::One:
+        break;
+    case LineSettings::StopBits::OneAndHalf:
+        return QSerialPort::OneAndHalfStop;
+    case LineSettings::StopBits::Two:
+        return QSerialPort::TwoStop;
+    }
+    return QSerialPort::OneStop;
+}
+
+QSerialPort::DataBits ToQtDataBits(int bits)
+{
+    return QSerialPort::DataBits(bits);
+}
+
+} // namespace
+
 SystemSerialPort::SystemSerialPort(PortTable &table)
     : m_table(table)
+    , m_handle(std::make_unique<Handle>())
 {
-    QObject::connect(&m_port, &QSerialPort::errorOccurred, &m_port,
-                     [this](QSerialPort::SerialPortError error) { portErrorOccurred(error); });
+    QObject::connect(
+        &m_handle->port, &QSerialPort::errorOccurred, &m_handle->port,
+        [this](QSerialPort::SerialPortError error) { portErrorOccurred(FromQt(error)); });
 }
 
 SystemSerialPort::~SystemSerialPort()
@@ -25,7 +101,12 @@ SystemSerialPort::~SystemSerialPort()
     close();
 }
 
-void SystemSerialPort::fail(QSerialPort::SerialPortError error, const QString &text)
+qintptr SystemSerialPort::systemHandle() const
+{
+    return m_handle->port.handle();
+}
+
+void SystemSerialPort::fail(SerialPortError error, const QString &text)
 {
     m_error = error;
     m_errorString = text;
@@ -36,7 +117,7 @@ void SystemSerialPort::fail(QSerialPort::SerialPortError error, const QString &t
 bool SystemSerialPort::setPortNumber(int number)
 {
     if (isOpen()) {
-        fail(QSerialPort::OpenError, QStringLiteral("The port is open"));
+        fail(SerialPortError::AlreadyOpen, QStringLiteral("The port is open"));
         return false;
     }
     m_number = number;
@@ -47,7 +128,7 @@ bool SystemSerialPort::setPortNumber(int number)
         m_path = m_table.path(number);
     }
     if (m_path.isEmpty()) {
-        fail(QSerialPort::DeviceNotFoundError,
+        fail(SerialPortError::DeviceNotFound,
              QStringLiteral("No device is known as %1").arg(PortTable::portName(number)));
         return false;
     }
@@ -57,13 +138,12 @@ bool SystemSerialPort::setPortNumber(int number)
 bool SystemSerialPort::setDevicePath(const QString &path)
 {
     if (isOpen()) {
-        fail(QSerialPort::OpenError, QStringLiteral("The port is open"));
+        fail(SerialPortError::AlreadyOpen, QStringLiteral("The port is open"));
         return false;
     }
     const int number = m_table.registerSystemPort(path);
     if (number == 0) {
-        fail(QSerialPort::DeviceNotFoundError,
-             QStringLiteral("No number is free for %1").arg(path));
+        fail(SerialPortError::DeviceNotFound, QStringLiteral("No number is free for %1").arg(path));
         return false;
     }
     m_number = number;
@@ -75,16 +155,18 @@ bool SystemSerialPort::setSettings(const QString &settings)
 {
     const std::optional<LineSettings> parsed = LineSettings::parse(settings);
     if (!parsed) {
-        fail(QSerialPort::UnsupportedOperationError,
+        fail(SerialPortError::Unsupported,
              QStringLiteral("Invalid line settings \"%1\"").arg(settings));
         return false;
     }
     m_settings = *parsed;
     m_settingsText = settings;
-    if (m_port.isOpen()) {
-        if (!m_port.setBaudRate(m_settings.baudRate) || !m_port.setParity(m_settings.parity) ||
-            !m_port.setDataBits(m_settings.dataBits) || !m_port.setStopBits(m_settings.stopBits)) {
-            fail(m_port.error(), m_port.errorString());
+    if (m_handle->port.isOpen()) {
+        if (!m_handle->port.setBaudRate(m_settings.baudRate) ||
+            !m_handle->port.setParity(ToQt(m_settings.parity)) ||
+            !m_handle->port.setDataBits(ToQtDataBits(m_settings.dataBits)) ||
+            !m_handle->port.setStopBits(ToQt(m_settings.stopBits))) {
+            fail(FromQt(m_handle->port.error()), m_handle->port.errorString());
             return false;
         }
     }
@@ -94,29 +176,29 @@ bool SystemSerialPort::setSettings(const QString &settings)
 bool SystemSerialPort::open()
 {
     if (isOpen()) {
-        fail(QSerialPort::OpenError, QStringLiteral("The port is already open"));
+        fail(SerialPortError::AlreadyOpen, QStringLiteral("The port is already open"));
         return false;
     }
     if (m_path.isEmpty()) {
-        fail(QSerialPort::DeviceNotFoundError,
+        fail(SerialPortError::DeviceNotFound,
              QStringLiteral("No device is known as %1").arg(PortTable::portName(m_number)));
         return false;
     }
-    m_port.clearError();
-    m_port.setPortName(m_path);
-    m_port.setBaudRate(m_settings.baudRate);
-    m_port.setParity(m_settings.parity);
-    m_port.setDataBits(m_settings.dataBits);
-    m_port.setStopBits(m_settings.stopBits);
-    if (!m_port.open(QIODevice::ReadWrite)) {
-        fail(m_port.error(), m_port.errorString());
+    m_handle->port.clearError();
+    m_handle->port.setPortName(m_path);
+    m_handle->port.setBaudRate(m_settings.baudRate);
+    m_handle->port.setParity(ToQt(m_settings.parity));
+    m_handle->port.setDataBits(ToQtDataBits(m_settings.dataBits));
+    m_handle->port.setStopBits(ToQt(m_settings.stopBits));
+    if (!m_handle->port.open(QIODevice::ReadWrite)) {
+        fail(FromQt(m_handle->port.error()), m_handle->port.errorString());
         return false;
     }
     // Reads and writes below go to the handle directly and must not block.
     prepareHandle();
     m_pending.clear();
     m_gone = false;
-    m_error = QSerialPort::NoError;
+    m_error = SerialPortError::NoError;
     m_errorString.clear();
     qCDebug(lcDevice).noquote() << PortTable::portName(m_number) << m_path << "opened at"
                                 << m_settingsText;
@@ -125,8 +207,8 @@ bool SystemSerialPort::open()
 
 void SystemSerialPort::close()
 {
-    if (m_port.isOpen()) {
-        m_port.close();
+    if (m_handle->port.isOpen()) {
+        m_handle->port.close();
         qCDebug(lcDevice).noquote() << PortTable::portName(m_number) << m_path << "closed";
     }
     m_pending.clear();
@@ -135,7 +217,7 @@ void SystemSerialPort::close()
 
 bool SystemSerialPort::isOpen() const
 {
-    return m_port.isOpen() || m_gone;
+    return m_handle->port.isOpen() || m_gone;
 }
 
 void SystemSerialPort::letGoOfDeadDevice()
@@ -143,30 +225,30 @@ void SystemSerialPort::letGoOfDeadDevice()
     // Qt's read notifier would fire on the dead handle for as long as it is
     // open, each time for nothing. Closing it also drops Qt's lock on the
     // device; restoring the line settings fails harmlessly on a dead one.
-    m_pending += m_port.readAll();
+    m_pending += m_handle->port.readAll();
     m_gone = true;
-    m_port.close();
+    m_handle->port.close();
     qCDebug(lcDevice).noquote() << PortTable::portName(m_number) << m_path
                                 << "hung up: the device is gone";
 }
 
 SystemSerialPort::Io SystemSerialPort::takeIn()
 {
-    if (!m_port.isOpen())
+    if (!m_handle->port.isOpen())
         return Io::Done;
     // What the event loop has delivered already comes first.
-    m_pending += m_port.readAll();
+    m_pending += m_handle->port.readAll();
     const Io result = readHandle(m_pending);
     if (result == Io::HungUp)
         letGoOfDeadDevice();
     return result;
 }
 
-void SystemSerialPort::portErrorOccurred(QSerialPort::SerialPortError error)
+void SystemSerialPort::portErrorOccurred(SerialPortError error)
 {
     // A hung-up device wakes Qt's read notifier again and again with
     // nothing to read; Qt reports a read or resource error each time.
-    if (m_gone || (error != QSerialPort::ReadError && error != QSerialPort::ResourceError))
+    if (m_gone || (error != SerialPortError::Read && error != SerialPortError::Gone))
         return;
     takeIn();
 }
@@ -175,13 +257,13 @@ bool SystemSerialPort::read(QByteArray &data)
 {
     data.clear();
     if (!isOpen()) {
-        fail(QSerialPort::NotOpenError, QStringLiteral("The port is not open"));
+        fail(SerialPortError::NotOpen, QStringLiteral("The port is not open"));
         return false;
     }
     const Io result = takeIn();
     data = std::exchange(m_pending, QByteArray());
     if (m_gone && data.isEmpty()) {
-        fail(QSerialPort::ResourceError, QStringLiteral("The device %1 is gone").arg(m_path));
+        fail(SerialPortError::Gone, QStringLiteral("The device %1 is gone").arg(m_path));
         return false;
     }
     // After a hang-up or another failure, what came before it is handed on
@@ -192,11 +274,11 @@ bool SystemSerialPort::read(QByteArray &data)
 bool SystemSerialPort::write(const QByteArray &data)
 {
     if (!isOpen()) {
-        fail(QSerialPort::NotOpenError, QStringLiteral("The port is not open"));
+        fail(SerialPortError::NotOpen, QStringLiteral("The port is not open"));
         return false;
     }
     if (m_gone) {
-        fail(QSerialPort::ResourceError, QStringLiteral("The device %1 is gone").arg(m_path));
+        fail(SerialPortError::Gone, QStringLiteral("The device %1 is gone").arg(m_path));
         return false;
     }
     const Io result = writeHandle(data);
@@ -220,7 +302,7 @@ void SystemSerialPort::waitForData(double ms)
         serveEventsWhenDue();
         return;
     }
-    if (!m_port.isOpen()) {
+    if (!m_handle->port.isOpen()) {
         // Closed, or the device is gone: nothing can arrive.
         Wait(ms);
         return;
@@ -231,7 +313,7 @@ void SystemSerialPort::waitForData(double ms)
     // at least every 10 ms. What is ready is taken in at once, so that it
     // survives a hang-up that follows.
     const qint64 direct = qMin<qint64>(2, whole);
-    if (m_port.bytesAvailable() > 0) {
+    if (m_handle->port.bytesAvailable() > 0) {
         serveEventsWhenDue();
         return;
     }
@@ -251,8 +333,8 @@ void SystemSerialPort::waitForData(double ms)
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&m_port, &QSerialPort::readyRead, &loop, &QEventLoop::quit);
-    QObject::connect(&m_port, &QSerialPort::errorOccurred, &loop, &QEventLoop::quit);
+    QObject::connect(&m_handle->port, &QSerialPort::readyRead, &loop, &QEventLoop::quit);
+    QObject::connect(&m_handle->port, &QSerialPort::errorOccurred, &loop, &QEventLoop::quit);
     timer.start(int(whole - direct));
     loop.exec();
     m_lastEvents.start();

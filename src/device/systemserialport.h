@@ -4,15 +4,19 @@
 #include "serialport.h"
 
 #include <QElapsedTimer>
-#include <QSerialPort>
 #include <QString>
+
+#include <memory>
 
 namespace modcfg {
 
 class PortTable;
 
-// A serial port of the machine (or a simulator's pseudo-terminal), opened
-// through Qt Serial Port and found by its number in a port table.
+// A serial port of the machine (or a simulator's pseudo-terminal), found by
+// its number in a port table. On Unix it is opened through Qt Serial Port
+// (systemserialport.cpp, with the calls on the system's handle in
+// systemserialport_unix.cpp); on Windows it is the communications API's
+// (systemserialport_win.cpp).
 //
 // Reads take what Qt has buffered and then everything else the system holds
 // at that moment, without waiting (except a moment for the next piece when
@@ -21,12 +25,10 @@ class PortTable;
 // rest waits for the next read. Writes hand all bytes to the system
 // before they return (giving up when the device takes nothing for 10 s).
 // A device that hung up (unplugged, a module that restarts, a simulator that
-// ended) makes reads and writes fail at once with QSerialPort::ResourceError;
+// ended) makes reads and writes fail at once with SerialPortError::Gone;
 // bytes that arrived before the hang-up are still delivered by the next read.
 // Once the hang-up is seen the port lets go of the system's handle (nothing
 // watches a dead device), and stays open until close().
-//
-// The calls on the system's handle live in systemserialport_unix.cpp.
 //
 // Read size, thresholds and buffer sizes are kept for the record only: reads
 // always return everything, and no notifications are used.
@@ -38,8 +40,8 @@ public:
     ~SystemSerialPort() override;
 
     // Looks the number up in the port table; an unknown number makes one
-    // scan of the ports first (which fills the table). Fails with DeviceNotFoundError when still
-    // unknown, and with OpenError while the port is open.
+    // scan of the ports first (which fills the table). Fails with DeviceNotFound when still
+    // unknown, and with AlreadyOpen while the port is open.
     bool setPortNumber(int number) override;
     int portNumber() const override { return m_number; }
     // Opens a device path that no scan lists (registered in the port table).
@@ -47,7 +49,7 @@ public:
     QString devicePath() const { return m_path; }
     QString deviceName() const override { return m_path; }
 
-    // Fails with UnsupportedOperationError on a text LineSettings cannot read
+    // Fails with Unsupported on a text LineSettings cannot read
     // (the previous settings stay).
     bool setSettings(const QString &settings) override;
     QString settings() const override { return m_settingsText; }
@@ -62,8 +64,8 @@ public:
     int inBufferSize() const { return m_inBufferSize; }
     int outBufferSize() const { return m_outBufferSize; }
 
-    // A missing device gives DeviceNotFoundError, a device held by another
-    // program or without the rights PermissionError (Qt's texts kept).
+    // A missing device gives DeviceNotFound, a device held by another
+    // program or without the rights Permission (the system's texts kept).
     bool open() override;
     void close() override;
     bool isOpen() const override;
@@ -74,26 +76,33 @@ public:
     // pass, whichever comes first.
     void waitForData(double ms) override;
 
-    QSerialPort::SerialPortError error() const override { return m_error; }
+    SerialPortError error() const override { return m_error; }
     QString errorString() const override { return m_errorString; }
 
     // How long a read waits for the next piece after a full one (20 ms), and
     // how long a write waits for a device that takes no byte before it gives
-    // up with TimeoutError (10 s). Milliseconds, 0 or more.
+    // up with Timeout (10 s). Milliseconds, 0 or more.
     void setNextPieceWait(int ms) { m_nextPieceMs = qMax(0, ms); }
     void setWriteStallTime(int ms) { m_writeStallMs = qMax(0, ms); }
 
 private:
+    // The system's side of an open port: Qt's port on Unix, the handle on
+    // Windows.
+    class Handle;
+
     enum class Io { Done, Failed, HungUp };
     enum class Readiness { Nothing, Data, HungUp };
 
-    void fail(QSerialPort::SerialPortError error, const QString &text);
+    void fail(SerialPortError error, const QString &text);
     // Takes what Qt and the system hold into m_pending, noticing a hang-up.
     Io takeIn();
     // The device is gone: keeps what Qt received and lets go of the handle.
     void letGoOfDeadDevice();
-    // Qt met a failure on the handle (its read notifier).
-    void portErrorOccurred(QSerialPort::SerialPortError error);
+    // The port's event handling met a failure on the handle (Qt's read
+    // notifier).
+    void portErrorOccurred(SerialPortError error);
+    // The system's handle of the open port.
+    qintptr systemHandle() const;
     // Handles the pending events when the last turn was 10 ms ago or more.
     void serveEventsWhenDue();
 
@@ -111,7 +120,7 @@ private:
     Io failWithErrno(int err);
 
     PortTable &m_table;
-    QSerialPort m_port;
+    std::unique_ptr<Handle> m_handle;
     int m_number = 0;
     QString m_path;
     LineSettings m_settings;
@@ -128,7 +137,7 @@ private:
     // Hung up while open: the handle is let go, reads and writes fail.
     bool m_gone = false;
     QElapsedTimer m_lastEvents;
-    QSerialPort::SerialPortError m_error = QSerialPort::NoError;
+    SerialPortError m_error = SerialPortError::NoError;
     QString m_errorString;
 };
 

@@ -40,7 +40,7 @@ QString ErrnoText(int err)
 
 void SystemSerialPort::prepareHandle()
 {
-    const int fd = int(m_port.handle());
+    const int fd = int(systemHandle());
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags != -1)
         ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
@@ -49,17 +49,17 @@ void SystemSerialPort::prepareHandle()
 SystemSerialPort::Io SystemSerialPort::failWithErrno(int err)
 {
     if (!IsHangUp(err)) {
-        fail(QSerialPort::UnknownError, ErrnoText(err));
+        fail(SerialPortError::Other, ErrnoText(err));
         return Io::Failed;
     }
-    fail(QSerialPort::ResourceError,
+    fail(SerialPortError::Gone,
          QStringLiteral("The device %1 is gone: %2").arg(m_path, ErrnoText(err)));
     return Io::HungUp;
 }
 
 SystemSerialPort::Io SystemSerialPort::readHandle(QByteArray &data)
 {
-    const int fd = int(m_port.handle());
+    const int fd = int(systemHandle());
     char buffer[ReadChunk];
     bool fullChunk = false;
     int err = 0;
@@ -103,7 +103,7 @@ SystemSerialPort::Io SystemSerialPort::readHandle(QByteArray &data)
 
 SystemSerialPort::Io SystemSerialPort::writeHandle(const QByteArray &data)
 {
-    const int fd = int(m_port.handle());
+    const int fd = int(systemHandle());
     qsizetype done = 0;
     QDeadlineTimer stall(m_writeStallMs);
     int err = 0;
@@ -118,7 +118,7 @@ SystemSerialPort::Io SystemSerialPort::writeHandle(const QByteArray &data)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             if (stall.hasExpired()) {
-                fail(QSerialPort::TimeoutError,
+                fail(SerialPortError::Timeout,
                      QStringLiteral("The device %1 takes no data").arg(m_path));
                 return Io::Failed;
             }
@@ -140,7 +140,7 @@ SystemSerialPort::Io SystemSerialPort::writeHandle(const QByteArray &data)
 
 SystemSerialPort::Readiness SystemSerialPort::pollHandle(int timeoutMs) const
 {
-    pollfd pfd{int(m_port.handle()), POLLIN, 0};
+    pollfd pfd{int(systemHandle()), POLLIN, 0};
     if (::poll(&pfd, 1, timeoutMs) <= 0)
         return Readiness::Nothing;
     if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))

@@ -271,7 +271,7 @@ FlowResult FirmwareUpdate::runSequence()
         if (m_transferResult > 0)
             break;
         if (m_transferResult == Xmodem::ResultPortFailed &&
-            m_port.error() == QSerialPort::ResourceError) {
+            m_port.error() == SerialPortError::Gone) {
             // Unplugged or restarted: no retry can reach a module whose port
             // has gone away.
             const QString gone = PortFailureText(m_port);

@@ -11,9 +11,9 @@ struct Case
     const char *text;
     bool ok;
     qint32 baud = 0;
-    QSerialPort::Parity parity = QSerialPort::NoParity;
-    QSerialPort::DataBits data = QSerialPort::Data8;
-    QSerialPort::StopBits stop = QSerialPort::OneStop;
+    LineSettings::Parity parity = LineSettings::Parity::None;
+    int data = 8;
+    LineSettings::StopBits stop = LineSettings::StopBits::One;
 };
 
 TEST(LineSettings, Parse)
@@ -22,13 +22,13 @@ TEST(LineSettings, Parse)
         {"300, N, 8, 1", true, 300},
         {"115200, N, 8, 1", true, 115200},
         {"300,N,8,1", true, 300},
-        {"  9600 ,\tn , 7 , 2 ", true, 9600, QSerialPort::NoParity, QSerialPort::Data7,
-         QSerialPort::TwoStop},
-        {"1200, E, 8, 1", true, 1200, QSerialPort::EvenParity},
-        {"1200, O, 6, 1.5", true, 1200, QSerialPort::OddParity, QSerialPort::Data6,
-         QSerialPort::OneAndHalfStop},
-        {"1200, M, 5, 1", true, 1200, QSerialPort::MarkParity, QSerialPort::Data5},
-        {"1200, s, 8, 1", true, 1200, QSerialPort::SpaceParity},
+        {"  9600 ,\tn , 7 , 2 ", true, 9600, LineSettings::Parity::None, 7,
+         LineSettings::StopBits::Two},
+        {"1200, E, 8, 1", true, 1200, LineSettings::Parity::Even},
+        {"1200, O, 6, 1.5", true, 1200, LineSettings::Parity::Odd, 6,
+         LineSettings::StopBits::OneAndHalf},
+        {"1200, M, 5, 1", true, 1200, LineSettings::Parity::Mark, 5},
+        {"1200, s, 8, 1", true, 1200, LineSettings::Parity::Space},
         {"", false},
         {"300", false},
         {"300, N, 8", false},

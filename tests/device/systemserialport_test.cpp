@@ -161,7 +161,7 @@ TEST_F(SystemPortOnPty, WriteGivesUpOnADeviceThatTakesNothing)
     done = true;
     rescue.join();
     EXPECT_FALSE(written);
-    EXPECT_EQ(port.error(), QSerialPort::TimeoutError);
+    EXPECT_EQ(port.error(), SerialPortError::Timeout);
     EXPECT_TRUE(port.errorString().contains(QStringLiteral("takes no data")))
         << port.errorString().toStdString();
     EXPECT_GE(elapsed, 300);
@@ -255,7 +255,7 @@ TEST_P(HangUpOnPty, FailsAtOnceKeepsWhatCameBeforeAndCostsNoProcessor)
         break;
     case FirstContact::Write:
         EXPECT_FALSE(port.write("GETSN\r"));
-        EXPECT_EQ(port.error(), QSerialPort::ResourceError);
+        EXPECT_EQ(port.error(), SerialPortError::Gone);
         break;
     case FirstContact::WaitForData:
         port.waitForData(100);
@@ -286,16 +286,16 @@ TEST_P(HangUpOnPty, FailsAtOnceKeepsWhatCameBeforeAndCostsNoProcessor)
     QElapsedTimer timer;
     timer.start();
     EXPECT_FALSE(port.read(got));
-    EXPECT_EQ(port.error(), QSerialPort::ResourceError);
+    EXPECT_EQ(port.error(), SerialPortError::Gone);
     EXPECT_FALSE(port.write("GETSN\r"));
-    EXPECT_EQ(port.error(), QSerialPort::ResourceError);
+    EXPECT_EQ(port.error(), SerialPortError::Gone);
     EXPECT_LT(timer.elapsed(), 1000);
     EXPECT_TRUE(port.isOpen());
     port.close();
     EXPECT_FALSE(port.isOpen());
     port.close(); // harmless
     EXPECT_FALSE(port.read(got));
-    EXPECT_EQ(port.error(), QSerialPort::NotOpenError);
+    EXPECT_EQ(port.error(), SerialPortError::NotOpen);
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstMet, HangUpOnPty, testing::ValuesIn(HangUpCases),
@@ -309,7 +309,7 @@ TEST_F(SystemPortOnPty, SecondOpenOfABusyPortFails)
     ASSERT_TRUE(other.setDevicePath(pty.slavePath()));
     EXPECT_FALSE(other.open());
     // Qt's lock on the device says it is held.
-    EXPECT_EQ(other.error(), QSerialPort::PermissionError);
+    EXPECT_EQ(other.error(), SerialPortError::Permission);
     EXPECT_FALSE(other.errorString().isEmpty());
 }
 
@@ -318,11 +318,11 @@ TEST_F(SystemPortOnPty, SettingsChangeWhileOpenAndGarbageIsRefused)
     EXPECT_TRUE(port.setSettings(QStringLiteral("115200, N, 8, 1")));
     EXPECT_EQ(port.settings(), QStringLiteral("115200, N, 8, 1"));
     EXPECT_FALSE(port.setSettings(QStringLiteral("fast please")));
-    EXPECT_EQ(port.error(), QSerialPort::UnsupportedOperationError);
+    EXPECT_EQ(port.error(), SerialPortError::Unsupported);
     EXPECT_EQ(port.settings(), QStringLiteral("115200, N, 8, 1"));
     // The number cannot change under an open port.
     EXPECT_FALSE(port.setPortNumber(port.portNumber()));
-    EXPECT_EQ(port.error(), QSerialPort::OpenError);
+    EXPECT_EQ(port.error(), SerialPortError::AlreadyOpen);
 }
 
 TEST(SystemPort, FailuresKeepTheirReason)
@@ -331,21 +331,21 @@ TEST(SystemPort, FailuresKeepTheirReason)
     SystemSerialPort port{table};
     QByteArray got;
     EXPECT_FALSE(port.read(got));
-    EXPECT_EQ(port.error(), QSerialPort::NotOpenError);
+    EXPECT_EQ(port.error(), SerialPortError::NotOpen);
     EXPECT_FALSE(port.write("x"));
-    EXPECT_EQ(port.error(), QSerialPort::NotOpenError);
+    EXPECT_EQ(port.error(), SerialPortError::NotOpen);
 
     // A number no device has: setting it and opening fail.
     EXPECT_FALSE(port.setPortNumber(65000));
-    EXPECT_EQ(port.error(), QSerialPort::DeviceNotFoundError);
+    EXPECT_EQ(port.error(), SerialPortError::DeviceNotFound);
     EXPECT_TRUE(port.errorString().contains(QStringLiteral("COM65000")));
     EXPECT_FALSE(port.open());
-    EXPECT_EQ(port.error(), QSerialPort::DeviceNotFoundError);
+    EXPECT_EQ(port.error(), SerialPortError::DeviceNotFound);
 
     // A device path that does not exist.
     ASSERT_TRUE(port.setDevicePath(QStringLiteral("/dev/modcfg-no-such-device")));
     EXPECT_FALSE(port.open());
-    EXPECT_EQ(port.error(), QSerialPort::DeviceNotFoundError);
+    EXPECT_EQ(port.error(), SerialPortError::DeviceNotFound);
     EXPECT_FALSE(port.errorString().isEmpty());
     port.close(); // harmless
 }
@@ -361,7 +361,7 @@ TEST(SystemPort, MissingRightsArePermissionError)
         SystemSerialPort port{table};
         ASSERT_TRUE(port.setDevicePath(pty.slavePath()));
         EXPECT_FALSE(port.open());
-        EXPECT_EQ(port.error(), QSerialPort::PermissionError);
+        EXPECT_EQ(port.error(), SerialPortError::Permission);
         return;
     }
     // Root may open anything: try it as the unprivileged user in a child.
@@ -376,7 +376,7 @@ TEST(SystemPort, MissingRightsArePermissionError)
             ::_exit(4);
         if (port.open())
             ::_exit(1);
-        ::_exit(port.error() == QSerialPort::PermissionError ? 0 : 2);
+        ::_exit(port.error() == SerialPortError::Permission ? 0 : 2);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

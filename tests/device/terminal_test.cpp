@@ -244,13 +244,13 @@ TEST(Terminal, PortFailureSaysWhatBecameOfThePort)
     // The device hangs up while the command goes out, or while the answer
     // comes in.
     ASSERT_TRUE(port.open());
-    port.setWriteFailure(QSerialPort::ResourceError);
+    port.setWriteFailure(SerialPortError::Gone);
     EXPECT_FALSE(terminal.SendCommand(QStringLiteral("GETSN"), port, status).has_value());
     EXPECT_EQ(status.text(), QStringLiteral("The device COM7 is gone"));
-    port.setWriteFailure(QSerialPort::NoError);
+    port.setWriteFailure(SerialPortError::NoError);
     port.pushRead({});
     port.pushRead("GETSN\r\nSN0");
-    port.pushReadFailure(QSerialPort::ResourceError);
+    port.pushReadFailure(SerialPortError::Gone);
     EXPECT_FALSE(terminal.SendCommand(QStringLiteral("GETSN"), port, status).has_value());
     EXPECT_EQ(status.text(), QStringLiteral("The device COM7 is gone"));
 }

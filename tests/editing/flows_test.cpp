@@ -205,11 +205,11 @@ TEST_F(ReadInfo, CancelledOrUnusablePortEndsSilently)
 TEST_F(ReadInfo, PortFailuresShowCommPortError)
 {
     h.chooser.port = QStringLiteral("COM");
-    h.port.setPortNumberFailure(QSerialPort::DeviceNotFoundError);
+    h.port.setPortNumberFailure(SerialPortError::DeviceNotFound);
     EXPECT_EQ(h.readout.readInfo().outcome, Outcome::PortError);
-    h.port.setPortNumberFailure(QSerialPort::NoError);
+    h.port.setPortNumberFailure(SerialPortError::NoError);
     h.chooser.port = QStringLiteral("COM3");
-    h.port.setOpenFailure(QSerialPort::PermissionError);
+    h.port.setOpenFailure(SerialPortError::Permission);
     const FlowResult result = h.readout.readInfo();
     EXPECT_EQ(result.outcome, Outcome::PortError);
     EXPECT_EQ(result.message, QStringLiteral("CommPort Error"));
@@ -476,9 +476,9 @@ INSTANTIATE_TEST_SUITE_P(Table, WriteConfig, testing::ValuesIn(WriteCases),
 TEST(WriteConfigFailures, PortErrorEmptyBoxAndUnpluggedModule)
 {
     Harness h;
-    h.port.setOpenFailure(QSerialPort::DeviceNotFoundError);
+    h.port.setOpenFailure(SerialPortError::DeviceNotFound);
     EXPECT_EQ(h.write.writeConfig().outcome, Outcome::PortError);
-    h.port.setOpenFailure(QSerialPort::NoError);
+    h.port.setOpenFailure(SerialPortError::NoError);
     // Nothing was read: the write box is empty.
     EXPECT_EQ(h.write.writeConfig().outcome, Outcome::EmptyConfiguration);
     h.read(TestInfoFile, OpenCfg);

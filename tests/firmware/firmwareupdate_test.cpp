@@ -200,7 +200,7 @@ TEST_F(FirmwareUpdateTest, AsksBeforeEveryRetryByDefault)
 
 TEST_F(FirmwareUpdateTest, PortThatDoesNotOpenFailsEachAttemptAtOnce)
 {
-    m_port.setOpenFailure(QSerialPort::PermissionError);
+    m_port.setOpenFailure(SerialPortError::Permission);
     FixedChooser chooser("COM7");
     FirmwareUpdate update(m_port, chooser, m_messages, m_status, m_guard);
     useClock(update);

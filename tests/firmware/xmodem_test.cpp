@@ -79,7 +79,7 @@ public:
     bool open() override { return true; }
     void close() override {}
     bool isOpen() const override { return true; }
-    QSerialPort::SerialPortError error() const override { return QSerialPort::NoError; }
+    SerialPortError error() const override { return SerialPortError::NoError; }
     QString errorString() const override { return {}; }
 };
 

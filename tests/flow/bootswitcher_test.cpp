@@ -94,7 +94,7 @@ TEST_F(BootSwitching, LeaveBootShowsEvenAnEmptyReply)
 
 TEST_F(BootSwitching, FailuresArePassedOver)
 {
-    port.setOpenFailure(QSerialPort::PermissionError);
+    port.setOpenFailure(SerialPortError::Permission);
     QElapsedTimer timer;
     timer.start();
     switcher.enterBoot();

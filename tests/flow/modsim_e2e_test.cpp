@@ -204,7 +204,7 @@ TEST_F(ModsimEndToEnd, VanishedModuleMakesThePortFail)
     timer.start();
     const std::optional<QString> answer = terminal.SendCommand("GETVER", port, status);
     EXPECT_FALSE(answer.has_value()) << answer.value_or("").toStdString();
-    EXPECT_EQ(port.error(), QSerialPort::ResourceError);
+    EXPECT_EQ(port.error(), SerialPortError::Gone);
     // The hang-up is noticed, not waited out as two read time-outs.
     EXPECT_LT(timer.elapsed(), 1900);
     QByteArray rest;
@@ -226,7 +226,7 @@ TEST_F(ModsimEndToEnd, ModuleVanishingAfterATime)
         failed = !answer.has_value();
     }
     EXPECT_TRUE(failed);
-    EXPECT_EQ(port.error(), QSerialPort::ResourceError);
+    EXPECT_EQ(port.error(), SerialPortError::Gone);
 }
 
 } // namespace

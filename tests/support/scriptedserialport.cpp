@@ -6,7 +6,7 @@ namespace modcfg {
 
 void ScriptedSerialPort::pushRead(const QByteArray &chunk)
 {
-    m_script.append(Entry{chunk, QSerialPort::NoError});
+    m_script.append(Entry{chunk, SerialPortError::NoError});
 }
 
 void ScriptedSerialPort::pushEmptyReads(int count)
@@ -15,22 +15,22 @@ void ScriptedSerialPort::pushEmptyReads(int count)
         m_script.append(Entry{});
 }
 
-void ScriptedSerialPort::pushReadFailure(QSerialPort::SerialPortError error)
+void ScriptedSerialPort::pushReadFailure(SerialPortError error)
 {
     m_script.append(Entry{{}, error});
 }
 
-void ScriptedSerialPort::setPortNumberFailure(QSerialPort::SerialPortError error)
+void ScriptedSerialPort::setPortNumberFailure(SerialPortError error)
 {
     m_numberFailure = error;
 }
 
-void ScriptedSerialPort::setOpenFailure(QSerialPort::SerialPortError error)
+void ScriptedSerialPort::setOpenFailure(SerialPortError error)
 {
     m_openFailure = error;
 }
 
-void ScriptedSerialPort::setWriteFailure(QSerialPort::SerialPortError error)
+void ScriptedSerialPort::setWriteFailure(SerialPortError error)
 {
     m_writeFailure = error;
 }
@@ -50,7 +50,7 @@ void ScriptedSerialPort::clearRecord()
     m_readCount = 0;
 }
 
-void ScriptedSerialPort::fail(QSerialPort::SerialPortError error, const QString &text)
+void ScriptedSerialPort::fail(SerialPortError error, const QString &text)
 {
     m_error = error;
     m_errorString = text;
@@ -58,7 +58,7 @@ void ScriptedSerialPort::fail(QSerialPort::SerialPortError error, const QString 
 
 bool ScriptedSerialPort::setPortNumber(int number)
 {
-    if (m_numberFailure != QSerialPort::NoError) {
+    if (m_numberFailure != SerialPortError::NoError) {
         m_calls << QStringLiteral("setPortNumber %1 failed").arg(number);
         fail(m_numberFailure, QStringLiteral("No device is known as COM%1").arg(number));
         return false;
@@ -102,14 +102,14 @@ void ScriptedSerialPort::setOutBufferSize(int bytes)
 
 bool ScriptedSerialPort::open()
 {
-    if (m_openFailure != QSerialPort::NoError) {
+    if (m_openFailure != SerialPortError::NoError) {
         m_calls << QStringLiteral("open failed");
         fail(m_openFailure, QStringLiteral("Scripted open failure"));
         return false;
     }
     if (m_open) {
         m_calls << QStringLiteral("open failed");
-        fail(QSerialPort::OpenError, QStringLiteral("Port already open"));
+        fail(SerialPortError::AlreadyOpen, QStringLiteral("Port already open"));
         return false;
     }
     m_calls << QStringLiteral("open");
@@ -128,10 +128,10 @@ bool ScriptedSerialPort::write(const QByteArray &data)
     const QString shown = QStringLiteral("write ") + QString::fromLatin1(data);
     if (!m_open) {
         m_calls << shown + QStringLiteral(" failed");
-        fail(QSerialPort::NotOpenError, QStringLiteral("Port not open"));
+        fail(SerialPortError::NotOpen, QStringLiteral("Port not open"));
         return false;
     }
-    if (m_writeFailure != QSerialPort::NoError) {
+    if (m_writeFailure != SerialPortError::NoError) {
         m_calls << shown + QStringLiteral(" failed");
         fail(m_writeFailure, QStringLiteral("Scripted write failure"));
         return false;
@@ -150,7 +150,7 @@ bool ScriptedSerialPort::read(QByteArray &data)
     data.clear();
     if (!m_open) {
         m_calls << QStringLiteral("read failed");
-        fail(QSerialPort::NotOpenError, QStringLiteral("Port not open"));
+        fail(SerialPortError::NotOpen, QStringLiteral("Port not open"));
         return false;
     }
     ++m_readCount;
@@ -159,7 +159,7 @@ bool ScriptedSerialPort::read(QByteArray &data)
         return true;
     }
     const Entry entry = m_script.takeFirst();
-    if (entry.failure != QSerialPort::NoError) {
+    if (entry.failure != SerialPortError::NoError) {
         m_calls << QStringLiteral("read failed");
         fail(entry.failure, QStringLiteral("Scripted read failure"));
         return false;

@@ -18,7 +18,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QSerialPort>
 #include <QString>
 #include <QStringList>
 
@@ -38,7 +37,7 @@ public:
     // Appends count reads that bring nothing.
     void pushEmptyReads(int count);
     // Appends a read that fails with error (the port still counts as open).
-    void pushReadFailure(QSerialPort::SerialPortError error = QSerialPort::ResourceError);
+    void pushReadFailure(SerialPortError error = SerialPortError::Gone);
     // Reads not yet taken.
     int pendingReads() const { return int(m_script.size()); }
 
@@ -49,9 +48,9 @@ public:
 
     // Failures of the set-up and of writes. An error kind NoError switches
     // the failure off again.
-    void setPortNumberFailure(QSerialPort::SerialPortError error);
-    void setOpenFailure(QSerialPort::SerialPortError error);
-    void setWriteFailure(QSerialPort::SerialPortError error);
+    void setPortNumberFailure(SerialPortError error);
+    void setOpenFailure(SerialPortError error);
+    void setWriteFailure(SerialPortError error);
 
     // Whether waitForData() really waits (default true).
     void setSleeps(bool sleeps) { m_sleeps = sleeps; }
@@ -91,22 +90,22 @@ public:
     bool write(const QByteArray &data) override;
     bool read(QByteArray &data) override;
     void waitForData(double ms) override;
-    QSerialPort::SerialPortError error() const override { return m_error; }
+    SerialPortError error() const override { return m_error; }
     QString errorString() const override { return m_errorString; }
 
 private:
     struct Entry
     {
         QByteArray bytes;
-        QSerialPort::SerialPortError failure = QSerialPort::NoError;
+        SerialPortError failure = SerialPortError::NoError;
     };
-    void fail(QSerialPort::SerialPortError error, const QString &text);
+    void fail(SerialPortError error, const QString &text);
 
     QList<Entry> m_script;
     Responder m_responder;
-    QSerialPort::SerialPortError m_numberFailure = QSerialPort::NoError;
-    QSerialPort::SerialPortError m_openFailure = QSerialPort::NoError;
-    QSerialPort::SerialPortError m_writeFailure = QSerialPort::NoError;
+    SerialPortError m_numberFailure = SerialPortError::NoError;
+    SerialPortError m_openFailure = SerialPortError::NoError;
+    SerialPortError m_writeFailure = SerialPortError::NoError;
     bool m_sleeps = true;
     double m_clockMs = 0;
 
@@ -117,7 +116,7 @@ private:
     int m_number = 0;
     QString m_settings;
     bool m_open = false;
-    QSerialPort::SerialPortError m_error = QSerialPort::NoError;
+    SerialPortError m_error = SerialPortError::NoError;
     QString m_errorString;
 };
 
