@@ -6,6 +6,7 @@
 #include "portresolver.h"
 #include "readsession.h"
 #include "recordingportenumerator.h"
+#include "standardstreams.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -133,7 +134,7 @@ void CommandContext::print(const QString &text)
 {
     // Every byte, NUL included; a failed write is remembered for the exit
     // status.
-    const QByteArray bytes = text.toLocal8Bit();
+    const QByteArray bytes = StreamBytes(text);
     const bool written =
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size());
     if ((std::fflush(stdout) != 0 || !written) && m_outputError.isEmpty())

@@ -1,5 +1,6 @@
 #include "console.h"
 
+#include "standardstreams.h"
 #include "visibletext.h"
 
 #include <QStringList>
@@ -57,7 +58,7 @@ void Console::put(const QString &text)
     QString lines;
     for (const QString &line : Lines(text))
         lines += m_prefix + WrittenOut(line) + QLatin1Char('\n');
-    std::fputs(lines.toLocal8Bit().constData(), m_stream);
+    std::fputs(StreamBytes(lines).constData(), m_stream);
     std::fflush(m_stream);
 }
 
@@ -106,7 +107,7 @@ void Console::drawStatus(const QString &text)
             c = QLatin1Char(' ');
     line.truncate(width() - 1);
     std::fputs("\r\033[K", m_stream);
-    std::fputs(line.toLocal8Bit().constData(), m_stream);
+    std::fputs(StreamBytes(line).constData(), m_stream);
     std::fflush(m_stream);
     m_statusShown = true;
 }

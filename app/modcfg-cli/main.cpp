@@ -47,7 +47,7 @@ int main(int argc, char **argv)
                        ? modcfg::CliOptions::helpText()
                        : modcfg::CliOptions::helpText(options->helpCommand))
                 : QStringLiteral("modcfg-cli %1\n").arg(QCoreApplication::applicationVersion());
-        std::fputs(text.toLocal8Bit().constData(), stdout);
+        std::fputs(modcfg::StreamBytes(text).constData(), stdout);
         return int(modcfg::ExitStatus::Success);
     }
     // --trace: every exchange on standard error as it happens, between the

@@ -319,6 +319,22 @@ void PortTable::rehome(const Entry &entry)
         insert(number, entry);
 }
 
+bool PortTable::registerNamedSystemPort(int number, const QString &path)
+{
+    if (number < 1 || number > MaxNumber || path.isEmpty())
+        return false;
+    QMutexLocker lock(&m_mutex);
+    if (const auto it = m_byPath.constFind(path); it != m_byPath.cend()) {
+        if (it.value() == number && !m_byNumber.value(number).simulated)
+            return true;
+        drop(it.value());
+    }
+    if (m_byNumber.contains(number))
+        drop(number);
+    insert(number, Entry{path, false, std::nullopt});
+    return true;
+}
+
 bool PortTable::registerSimulatedPort(int number, const QString &path)
 {
     if (number < 1 || number > MaxNumber || path.isEmpty())

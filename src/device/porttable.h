@@ -62,6 +62,10 @@ public:
     // The number of a device path, assigning the lowest free one on first
     // sight. 0 when the path is empty or no number is free.
     int registerSystemPort(const QString &path);
+    // Puts path under number as a system port whose number the system gives
+    // itself (on Windows COM3 is COM3): whatever held the number or the path
+    // before goes. False when number is out of range or path empty.
+    bool registerNamedSystemPort(int number, const QString &path);
     // Puts path under number as a simulated port (see the rules above).
     // False when number is out of range.
     bool registerSimulatedPort(int number, const QString &path);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QString>
+
 namespace modcfg {
 
 // Makes sure standard input, output and error are open before the program
@@ -18,5 +21,10 @@ struct ClosedStandardStreams
     bool error = false;
 };
 ClosedStandardStreams ProtectStandardStreams();
+
+// The bytes of text for a standard stream: the locale's encoding on Unix,
+// UTF-8 on Windows (whose console ProtectStandardStreams sets to UTF-8; its
+// ANSI code page would turn "Ω" into "O").
+QByteArray StreamBytes(const QString &text);
 
 } // namespace modcfg

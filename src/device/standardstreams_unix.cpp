@@ -31,4 +31,9 @@ ClosedStandardStreams ProtectStandardStreams()
     return closed;
 }
 
+QByteArray StreamBytes(const QString &text)
+{
+    return text.toLocal8Bit();
+}
+
 } // namespace modcfg

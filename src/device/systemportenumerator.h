@@ -8,11 +8,14 @@ namespace modcfg {
 
 class PortTable;
 
-// The system's serial ports, as Qt Serial Port finds them. Port names come
-// from the port table, which gets every port of a walk with its USB identity
-// and the USB port it hangs on; a port with USB identifiers gets the PNP
-// identity USB\VID_xxxx&PID_yyyy\serial (upper-case hex), any other
-// SERIAL\<name>. Each record carries the device's stable path.
+// The system's serial ports. On Unix (systemportenumerator_unix.cpp) as Qt
+// Serial Port finds them; port names come from the port table, which gets
+// every port of a walk with its USB identity and the USB port it hangs on.
+// On Windows (systemportenumerator_win.cpp) the ports class of the device
+// manager, with the system's own port names (COM3 stays COM3). A port with
+// USB identifiers gets the PNP identity USB\VID_xxxx&PID_yyyy\serial
+// (upper-case hex), any other SERIAL\<name>. Each record carries the
+// device's stable path.
 class SystemPortEnumerator : public PortEnumerator
 {
 public:

@@ -40,6 +40,18 @@ bool handOn(const QString &path, const Ownership &ownership, bool withMode);
 // to the file at path.
 bool isWritable(const QString &path);
 
+// True when a program in folder keeps its settings beside itself (given
+// that the folder takes new files) wherever it was put, as on Windows, where
+// only the system's folders for installed programs (Program Files) are
+// left alone. False on Unix, where only a build tree or a folder in the
+// user's home keeps them.
+bool keepsSettingsAnywhere(const QString &programFolder);
+
+// The folder below which a user's settings are kept, or empty for the
+// platform's usual one (Qt's configuration folder, ~/.config): %APPDATA% on
+// Windows, so that they roam with the user.
+QString userSettingsBase();
+
 // True when this process runs with the administrator's rights, for which
 // folder permissions do not stop a write.
 bool isAdministrator();

@@ -66,6 +66,16 @@ bool isWritable(const QString &path)
     return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
 }
 
+bool keepsSettingsAnywhere(const QString &)
+{
+    return false;
+}
+
+QString userSettingsBase()
+{
+    return {};
+}
+
 bool isAdministrator()
 {
     return ::geteuid() == 0;

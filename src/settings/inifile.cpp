@@ -102,7 +102,8 @@ QString SettingsFilePath(const QString &programFolder)
     // The file is replaced as a whole (a new file renamed over it), so the
     // folder itself must take new files.
     if (!program.isEmpty() && fileaccess::isWritable(program) &&
-        (isInBuildTree(program) || isInOwnHome(program)))
+        (isInBuildTree(program) || isInOwnHome(program) ||
+         fileaccess::keepsSettingsAnywhere(program)))
         return program + QLatin1Char('/') + kFileName;
     // An installed program's folder (/usr/bin, /usr/local/bin) is not the
     // user's to write, not even for root. The folder is shared by the window
@@ -113,7 +114,10 @@ QString SettingsFilePath(const QString &programFolder)
 
 QString UserConfigFolder()
 {
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString base = fileaccess::userSettingsBase();
+    const QString config =
+        base.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                       : base;
     const QString folder =
         (config.isEmpty() ? QDir::homePath() + QStringLiteral("/.config") : config) +
         QStringLiteral("/modcfg");

@@ -69,6 +69,29 @@ TEST(PortTable, RestartedSimulatorReplacesItsOldDevice)
     EXPECT_FALSE(table.registerSimulatedPort(65536, "/dev/pts/1"));
 }
 
+// Windows names its ports itself: COM7 stays COM7, whatever held 7 before.
+TEST(PortTable, NamedSystemPortKeepsTheSystemsNumber)
+{
+    PortTable table;
+    ASSERT_EQ(table.registerSystemPort("/dev/ttyS0"), 1);
+    EXPECT_TRUE(table.registerSimulatedPort(7, "/dev/pts/7"));
+    EXPECT_TRUE(table.registerNamedSystemPort(7, "\\\\.\\COM7"));
+    EXPECT_TRUE(table.registerNamedSystemPort(1, "\\\\.\\COM1"));
+    EXPECT_EQ(table.pathForName("COM7"), QStringLiteral("\\\\.\\COM7"));
+    EXPECT_FALSE(table.isSimulated(7));
+    EXPECT_EQ(table.number("/dev/pts/7"), 0);
+    EXPECT_EQ(table.number("\\\\.\\COM1"), 1);
+    EXPECT_EQ(table.number("/dev/ttyS0"), 0);
+    // The same port seen again changes nothing; a port under a new number moves.
+    EXPECT_TRUE(table.registerNamedSystemPort(7, "\\\\.\\COM7"));
+    EXPECT_EQ(table.path(7), QStringLiteral("\\\\.\\COM7"));
+    EXPECT_TRUE(table.registerNamedSystemPort(8, "\\\\.\\COM7"));
+    EXPECT_EQ(table.path(7), QString());
+    EXPECT_EQ(table.number("\\\\.\\COM7"), 8);
+    EXPECT_FALSE(table.registerNamedSystemPort(0, "\\\\.\\COM0"));
+    EXPECT_FALSE(table.registerNamedSystemPort(3, ""));
+}
+
 TEST(PortTable, NeverTwoDevicesOnOneNumber)
 {
     PortTable table;
