@@ -40,12 +40,12 @@ bool handOn(const QString &path, const Ownership &ownership, bool withMode);
 // to the file at path.
 bool isWritable(const QString &path);
 
-// True when a program in folder keeps its settings beside itself (given
-// that the folder takes new files) wherever it was put, as on Windows, where
-// only the system's folders for installed programs (Program Files) are
-// left alone. False on Unix, where only a build tree or a folder in the
-// user's home keeps them.
-bool keepsSettingsAnywhere(const QString &programFolder);
+// Whether a program in programFolder keeps its settings beside itself by
+// the platform's own rule (given that the folder takes new files): on
+// Windows wherever it was put, except in the system's folders for installed
+// programs (Program Files) and the Windows folder. Nothing on Unix, where
+// the place decides: only a build tree or a folder in the user's home.
+std::optional<bool> keepsSettingsBeside(const QString &programFolder);
 
 // The folder below which a user's settings are kept, or empty for the
 // platform's usual one (Qt's configuration folder, ~/.config): %APPDATA% on
@@ -64,6 +64,8 @@ bool isAdministrator();
 // Any other link, whoever planted it, makes this return false with reason
 // naming the link; the folders and the file need not exist (what is missing
 // is taken as it is written), so a dangling link is checked as well.
+// On Windows links are left to the system, and a short name (PROD~1.INI)
+// becomes the long one, so that each spelling of a file finds one lock.
 [[nodiscard]] bool resolveLinks(const QString &path, QString *resolved, QString *reason);
 
 // How replaceFile leaves the new file.
@@ -120,5 +122,9 @@ private:
 // refused or the file cannot be opened; error then says why, as
 // QFile::errorString() does ("it is not a regular file").
 bool openRegularFile(QFile &file, const QString &path, QString &error);
+
+// The folder of the running program (links followed), found without Qt's
+// application object; empty when the system does not tell.
+QString programFolder();
 
 } // namespace modcfg::fileaccess

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStringList>
 
@@ -66,9 +67,9 @@ bool isWritable(const QString &path)
     return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
 }
 
-bool keepsSettingsAnywhere(const QString &)
+std::optional<bool> keepsSettingsBeside(const QString &)
 {
-    return false;
+    return std::nullopt;
 }
 
 QString userSettingsBase()
@@ -369,6 +370,13 @@ bool openRegularFile(QFile &file, const QString &path, QString &error)
         return false;
     }
     return true;
+}
+
+QString programFolder()
+{
+    return QFileInfo(QStringLiteral("/proc/self/exe"))
+        .canonicalFilePath()
+        .section(QLatin1Char('/'), 0, -2);
 }
 
 } // namespace modcfg::fileaccess

@@ -11,6 +11,9 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <string>
+
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -69,7 +72,7 @@ bool isWritable(const QString &path)
     return true;
 }
 
-bool keepsSettingsAnywhere(const QString &programFolder)
+std::optional<bool> keepsSettingsBeside(const QString &programFolder)
 {
     const QString folder = QDir::cleanPath(QFileInfo(programFolder).absoluteFilePath());
     for (const char *variable :
@@ -211,9 +214,33 @@ WriteFault::~WriteFault()
 bool resolveLinks(const QString &path, QString *resolved, QString *)
 {
     // A link on Windows (a shortcut is no link, and making a symbolic link
-    // needs a right that users do not have) is left to the system.
+    // needs a right that users do not have) is left to the system. A short
+    // name becomes the long one: the part of the path that exists is
+    // expanded, the rest is taken as it is written.
+    const QString full = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString existing = full;
+    QString rest;
+    while (!existing.isEmpty() && ::GetFileAttributesW(Wide(QDir::toNativeSeparators(existing))) ==
+                                      INVALID_FILE_ATTRIBUTES) {
+        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            break;
+        rest = existing.mid(slash) + rest;
+        existing.truncate(slash);
+    }
+    QString result = full;
+    const QString native = QDir::toNativeSeparators(existing);
+    const DWORD size = ::GetLongPathNameW(Wide(native), nullptr, 0);
+    if (size > 0) {
+        std::wstring buffer(size, L'\0');
+        const DWORD length = ::GetLongPathNameW(Wide(native), buffer.data(), size);
+        if (length > 0 && length < size)
+            result = QDir::fromNativeSeparators(
+                         QString::fromWCharArray(buffer.data(), qsizetype(length))) +
+                     rest;
+    }
     if (resolved)
-        *resolved = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        *resolved = result;
     return true;
 }
 
@@ -273,6 +300,39 @@ bool probeReplacement(const QString &path, qint64 size, QString *reason)
     return done;
 }
 
+namespace {
+
+// The file at path opened for reading, as a descriptor of the C runtime;
+// -1 when it cannot be opened (error set to the system's code) or when it
+// is no file on a disk (a device, a pipe, a folder; error set to 0).
+int openDiskFile(const QString &path, DWORD *error)
+{
+    const HANDLE handle = ::CreateFileW(Wide(nativeOf(path)), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        *error = ::GetLastError();
+        return -1;
+    }
+    BY_HANDLE_FILE_INFORMATION info = {};
+    const bool diskFile = ::GetFileType(handle) == FILE_TYPE_DISK &&
+                          ::GetFileInformationByHandle(handle, &info) &&
+                          !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (!diskFile) {
+        ::CloseHandle(handle);
+        *error = 0;
+        return -1;
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(handle);
+        *error = ERROR_TOO_MANY_OPEN_FILES;
+    }
+    return fd;
+}
+
+} // namespace
+
 bool openRegularFile(QFile &file, const QString &path, QString &error)
 {
     // Devices (COM1, NUL, \\.\pipe\...) are no files on a disk.
@@ -282,25 +342,42 @@ bool openRegularFile(QFile &file, const QString &path, QString &error)
         error = systemReason(::GetLastError());
         return false;
     }
+    const QString notRegular = QStringLiteral("it is not a regular file");
     if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) ||
         native.startsWith(QLatin1String("\\\\.\\")) ||
         native.startsWith(QLatin1String("\\\\?\\"))) {
-        error = QStringLiteral("it is not a regular file");
+        error = notRegular;
         return false;
     }
-    file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Checked again on the open handle: the name may have been given
+    // another file.
+    DWORD code = 0;
+    const int fd = openDiskFile(path, &code);
+    if (fd < 0) {
+        error = code == 0 ? notRegular : systemReason(code);
+        return false;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::_close(fd);
         error = file.errorString();
         return false;
     }
-    // Again on the open handle: the name may have been given another file.
-    const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(file.handle()));
-    if (handle == INVALID_HANDLE_VALUE || ::GetFileType(handle) != FILE_TYPE_DISK) {
-        file.close();
-        error = QStringLiteral("it is not a regular file");
-        return false;
-    }
     return true;
+}
+
+QString programFolder()
+{
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), DWORD(buffer.size()));
+        if (length == 0)
+            return {};
+        if (length < buffer.size())
+            return QFileInfo(QDir::fromNativeSeparators(
+                                 QString::fromWCharArray(buffer.data(), qsizetype(length))))
+                .absolutePath();
+        buffer.resize(buffer.size() * 2);
+    }
 }
 
 } // namespace modcfg::fileaccess

@@ -102,8 +102,8 @@ QString SettingsFilePath(const QString &programFolder)
     // The file is replaced as a whole (a new file renamed over it), so the
     // folder itself must take new files.
     if (!program.isEmpty() && fileaccess::isWritable(program) &&
-        (isInBuildTree(program) || isInOwnHome(program) ||
-         fileaccess::keepsSettingsAnywhere(program)))
+        fileaccess::keepsSettingsBeside(program).value_or(isInBuildTree(program) ||
+                                                          isInOwnHome(program)))
         return program + QLatin1Char('/') + kFileName;
     // An installed program's folder (/usr/bin, /usr/local/bin) is not the
     // user's to write, not even for root. The folder is shared by the window
@@ -131,9 +131,7 @@ QString SettingsFilePath()
     if (QCoreApplication::instance())
         folder = QCoreApplication::applicationDirPath();
     else
-        folder = QFileInfo(QStringLiteral("/proc/self/exe"))
-                     .canonicalFilePath()
-                     .section(QLatin1Char('/'), 0, -2);
+        folder = fileaccess::programFolder();
     if (folder.isEmpty())
         folder = QDir::currentPath();
     return SettingsFilePath(folder);

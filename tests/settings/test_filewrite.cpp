@@ -6,7 +6,9 @@
 #include "inifile.h"
 #include "recordlist.h"
 #include "settingsfile.h"
+#ifndef Q_OS_WIN
 #include "tinydisk.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -16,7 +18,9 @@
 
 #include <cerrno>
 
-#include <sys/stat.h>
+#ifdef Q_OS_WIN
+#include <winerror.h>
+#endif
 
 using namespace modcfg;
 using fileaccess::WriteFault;
@@ -67,11 +71,22 @@ void PrintTo(const FaultCase &c, std::ostream *os)
     *os << c.label;
 }
 
+// The system's own error codes.
+#ifdef Q_OS_WIN
+const FaultCase FaultCases[] = {
+    {"CreateRefused", WriteStep::Create, ERROR_ACCESS_DENIED},
+    {"WriteOnAFullDisk", WriteStep::Write, ERROR_DISK_FULL},
+    {"SyncFailsOnTheDisk", WriteStep::Sync, ERROR_CRC},
+    {"CloseOverQuota", WriteStep::Close, ERROR_HANDLE_DISK_FULL},
+    {"RenameRefused", WriteStep::Rename, ERROR_SHARING_VIOLATION},
+};
+#else
 const FaultCase FaultCases[] = {
     {"CreateRefused", WriteStep::Create, EACCES}, {"WriteOnAFullDisk", WriteStep::Write, ENOSPC},
     {"SyncFailsOnTheDisk", WriteStep::Sync, EIO}, {"CloseOverQuota", WriteStep::Close, EDQUOT},
     {"RenameRefused", WriteStep::Rename, EBUSY},
 };
+#endif
 
 class WriteFaultTest : public testing::TestWithParam<FaultCase>
 {
@@ -133,6 +148,8 @@ TEST_P(WriteFaultTest, FailureSaysTheSystemsReasonAndKeepsTheOldFile)
 INSTANTIATE_TEST_SUITE_P(Steps, WriteFaultTest, testing::ValuesIn(FaultCases),
                          [](const auto &info) { return std::string(info.param.label); });
 
+#ifndef Q_OS_WIN
+// (A small disk of a test's own is made on Linux only.)
 // ---- a real full disk ---------------------------------------------------------------
 
 class FullDiskTest : public testing::Test
@@ -196,5 +213,6 @@ TEST_F(FullDiskTest, AnyFileThatDoesNotFitIsNotReportedAsWritten)
     EXPECT_EQ(reason, qt_error_string(ENOSPC));
     EXPECT_FALSE(QFile::exists(other));
 }
+#endif
 
 } // namespace

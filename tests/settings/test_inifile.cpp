@@ -12,9 +12,11 @@
 #include <ostream>
 #include <string>
 
+#ifndef Q_OS_WIN
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace modcfg;
 
@@ -371,6 +373,8 @@ TEST(IniDocumentLookups, FollowEveryChange)
               QByteArray("[COM2]\nSerial=C\nLocation=usb-1\n[COM3]\nSerial=D\n"));
 }
 
+#ifndef Q_OS_WIN
+// (A folder's read-only attribute does not stop new files on Windows.)
 // Runs a write as an ordinary user (for root, folder permissions do not apply).
 bool writeAsUnprivileged(const QString &path, const QString &value)
 {
@@ -409,6 +413,7 @@ TEST_F(IniFileTest, UnwritableFolderFailsAndKeepsOldFile)
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("sniffer.ini")}); // no temporary file left behind
 }
+#endif
 
 TEST_F(IniFileTest, MissingFolderFails)
 {
@@ -499,15 +504,15 @@ INSTANTIATE_TEST_SUITE_P(Table, OtherKeys, testing::ValuesIn(OtherKeyCases),
 
 TEST(SettingsFilePath, ProgramFolder)
 {
-    const QString exeFolder =
-        QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(u'/', 0, -2);
-    ASSERT_FALSE(exeFolder.isEmpty());
-    EXPECT_EQ(SettingsFilePath(), exeFolder + QStringLiteral("/sniffer.ini"));
+    // Found by the system before the application object exists, the same
+    // folder as the object's, the folder of this test program.
+    const QString before = SettingsFilePath();
     int argc = 1;
-    QByteArray arg0 = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().toLocal8Bit();
-    char *argv[] = {arg0.data(), nullptr};
+    char name[] = "test_inifile";
+    char *argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
-    EXPECT_EQ(SettingsFilePath(),
-              QCoreApplication::applicationDirPath() + QStringLiteral("/sniffer.ini"));
-    EXPECT_EQ(SettingsFilePath(), exeFolder + QStringLiteral("/sniffer.ini"));
+    const QString folder = QCoreApplication::applicationDirPath();
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_EQ(SettingsFilePath(), folder + QStringLiteral("/sniffer.ini"));
+    EXPECT_EQ(before, folder + QStringLiteral("/sniffer.ini"));
 }

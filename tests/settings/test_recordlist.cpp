@@ -13,9 +13,19 @@
 
 #include <map>
 
+#ifdef Q_OS_WIN
+#include "station.h"
+
+#include <QDir>
+#include <QProcess>
+
+#include <memory>
+#include <vector>
+#else
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace modcfg;
 
@@ -194,6 +204,25 @@ TEST_F(RecordListTest, StationsRecordingAtOnceEachGetTheirOwnRecords)
 {
     constexpr int kStations = 8;
     constexpr int kRecords = 20;
+#ifdef Q_OS_WIN
+    // Station processes (settingsstation), started one after the other.
+    std::vector<std::unique_ptr<QProcess>> stations;
+    for (int station = 0; station < kStations; ++station) {
+        auto process = std::make_unique<QProcess>();
+        process->start(StationProgram(),
+                       {QStringLiteral("record"), QDir::toNativeSeparators(m_path),
+                        QString::number(station), QString::number(kRecords)});
+        ASSERT_TRUE(process->waitForStarted(10000));
+        stations.push_back(std::move(process));
+    }
+    QByteArray reported;
+    for (const auto &process : stations) {
+        EXPECT_TRUE(process->waitForFinished(60000));
+        EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process->exitCode(), 0);
+        reported += process->readAllStandardOutput().replace("\r\n", "\n");
+    }
+#else
     int results[2];
     int start[2];
     ASSERT_EQ(::pipe(results), 0);
@@ -238,6 +267,7 @@ TEST_F(RecordListTest, StationsRecordingAtOnceEachGetTheirOwnRecords)
         EXPECT_EQ(::waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
+#endif
 
     std::map<quint32, QString> owners; // record number -> module
     for (const QByteArray &line : reported.split('\n')) {

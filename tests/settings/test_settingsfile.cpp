@@ -13,10 +13,16 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#ifdef Q_OS_WIN
+#include "station.h"
+
+#include <thread>
+#else
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace modcfg;
 using namespace std::chrono_literals;
@@ -30,6 +36,7 @@ QT_END_NAMESPACE
 
 namespace {
 
+#ifndef Q_OS_WIN
 constexpr unsigned kOtherUser = 65534; // "nobody"
 constexpr unsigned kOtherGroup = 4321;
 
@@ -44,6 +51,7 @@ struct stat statOf(const QString &path)
     (void)::stat(encoded(path).constData(), &info);
     return info;
 }
+#endif
 
 class SettingsFileTest : public testing::Test
 {
@@ -76,6 +84,41 @@ protected:
     QString m_path;
 };
 
+#ifdef Q_OS_WIN
+// Another process that holds the lock of a settings file until told to let
+// go, or that takes it and dies without letting go: a station program.
+class LockHolder
+{
+public:
+    enum class End { Release, Die };
+
+    LockHolder(const QString &path, End end)
+    {
+        m_station.start(StationProgram(),
+                        {end == End::Die ? QStringLiteral("die") : QStringLiteral("hold"),
+                         QDir::toNativeSeparators(path)});
+        m_locked = m_station.waitForStarted(10000) && NextLineOf(m_station) == "1";
+        if (end == End::Die)
+            finish();
+    }
+    ~LockHolder() { finish(); }
+
+    bool hasLocked() const { return m_locked; }
+
+    void finish()
+    {
+        if (m_station.state() == QProcess::NotRunning)
+            return;
+        m_station.closeWriteChannel();
+        if (!m_station.waitForFinished(10000))
+            m_station.kill();
+    }
+
+private:
+    QProcess m_station;
+    bool m_locked = false;
+};
+#else
 // Another process that holds the lock of a settings file until told to let
 // go, or that takes it and dies without letting go.
 class LockHolder
@@ -131,6 +174,7 @@ private:
     int m_go = -1;
     bool m_locked = false;
 };
+#endif
 
 SettingsStatus setValue(const SettingsFile &file, const char *key, const char *value)
 {
@@ -179,6 +223,30 @@ TEST_F(SettingsFileTest, LockOfADeadProcessIsTakenOver)
     EXPECT_FALSE(QFileInfo::exists(SettingsLock::lockFilePath(m_path)));
 }
 
+#ifdef Q_OS_WIN
+TEST_F(SettingsFileTest, NamesOfOneFileShareItsLock)
+{
+    // Through its short name or another spelling of the path: the same file,
+    // the same lock, and the file keeps its name.
+    const QString path = m_dir.filePath(QStringLiteral("production line.ini"));
+    writeFile("[A]\nx=1\n", path);
+    const QString shortPath = ShortPathOf(path);
+    if (QFileInfo(shortPath).fileName() == QFileInfo(path).fileName())
+        GTEST_SKIP() << "the disk keeps no short names";
+    LockHolder holder(path, LockHolder::End::Release);
+    ASSERT_TRUE(holder.hasLocked());
+    for (const QString &name : {shortPath, m_dir.path() + QStringLiteral("/./production line.ini"),
+                                m_dir.path() + QStringLiteral("/PRODUCTION LINE.INI")})
+        EXPECT_EQ(setValue(SettingsFile(name, 200ms), "x", "2").error, SettingsError::Locked)
+            << name.toStdString();
+    holder.finish();
+    EXPECT_TRUE(setValue(SettingsFile(shortPath), "x", "2").isOk());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("[A]\nx=2\n"));
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("production line.ini")});
+}
+#else
 TEST_F(SettingsFileTest, NamesOfOneFileShareItsLock)
 {
     // Through a link or another spelling of the path: the same file, the
@@ -198,6 +266,7 @@ TEST_F(SettingsFileTest, NamesOfOneFileShareItsLock)
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(fileBytes(), QByteArray("[A]\nx=2\n"));
 }
+#endif
 
 // A change never rewrites the file in place: a reader that opened the file
 // before reads the old contents whole, the new contents are a new file, and
@@ -208,21 +277,62 @@ TEST_F(SettingsFileTest, ChangeReplacesTheFileInOneStep)
     for (int n = 1; n <= 2; ++n)
         old += "[STAT_0000000" + QByteArray::number(n) + "]\nSN=SN-" + QByteArray::number(n) + "\n";
     writeFile(old);
+#ifdef Q_OS_WIN
+    // Windows replaces no file that is open: the change waits for a reader
+    // that lets go within a moment.
+    QFile reader(m_path);
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+    const QByteArray read = reader.readAll();
+    std::thread closer([&reader] {
+        std::this_thread::sleep_for(300ms);
+        reader.close();
+    });
+#else
     const ino_t inode = statOf(m_path).st_ino;
     QFile reader(m_path);
     ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+#endif
 
     const RecordResult record =
         AddRecord(SettingsFile(m_path), {QStringLiteral("SN-3"), {}, {}, {}, {}});
+#ifdef Q_OS_WIN
+    closer.join();
+    EXPECT_EQ(read, old);
+#endif
     ASSERT_TRUE(record.status.isOk()) << record.status.text.toStdString();
     EXPECT_EQ(record.number, 3u);
+#ifndef Q_OS_WIN
     EXPECT_EQ(reader.readAll(), old);
     EXPECT_NE(statOf(m_path).st_ino, inode);
+#endif
     EXPECT_EQ(ReadIniString(QStringLiteral("STAT_00000003"), QStringLiteral("SN"), {}, m_path),
               QStringLiteral("SN-3"));
     EXPECT_TRUE(fileBytes().startsWith("[STAT]\nQTY=3\n[STAT_00000001]")) << fileBytes().data();
     EXPECT_EQ(entries(), QStringList{QStringLiteral("sniffer.ini")});
 }
+
+#ifdef Q_OS_WIN
+// A reader that keeps the file open on Windows (another program) keeps it
+// from being replaced: the change gives up with the system's reason and
+// loses nothing.
+TEST_F(SettingsFileTest, FileHeldOpenFailsTheChangeAndLosesNothing)
+{
+    const QByteArray old = "[STAT]\nQTY=1\n[STAT_00000001]\nSN=SN-1\n";
+    writeFile(old);
+    QFile reader(m_path);
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+    const RecordResult record =
+        AddRecord(SettingsFile(m_path), {QStringLiteral("SN-2"), {}, {}, {}, {}});
+    EXPECT_EQ(record.status.error, SettingsError::WriteFailed);
+    EXPECT_TRUE(record.status.text.startsWith(
+        QStringLiteral("Cannot write the settings file %1: ").arg(m_path)))
+        << record.status.text.toStdString();
+    EXPECT_EQ(record.number, 0u);
+    reader.close();
+    EXPECT_EQ(fileBytes(), old);
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("sniffer.ini")});
+}
+#endif
 
 // A file beyond its limit is neither read nor replaced: a change fails with
 // both sizes, the file stays as it is.
@@ -281,13 +391,37 @@ class CheckWritableTest : public SettingsFileTest, public testing::WithParamInte
 TEST_P(CheckWritableTest, SaysWhetherARecordCanBeWritten)
 {
     const CheckCase &c = GetParam();
+#ifndef Q_OS_WIN
     // A folder the ordinary user owns, inside one they may enter.
     ASSERT_EQ(::chmod(encoded(m_dir.path()).constData(), 0755), 0);
+#endif
     const QString folder = m_dir.filePath(QStringLiteral("line"));
     ASSERT_TRUE(QDir().mkpath(folder));
     QString path = folder + QStringLiteral("/line.ini");
     if (c.setup != Setup::NoFile && c.setup != Setup::NoFolder)
         writeFile("[STAT]\nQTY=3\n", path);
+#ifdef Q_OS_WIN
+    // Every user may make files in a folder whose read-only attribute is
+    // set; a read-only file is read-only for everyone.
+    if (c.setup == Setup::ReadOnlyFolder)
+        GTEST_SKIP() << "a read-only folder takes new files on Windows";
+    switch (c.setup) {
+    case Setup::NoFolder:
+        path = folder + QStringLiteral("/no/such/line.ini");
+        break;
+    case Setup::NoPath:
+        path.clear();
+        break;
+    case Setup::IsFolder:
+        path = folder;
+        break;
+    case Setup::ReadOnlyFile:
+        ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadUser));
+        break;
+    default:
+        break;
+    }
+#else
     if (c.unprivileged) {
         if (::geteuid() != 0)
             GTEST_SKIP() << "needs root to check as another user";
@@ -314,9 +448,16 @@ TEST_P(CheckWritableTest, SaysWhetherARecordCanBeWritten)
     case Setup::NoFile:
         break;
     }
+#endif
     const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
 
     SettingsStatus status;
+#ifdef Q_OS_WIN
+    status = SettingsFile(path, 1s).checkWritable();
+    EXPECT_EQ(status.isOk(), status.text.isEmpty()) << status.text.toStdString();
+    if (c.setup == Setup::ReadOnlyFile)
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#else
     if (c.unprivileged) {
         // The check runs in a child that is an ordinary user; its exit
         // status carries the code.
@@ -335,15 +476,20 @@ TEST_P(CheckWritableTest, SaysWhetherARecordCanBeWritten)
         status = SettingsFile(path, 1s).checkWritable();
         EXPECT_EQ(status.isOk(), status.text.isEmpty()) << status.text.toStdString();
     }
+#endif
     EXPECT_EQ(status.error, c.expected) << status.text.toStdString();
     // The check leaves nothing behind and creates nothing.
+#ifndef Q_OS_WIN
     ::chmod(encoded(folder).constData(), 0755);
+#endif
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CheckWritableTest, testing::ValuesIn(CheckCases),
                          [](const auto &info) { return std::string(info.param.label); });
 
+#ifndef Q_OS_WIN
+// Owners, groups and modes are Unix's.
 // ---- what a rewrite keeps ----------------------------------------------------------
 
 enum class Writer { WriteIniString, AddRecord };
@@ -414,3 +560,4 @@ TEST_F(SettingsFileTest, NewFileOfTheAdministratorBelongsToTheFolderOwner)
     EXPECT_EQ(info.st_uid, kOtherUser);
     EXPECT_EQ(info.st_gid, kOtherGroup);
 }
+#endif

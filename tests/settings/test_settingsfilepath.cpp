@@ -12,12 +12,99 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <utility>
+
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace modcfg;
 
+#ifdef Q_OS_WIN
+namespace {
+
+// On Windows the file is beside the program wherever it was put, except in
+// the system's folders for installed programs: there it is in the user's
+// %APPDATA%\modcfg.
+struct WindowsCase
+{
+    const char *label;
+    const char *folder; // below the test's root; "PF" stands for Program Files
+    bool beside;
+};
+
+constexpr WindowsCase WindowsCases[] = {
+    {"Installed", "PF/modcfg", false},
+    {"ProgramFilesItself", "PF", false},
+    {"Elsewhere", "Tools/modcfg", true},
+    {"NonAsciiFolder", "Werkzeug/modcfg-\xc3\xa4 \xce\xa9 \xe6\xb8\xac", true},
+    {"NameThatOnlyStartsLikeProgramFiles", "PF-old/modcfg", true},
+    {"Missing", "no/such/folder", false},
+};
+
+void PrintTo(const WindowsCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+class WindowsSettingsPathTest : public testing::TestWithParam<WindowsCase>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_root.isValid());
+        m_programFiles = m_root.filePath(QStringLiteral("PF"));
+        m_appData = m_root.filePath(QStringLiteral("AppData/Roaming"));
+        ASSERT_TRUE(QDir().mkpath(m_programFiles));
+        ASSERT_TRUE(QDir().mkpath(m_appData));
+        for (const char *name : {"ProgramFiles", "ProgramW6432", "APPDATA"}) {
+            m_old.append({name, qEnvironmentVariable(name)});
+            qputenv(name, QDir::toNativeSeparators(
+                              QString::fromLatin1(name) == u"APPDATA" ? m_appData : m_programFiles)
+                              .toLocal8Bit());
+        }
+    }
+    void TearDown() override
+    {
+        for (const auto &[name, value] : std::as_const(m_old))
+            qputenv(name, value.toLocal8Bit());
+    }
+
+    QTemporaryDir m_root;
+    QString m_programFiles;
+    QString m_appData;
+    QList<std::pair<const char *, QString>> m_old;
+};
+
+} // namespace
+
+TEST_P(WindowsSettingsPathTest, BesideTheProgramUnlessItIsInstalled)
+{
+    const WindowsCase &c = GetParam();
+    const QString program = m_root.filePath(QString::fromUtf8(c.folder));
+    if (c.label != std::string("Missing")) {
+        ASSERT_TRUE(QDir().mkpath(program));
+    }
+    const QString path = SettingsFilePath(program);
+    const QString expected =
+        c.beside ? QFileInfo(program).canonicalFilePath() + QStringLiteral("/sniffer.ini")
+                 : m_appData + QStringLiteral("/modcfg/sniffer.ini");
+    EXPECT_EQ(path.toStdString(), expected.toStdString());
+    // Either folder takes the first record, non-ASCII names as well.
+    EXPECT_TRUE(
+        WriteIniString(QStringLiteral("STAT"), QStringLiteral("QTY"), QStringLiteral("1"), path));
+    EXPECT_EQ(
+        ReadIniString(QStringLiteral("STAT"), QStringLiteral("QTY"), QStringLiteral("0"), path),
+        QStringLiteral("1"));
+    EXPECT_EQ(QFileInfo::exists(program + QStringLiteral("/sniffer.ini")), c.beside);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, WindowsSettingsPathTest, testing::ValuesIn(WindowsCases),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+#else
 namespace {
 
 enum class Folder { BuildTree, InHome, Installed, HomeIsRoot, ReadOnlyInHome, Missing };
@@ -195,3 +282,4 @@ TEST_F(SettingsFilePathTest, ConfigurationFolderMadeByRootBelongsToTheHomesOwner
         EXPECT_EQ(info.st_gid, kTechnician) << folder;
     }
 }
+#endif
