@@ -460,13 +460,19 @@ TEST_F(MainWindowTest, FailedReadInfoLeavesNothingOfTheLastModule)
     ASSERT_FALSE(window->options()->txtCfgEdited()->toPlainText().isEmpty());
     ASSERT_TRUE(window->cmdWriteConfig()->isEnabled());
 
+    // Another program takes the port between the choice and the opening.
+    // (A simulator stopped there would free its pty, which a simulator of a
+    // test running beside this one may get at once: the window would then
+    // open that one.)
+    SystemSerialPort holder(table);
+    ASSERT_TRUE(holder.setDevicePath(sim.firstReady().device));
     QString message;
+    QPointer<QTimer> errorAnswer;
     test::answerNextModal([&](QWidget *w) {
         auto *ports = qobject_cast<frmPortControl *>(w);
         ASSERT_NE(ports, nullptr);
-        // The module goes away between the choice and the opening.
-        sim.stop();
-        test::answerNextModal(
+        ASSERT_TRUE(holder.open());
+        errorAnswer = test::answerNextModal(
             [&](QWidget *box) {
                 if (auto *b = qobject_cast<QMessageBox *>(box)) {
                     message = b->text();
@@ -484,6 +490,8 @@ TEST_F(MainWindowTest, FailedReadInfoLeavesNothingOfTheLastModule)
     EXPECT_EQ(window->options()->tvOptions()->model()->rowCount(), 0);
     EXPECT_TRUE(boxText(window.get(), "txtSN").isEmpty());
     EXPECT_TRUE(boxText(window.get(), "txtAppConfig").isEmpty());
+    // A box that never came must not be answered in the next test.
+    delete errorAnswer.data();
 }
 
 // The change list of a module with 10 000 options comes in a box that fits
