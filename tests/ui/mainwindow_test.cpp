@@ -755,7 +755,9 @@ TEST_F(MainWindowTest, IntegerValueIsShownInDecimalBesideHex)
     const QString delayKey = tree.key(delay);
 
     QString live;
+    bool answered = false;
     test::answerNextModal([&](QWidget *w) {
+        answered = true;
         auto *dialog = qobject_cast<frmIntValEdit *>(w);
         ASSERT_NE(dialog, nullptr);
         // The value is selected: typing replaces it.
@@ -767,7 +769,7 @@ TEST_F(MainWindowTest, IntegerValueIsShownInDecimalBesideHex)
     view->setCurrentIndex(view->indexOf(delay));
     ASSERT_TRUE(focusInActiveWindow(view));
     QTest::keyClick(view, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !live.isEmpty(); }, FlowTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, FlowTimeoutMs));
     EXPECT_EQ(live, QStringLiteral("= 1536 s"));
     delay = tree.find(delayKey);
     EXPECT_EQ(tree.text(delay), QStringLiteral("Sleep delay:00000600 s"));
