@@ -4,6 +4,7 @@
 #include "configurationfile.h"
 #include "console.h"
 #include "exitstatus.h"
+#include "functions.h"
 #include "readsession.h"
 
 #include <QJsonArray>
@@ -120,6 +121,16 @@ FlowResult WriteCommand(CommandContext &context)
 
     const FlowResult written = session.write.writeConfig();
     context.status.finish();
+    // A signal after SETAPPCFG went out ends the write without its verdict;
+    // whatever the module did with the configuration is its own now.
+    if (written.outcome == Outcome::Stopped && session.write.wasSent())
+        context.say(session.configuration.moduleCfg() ==
+                            HexToStr(CleanHex(session.configuration.txtCfgEdited()))
+                        ? QStringLiteral("Interrupted after the module confirmed the new "
+                                         "configuration: it holds it now.")
+                        : QStringLiteral("Interrupted after the configuration was sent: the "
+                                         "module may hold the new configuration. Read the "
+                                         "module again."));
     context.json.insert(QStringLiteral("sent"), session.write.wasSent());
     context.json.insert(QStringLiteral("verified"), options.verify && written.isDone());
     return context.finish(written);

@@ -1705,6 +1705,33 @@ TEST_F(CliTest, SigtermStopsATransferCleanly)
     EXPECT_EQ(result.status, Success) << result.err.toStdString();
 }
 
+// A signal while the module answers SETAPPCFG: the write stops, and what the
+// module was sent is not passed over in silence.
+TEST_F(CliTest, SigtermAfterSetappcfgSaysTheModuleHoldsIt)
+{
+    // The echo and the "OK" come 0.6 s after the command, within the grace.
+    startModule({QStringLiteral("--mode"), QStringLiteral("boot"), QStringLiteral("--pieces"),
+                 QStringLiteral("2"), QStringLiteral("--spread"), QStringLiteral("600")});
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(QStringLiteral(MODCFG_CLI_PATH),
+                  {QStringLiteral("write"), QStringLiteral("COM202"), QStringLiteral("--set"),
+                   QStringLiteral("Sleep delay=dec:900")});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    ASSERT_TRUE(m_sim.waitForLine(QStringLiteral("command SETAPPCFG"), 60000));
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), Interrupted) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral(
+        "Interrupted after the module confirmed the new configuration: it holds it now.")))
+        << err.toStdString();
+    // Stopped before the read-back.
+    ASSERT_FALSE(m_sim.commands().isEmpty());
+    EXPECT_TRUE(m_sim.commands().last().startsWith(QStringLiteral("SETAPPCFG ")))
+        << m_sim.commands().join(u' ').toStdString();
+}
+
 // One SIGTERM ends any command within a second or so, also one that waits
 // in a system call: here the opening of a FIFO given as the settings file,
 // which waits for a writer for ever.
