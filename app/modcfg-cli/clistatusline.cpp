@@ -53,6 +53,8 @@ void CliStatusLine::setText(const QString &text)
 
 void CliStatusLine::commandSent(const QString &command)
 {
+    if (m_commandListener)
+        m_commandListener(command);
     if (m_level != Level::Verbose)
         return;
     const QString named = m_text + QLatin1Char(' ') + command;

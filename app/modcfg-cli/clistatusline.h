@@ -3,6 +3,8 @@
 #include "statusline.h"
 #include "transferprogress.h"
 
+#include <functional>
+
 namespace modcfg {
 
 class Console;
@@ -35,8 +37,13 @@ public:
 
     void setLevel(Level level) { m_level = level; }
 
-    // The shown text gets the command's name.
+    // The shown text gets the command's name; the listener hears of every
+    // command, at any level.
     void commandSent(const QString &command) override;
+    void setCommandListener(std::function<void(const QString &)> listener)
+    {
+        m_commandListener = std::move(listener);
+    }
 
     // Blocks acknowledged of blocks to send; acknowledged 0 starts a
     // transfer (again), total 0 ends the progress.
@@ -54,6 +61,7 @@ private:
     QString m_printed; // the last flow text shown as a plain line
     TransferProgress m_progress;
     bool m_transfer = false;
+    std::function<void(const QString &)> m_commandListener;
 };
 
 } // namespace modcfg

@@ -45,6 +45,16 @@ CommandContext::CommandContext(const CliOptions &options, Console &console)
     if (options.prefix && !options.port.isEmpty())
         console.setLinePrefix(options.port + QStringLiteral(": "));
     interrupt.setCallback([this] { guard.requestStop(); });
+    // A command that ends in the grace after a signal cannot say how far it
+    // came: that a configuration went out is noted beforehand (the grace
+    // ends a command that still waits for the module's answer).
+    status.setCommandListener([](const QString &command) {
+        InterruptWatcher::setGraceNote(
+            command.startsWith(QLatin1String("SETAPPCFG "))
+                ? "The configuration was sent: the module may hold the new configuration. "
+                  "Read the module again."
+                : nullptr);
+    });
 }
 
 CommandContext::~CommandContext() = default;

@@ -27,6 +27,12 @@ public:
     void setCallback(std::function<void()> callback) { m_callback = std::move(callback); }
     bool isInterrupted() const { return m_interrupted; }
 
+    // The line the program ends with when the grace is over (or at a second
+    // signal): "modcfg-cli: interrupted", then note on a line of its own
+    // when one is set (nullptr: none). note must live until the program
+    // ends (a literal); it may be set at any time.
+    static void setGraceNote(const char *note);
+
 private:
     void onSignal();
 

@@ -2,7 +2,9 @@
 
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <csignal>
+#include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,6 +16,9 @@ namespace {
 // The handler only writes a byte; the event loop does the rest.
 int SignalPipe[2] = {-1, -1};
 volatile sig_atomic_t SignalsSeen = 0;
+// Read in the handler: a lock-free atomic is safe there.
+std::atomic<const char *> GraceNote{nullptr};
+static_assert(std::atomic<const char *>::is_always_lock_free);
 
 // A command that does not come to its next step within this time after the
 // first signal ends all the same: a long parse or a wait in a system call
@@ -32,6 +37,10 @@ extern "C" void OnGraceOver(int)
 {
     static const char text[] = "\nmodcfg-cli: interrupted\n";
     writeError(text, sizeof text - 1);
+    if (const char *note = GraceNote.load()) {
+        writeError(note, std::strlen(note));
+        writeError("\n", 1);
+    }
     ::_exit(InterruptedStatus);
 }
 
@@ -85,6 +94,11 @@ InterruptWatcher::~InterruptWatcher()
             ::close(fd);
         fd = -1;
     }
+}
+
+void InterruptWatcher::setGraceNote(const char *note)
+{
+    GraceNote.store(note);
 }
 
 void InterruptWatcher::onSignal()

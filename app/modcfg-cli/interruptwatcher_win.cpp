@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 
 #include <atomic>
+#include <cstring>
 
 #include <windows.h>
 
@@ -26,12 +27,18 @@ constexpr UINT InterruptedStatus = 130;
 std::function<void()> PostInterrupt;
 std::atomic<bool> Watching{false};
 std::atomic<int> Events{0};
+std::atomic<const char *> GraceNote{nullptr};
 
 [[noreturn]] void EndInterrupted()
 {
     static const char text[] = "\nmodcfg-cli: interrupted\n";
     DWORD written = 0;
-    ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), text, DWORD(sizeof text - 1), &written, nullptr);
+    const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+    ::WriteFile(error, text, DWORD(sizeof text - 1), &written, nullptr);
+    if (const char *note = GraceNote.load()) {
+        ::WriteFile(error, note, DWORD(std::strlen(note)), &written, nullptr);
+        ::WriteFile(error, "\n", 1, &written, nullptr);
+    }
     ::ExitProcess(InterruptedStatus);
 }
 
@@ -61,6 +68,11 @@ InterruptWatcher::InterruptWatcher()
     };
     Watching = true;
     ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+void InterruptWatcher::setGraceNote(const char *note)
+{
+    GraceNote.store(note);
 }
 
 InterruptWatcher::~InterruptWatcher()

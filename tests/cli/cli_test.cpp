@@ -1706,30 +1706,46 @@ TEST_F(CliTest, SigtermStopsATransferCleanly)
 }
 
 // A signal while the module answers SETAPPCFG: the write stops, and what the
-// module was sent is not passed over in silence.
-TEST_F(CliTest, SigtermAfterSetappcfgSaysTheModuleHoldsIt)
+// module was sent is not passed over in silence, whether the answer comes
+// within the second of grace (the write stops at its next step) or not (the
+// program ends at the grace's end).
+TEST_F(CliTest, SigtermAfterSetappcfgSaysWhatTheModuleMayHold)
 {
-    // The echo and the "OK" come 0.6 s after the command, within the grace.
-    startModule({QStringLiteral("--mode"), QStringLiteral("boot"), QStringLiteral("--pieces"),
-                 QStringLiteral("2"), QStringLiteral("--spread"), QStringLiteral("600")});
-    QProcess process;
-    process.setProcessEnvironment(environment());
-    process.start(QStringLiteral(MODCFG_CLI_PATH),
-                  {QStringLiteral("write"), QStringLiteral("COM202"), QStringLiteral("--set"),
-                   QStringLiteral("Sleep delay=dec:900")});
-    ASSERT_TRUE(process.waitForStarted(10000));
-    ASSERT_TRUE(m_sim.waitForLine(QStringLiteral("command SETAPPCFG"), 60000));
-    process.terminate();
-    ASSERT_TRUE(process.waitForFinished(30000));
-    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
-    EXPECT_EQ(process.exitCode(), Interrupted) << err.toStdString();
-    EXPECT_TRUE(err.contains(QStringLiteral(
-        "Interrupted after the module confirmed the new configuration: it holds it now.")))
-        << err.toStdString();
-    // Stopped before the read-back.
-    ASSERT_FALSE(m_sim.commands().isEmpty());
-    EXPECT_TRUE(m_sim.commands().last().startsWith(QStringLiteral("SETAPPCFG ")))
-        << m_sim.commands().join(u' ').toStdString();
+    struct Case
+    {
+        const char *spread; // the echo and the answer come in two pieces over this
+        const char *set;    // another value each time: the module keeps what it took
+        const char *said;
+    };
+    const Case cases[] = {
+        {"400", "Sleep delay=dec:900",
+         "Interrupted after the module confirmed the new configuration: it holds it now."},
+        {"2000", "Sleep delay=dec:1200",
+         "The configuration was sent: the module may hold the new configuration. Read "
+         "the module again."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.spread);
+        startModule({QStringLiteral("--mode"), QStringLiteral("boot"), QStringLiteral("--pieces"),
+                     QStringLiteral("2"), QStringLiteral("--spread"), QLatin1String(c.spread)});
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.start(QStringLiteral(MODCFG_CLI_PATH),
+                      {QStringLiteral("write"), QStringLiteral("COM202"), QStringLiteral("--set"),
+                       QLatin1String(c.set)});
+        ASSERT_TRUE(process.waitForStarted(10000));
+        ASSERT_TRUE(m_sim.waitForLine(QStringLiteral("command SETAPPCFG"), 90000));
+        process.terminate();
+        ASSERT_TRUE(process.waitForFinished(30000));
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        EXPECT_EQ(process.exitCode(), Interrupted) << err.toStdString();
+        EXPECT_TRUE(err.contains(QLatin1String(c.said))) << err.toStdString();
+        // Stopped before the read-back.
+        ASSERT_FALSE(m_sim.commands().isEmpty());
+        EXPECT_TRUE(m_sim.commands().last().startsWith(QStringLiteral("SETAPPCFG ")))
+            << m_sim.commands().join(u' ').toStdString();
+        m_sim.stop();
+    }
 }
 
 // One SIGTERM ends any command within a second or so, also one that waits
