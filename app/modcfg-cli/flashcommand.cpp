@@ -140,6 +140,11 @@ FlowResult FlashCommand(CommandContext &context)
         context.say(
             QStringLiteral("The module was programmed but not recorded: %1").arg(recorded->detail));
         return *recorded;
+    case Outcome::DeviceGone:
+    case Outcome::PortError:
+        // The port says why; what became of the module is said here.
+        context.say(QStringLiteral("The module was programmed but not recorded"));
+        return context.settle(*recorded);
     default:
         // The document keeps the update's result; the recording's is in "record".
         return context.settle(*recorded);

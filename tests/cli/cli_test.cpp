@@ -823,6 +823,36 @@ TEST_F(CliTest, TraceShowsEveryExchange)
     EXPECT_FALSE(traced.err.contains(QLatin1Char('\x1b')));
 }
 
+// The module goes away while it is identified or cleared for its record: the
+// update stands, nothing is recorded, and the program says both.
+TEST_F(CliTest, ModuleGoneWhileRecordedIsProgrammedButNotRecorded)
+{
+    QFile file(path("tcu.cod"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(1500, '\x5A'));
+    file.close();
+    for (const char *command : {"GETSN", "CLROTP"}) {
+        SCOPED_TRACE(command);
+        startModule({QStringLiteral("--mode"), QStringLiteral("boot"),
+                     QStringLiteral("--vanish-on"), QLatin1String(command)});
+        const QString settings = path("line.ini") + QLatin1Char('.') + QLatin1String(command);
+        const Result result =
+            cli({QStringLiteral("flash"), QStringLiteral("COM202"), path("tcu.cod"),
+                 QStringLiteral("--record"), QStringLiteral("--settings"), settings});
+        EXPECT_EQ(result.status, PortError) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(QStringLiteral("Update completed succesfully")))
+            << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(QStringLiteral("The device COM202 (/dev/")))
+            << result.err.toStdString();
+        EXPECT_TRUE(
+            result.err.contains(QStringLiteral("The module was programmed but not recorded")))
+            << result.err.toStdString();
+        const QSettings ini(settings, QSettings::IniFormat);
+        EXPECT_FALSE(ini.contains(QStringLiteral("STAT/QTY")));
+        m_sim.stop();
+    }
+}
+
 TEST_F(CliTest, FlashWithRecordProgramsAndRecordsTheModule)
 {
     startModule({QStringLiteral("--mode"), QStringLiteral("boot"), QStringLiteral("--image"),
