@@ -63,7 +63,11 @@ constexpr CliOptionSpec Options[] = {
     {"record-db", '\0', "URL", "flash records",
      "the line's record database, postgresql://user@host:port/dbname, beside the settings file "
      "(default: $MODCFG_RECORD_DB, else URL of section RECORDDB of the settings file); the "
-     "password comes from PGPASSWORD or ~/.pgpass, never from the URL"},
+     "password comes from PGPASSWORD or ~/.pgpass, never from the URL"
+#ifdef Q_OS_WIN
+     "; not in the Windows programs, which have no PostgreSQL client"
+#endif
+    },
     {"since", '\0', "DATE", "records",
      "only the records made at DATE (2026-03-01, or 2026-03-01T06:00:00Z; UTC) or later; the "
      "record database only"},

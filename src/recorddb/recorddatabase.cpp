@@ -210,9 +210,8 @@ QString RecordDatabase::checkWritable()
     if (!m_url)
         return QStringLiteral("The record database cannot be used: %1").arg(m_urlError);
     if (!driverAvailable())
-        return QStringLiteral("The record database %1 cannot be used: Qt SQL's PostgreSQL driver "
-                              "(QPSQL, Debian's package libqt6sql6-psql) is not installed")
-            .arg(m_url->text());
+        return QStringLiteral("The record database %1 cannot be used: %2")
+            .arg(m_url->text(), MissingDriverReason());
     qCDebug(lcRecordDb).noquote() << "connecting to" << m_url->text();
     Connection connection(*m_url);
     if (!connection.isOpen()) {
@@ -338,9 +337,8 @@ std::optional<QList<StoredRecord>> RecordDatabase::records(const QDateTime &sinc
         return std::nullopt;
     }
     if (!driverAvailable()) {
-        error = QStringLiteral("The record database %1 cannot be used: Qt SQL's PostgreSQL "
-                               "driver (QPSQL, Debian's package libqt6sql6-psql) is not installed")
-                    .arg(m_url->text());
+        error = QStringLiteral("The record database %1 cannot be used: %2")
+                    .arg(m_url->text(), MissingDriverReason());
         return std::nullopt;
     }
     Connection connection(*m_url);

@@ -62,5 +62,8 @@ private:
 
 // The name of the user this process runs as.
 QString OperatingSystemUser();
+// Why the database cannot be reached without Qt SQL's PostgreSQL driver, in
+// the words of this system (recorddb_unix.cpp, recorddb_win.cpp).
+QString MissingDriverReason();
 
 } // namespace modcfg

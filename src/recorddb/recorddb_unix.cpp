@@ -13,4 +13,10 @@ QString OperatingSystemUser()
     return QString::number(uid);
 }
 
+QString MissingDriverReason()
+{
+    return QStringLiteral("Qt SQL's PostgreSQL driver (QPSQL, Debian's package libqt6sql6-psql) "
+                          "is not installed");
+}
+
 } // namespace modcfg

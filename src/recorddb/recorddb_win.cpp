@@ -13,4 +13,12 @@ QString OperatingSystemUser()
     return qEnvironmentVariable("USERNAME");
 }
 
+QString MissingDriverReason()
+{
+    // No PostgreSQL client library is built for Windows: the settings file
+    // is the only record store there.
+    return QStringLiteral("the Windows programs have no PostgreSQL client; records are kept in "
+                          "the settings file only");
+}
+
 } // namespace modcfg
