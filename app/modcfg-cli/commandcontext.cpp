@@ -74,16 +74,18 @@ std::optional<QString> CommandContext::resolvePort(FlowResult &result)
     return name;
 }
 
-std::optional<FlowResult> CommandContext::refuseRunningModule(const QString &name)
+std::optional<QString> CommandContext::resolveBootLoaderPort(FlowResult &result)
 {
-    if (IndexOf(ports.cmbUSBDevList(), name) < 0)
-        return std::nullopt;
+    const std::optional<QString> name = resolvePort(result);
+    if (!name || IndexOf(ports.cmbUSBDevList(), *name) < 0)
+        return name;
     const QString text = QStringLiteral("Cant find device in boot mode");
     messages.show(text);
     say(QStringLiteral("%1 runs its application; \"modcfg-cli boot %1 --wait "
                        "10\" restarts it into its boot loader")
-            .arg(name));
-    return FlowResult{Outcome::NoPort, text, QString()};
+            .arg(*name));
+    result = FlowResult{Outcome::NoPort, text, QString()};
+    return std::nullopt;
 }
 
 void CommandContext::say(const QString &text)

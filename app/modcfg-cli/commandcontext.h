@@ -38,10 +38,10 @@ public:
     // Rescans and turns the PORT argument into its port name (and into the
     // JSON document). Nothing, with result set, when there is no such port.
     std::optional<QString> resolvePort(FlowResult &result);
-    // NoPort (after the messages) when the module on name runs its
-    // application: the readout, the write and the update need the boot
-    // loader.
-    std::optional<FlowResult> refuseRunningModule(const QString &name);
+    // The same for a port whose module must be in its boot loader (the
+    // readout, the write and the update): NoPort, after the messages, when
+    // the module on it runs its application.
+    std::optional<QString> resolveBootLoaderPort(FlowResult &result);
     // One message on standard error (with --quiet, kept back until the
     // command fails).
     void say(const QString &text);

@@ -65,12 +65,10 @@ FlowResult FlashCommand(CommandContext &context)
         return context.finish(*refused);
     }
 
-    FlowResult resolved;
-    const std::optional<QString> name = context.resolvePort(resolved);
+    FlowResult refused;
+    const std::optional<QString> name = context.resolveBootLoaderPort(refused);
     if (!name)
-        return resolved;
-    if (const std::optional<FlowResult> refused = context.refuseRunningModule(*name))
-        return *refused;
+        return refused;
 
     FixedPortChooser chooser(*name);
     FirmwareUpdate update(context.port, chooser, context.messages, context.status, context.guard);

@@ -37,12 +37,10 @@ FlowResult ReadCommand(CommandContext &context)
     context.json.insert(QStringLiteral("answers"), QJsonValue::Null);
     context.json.insert(QStringLiteral("loaded"), false);
     context.json.insert(QStringLiteral("configuration"), QJsonValue::Null);
-    FlowResult resolved;
-    const std::optional<QString> name = context.resolvePort(resolved);
+    FlowResult refused;
+    const std::optional<QString> name = context.resolveBootLoaderPort(refused);
     if (!name)
-        return resolved;
-    if (const std::optional<FlowResult> refused = context.refuseRunningModule(*name))
-        return *refused;
+        return refused;
     // A file that cannot be written at all is found before the module is
     // asked anything.
     if (!context.options.saveFile.isEmpty()) {

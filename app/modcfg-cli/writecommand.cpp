@@ -45,12 +45,10 @@ void RecordChanges(CommandContext &context, const QList<ConfigurationChange> &ch
 FlowResult WriteCommand(CommandContext &context)
 {
     const CliOptions &options = context.options;
-    FlowResult resolved;
-    const std::optional<QString> name = context.resolvePort(resolved);
+    FlowResult refused;
+    const std::optional<QString> name = context.resolveBootLoaderPort(refused);
     if (!name)
-        return resolved;
-    if (const std::optional<FlowResult> refused = context.refuseRunningModule(*name))
-        return *refused;
+        return refused;
 
     ReadSession session(*name, context.port, context.messages, context.status, context.guard);
     FlowResult result = context.readModule(session);

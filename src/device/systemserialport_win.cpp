@@ -136,14 +136,6 @@ qintptr SystemSerialPort::systemHandle() const
     return qintptr(m_handle->handle);
 }
 
-void SystemSerialPort::fail(SerialPortError error, const QString &text)
-{
-    m_error = error;
-    m_errorString = text;
-    qCDebug(lcDevice).noquote() << PortTable::portName(m_number) << m_path << "error" << int(error)
-                                << text;
-}
-
 SystemSerialPort::Io SystemSerialPort::failWithErrno(int err)
 {
     const DWORD code = DWORD(err);
@@ -172,22 +164,6 @@ bool SystemSerialPort::setPortNumber(int number)
              QStringLiteral("No device is known as %1").arg(PortTable::portName(number)));
         return false;
     }
-    return true;
-}
-
-bool SystemSerialPort::setDevicePath(const QString &path)
-{
-    if (isOpen()) {
-        fail(SerialPortError::AlreadyOpen, QStringLiteral("The port is open"));
-        return false;
-    }
-    const int number = m_table.registerSystemPort(path);
-    if (number == 0) {
-        fail(SerialPortError::DeviceNotFound, QStringLiteral("No number is free for %1").arg(path));
-        return false;
-    }
-    m_number = number;
-    m_path = path;
     return true;
 }
 
@@ -348,46 +324,6 @@ SystemSerialPort::Io SystemSerialPort::takeIn()
     if (result == Io::HungUp)
         letGoOfDeadDevice();
     return result;
-}
-
-bool SystemSerialPort::read(QByteArray &data)
-{
-    data.clear();
-    if (!isOpen()) {
-        fail(SerialPortError::NotOpen, QStringLiteral("The port is not open"));
-        return false;
-    }
-    const Io result = takeIn();
-    data = std::exchange(m_pending, QByteArray());
-    if (m_gone && data.isEmpty()) {
-        fail(SerialPortError::Gone, QStringLiteral("The device %1 is gone").arg(m_path));
-        return false;
-    }
-    return !data.isEmpty() || result != Io::Failed;
-}
-
-bool SystemSerialPort::write(const QByteArray &data)
-{
-    if (!isOpen()) {
-        fail(SerialPortError::NotOpen, QStringLiteral("The port is not open"));
-        return false;
-    }
-    if (m_gone) {
-        fail(SerialPortError::Gone, QStringLiteral("The device %1 is gone").arg(m_path));
-        return false;
-    }
-    const Io result = writeHandle(data);
-    if (result == Io::HungUp)
-        letGoOfDeadDevice();
-    return result == Io::Done;
-}
-
-void SystemSerialPort::serveEventsWhenDue()
-{
-    if (m_lastEvents.isValid() && m_lastEvents.elapsed() < 10)
-        return;
-    SafeDoEvents();
-    m_lastEvents.start();
 }
 
 void SystemSerialPort::waitForData(double ms)
