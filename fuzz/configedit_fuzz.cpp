@@ -7,6 +7,7 @@
 
 #include "fuzzcheck.h"
 #include "recordingstatusline.h"
+#include "samplemodule.h"
 
 #include "configedit.h"
 #include "flowguard.h"
@@ -30,65 +31,8 @@ using namespace modcfg::fuzz;
 
 namespace {
 
-class LastMessage : public Messages
-{
-public:
-    void show(const QString &text) override { last = text; }
-    bool askOkCancel(const QString &text, DefaultButton) override
-    {
-        last = text;
-        return true;
-    }
-    QString last;
-};
-
-QByteArray dataFile(const char *name)
-{
-    QFile file(QStringLiteral(MODCFG_DATA_DIR "/") + QLatin1String(name));
-    FUZZ_CHECK(file.open(QIODevice::ReadOnly), file.fileName());
-    return file.readAll();
-}
-
-// The sample module behind a scripted port: each command echoed and answered
-// at once.
-struct Session
-{
-    ScriptedSerialPort port;
-    LastMessage messages;
-    LastTextStatusLine status;
-    FlowGuard guard;
-    ReadSession read{QStringLiteral("COM7"), port, messages, status, guard};
-    QByteArray moduleConfiguration;
-
-    Session()
-    {
-        const QHash<QString, QByteArray> answers = {
-            {QStringLiteral("GETSN"), "SN-0042"},
-            {QStringLiteral("GETAPPCFG"), dataFile("sample-module.cfg").trimmed()},
-            {QStringLiteral("GETINFOFILE"), dataFile("sample-module.xml")},
-        };
-        port.setSleeps(false);
-        port.setResponder([answers](const QByteArray &written) -> QList<QByteArray> {
-            if (!written.endsWith('\r'))
-                return {};
-            const QString command = QString::fromLatin1(written.chopped(1));
-            return {written + '\n' + answers.value(command, "-") + "\r\n> "};
-        });
-        (void)read.readout.readInfo();
-        FUZZ_CHECK(read.configuration.isLoaded(), messages.last);
-        moduleConfiguration = read.configuration.deviceInfo().EditedCfg;
-        port.clearRecord();
-    }
-
-    // Back to the configuration as read, the tree built afresh.
-    void reset()
-    {
-        (void)read.configuration.setEditedConfiguration(QByteArray());
-        read.predefined.showChoice(int(read.predefined.configList().size()) - 1);
-        (void)read.predefined.applyChoice();
-        FUZZ_CHECK(read.configuration.deviceInfo().EditedCfg == moduleConfiguration);
-    }
-};
+// The sample module behind a scripted port, read once.
+using Session = SampleModule;
 
 Session *session;
 
