@@ -74,7 +74,7 @@ QStringList canonical(const CliOptions &options)
     if (options.prefix)
         arguments << QStringLiteral("--prefix");
     arguments << QStringLiteral("--") << options.command;
-    const CliCommandSpec *command = FindCliCommand(options.command);
+    const CliCommandEntry *command = FindCliCommand(options.command);
     if (command && command->positionals >= 1)
         arguments << options.port;
     if (command && command->positionals >= 2)
@@ -109,8 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // The commands and the options' commands as the program's one table has them.
     FUZZ_CHECK(FindCliCommand(command) != nullptr, command);
     const auto belongs = [&command](const char *option) {
-        const CliOptionSpec *spec = FindCliOption(QString::fromLatin1(option));
-        return spec && spec->belongsTo(command);
+        const CliOptionEntry *entry = FindCliOption(QString::fromLatin1(option));
+        return entry && entry->belongsTo(command);
     };
     FUZZ_CHECK(options->port.isEmpty() || command != QLatin1String("list"));
     FUZZ_CHECK(!options->prefix || belongs("prefix"));

@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char *AllCommands = "list boot run read write flash records";
 
-constexpr CliCommandSpec Commands[] = {
+constexpr CliCommandEntry Commands[] = {
     {"list", 0, "",
      "the modules found: one line a port (name, mode app or boot, description, device path, USB "
      "serial, stable device path), tab-separated"},
@@ -36,7 +36,7 @@ constexpr CliCommandSpec Commands[] = {
 
 // In the order --help lists them; the usage line of a command names its own
 // options in this order too.
-constexpr CliOptionSpec Options[] = {
+constexpr CliOptionEntry Options[] = {
     {"json", '\0', nullptr, AllCommands,
      "one JSON document on standard output, however the command ends (a usage error too): "
      "\"man modcfg-cli\", JSON"},
@@ -90,14 +90,14 @@ constexpr CliOptionSpec Options[] = {
 
 // The usage of a command: its word, its arguments and its own options
 // ("write PORT [--hex HEX | --predef NAME | --from FILE] [--set NAME=VALUE ...] ...").
-QString Usage(const CliCommandSpec &command)
+QString Usage(const CliCommandEntry &command)
 {
     QString usage = QString::fromLatin1(command.name);
     if (*command.arguments)
         usage += QLatin1Char(' ') + QString::fromLatin1(command.arguments);
     const QString name = QString::fromLatin1(command.name);
     QStringList group; // --hex, --predef and --from exclude each other
-    for (const CliOptionSpec &option : Options) {
+    for (const CliOptionEntry &option : Options) {
         if (!option.commands || !option.belongsTo(name) ||
             option.name == std::string_view("prefix"))
             continue;
@@ -202,9 +202,9 @@ QString Suggestion(const QString &word)
             bestDistance = distance;
         }
     };
-    for (const CliOptionSpec &option : Options)
+    for (const CliOptionEntry &option : Options)
         consider(QStringLiteral("--") + QString::fromLatin1(option.name));
-    for (const CliCommandSpec &command : Commands)
+    for (const CliCommandEntry &command : Commands)
         consider(QString::fromLatin1(command.name));
     consider(QStringLiteral("help"));
     if (best.isEmpty() || bestDistance > std::max<qsizetype>(1, word.size() / 3) ||
@@ -234,7 +234,7 @@ QString UnknownOption(const QStringList &arguments)
         const QString name = OptionName(argument);
         if (name.isEmpty())
             continue;
-        const CliOptionSpec *option = FindCliOption(name);
+        const CliOptionEntry *option = FindCliOption(name);
         if (!option)
             return argument;
         if (option->value && !argument.contains(QLatin1Char('=')))
@@ -252,12 +252,12 @@ bool ReadWholeNumber(const QString &text, int &number)
 
 } // namespace
 
-bool CliOptionSpec::belongsTo(const QString &command) const
+bool CliOptionEntry::belongsTo(const QString &command) const
 {
     return !commands || QString::fromLatin1(commands).split(QLatin1Char(' ')).contains(command);
 }
 
-QString CliOptionSpec::synopsis() const
+QString CliOptionEntry::synopsis() const
 {
     QString text = QStringLiteral("--") + QString::fromLatin1(name);
     if (shortName)
@@ -267,28 +267,28 @@ QString CliOptionSpec::synopsis() const
     return text;
 }
 
-std::span<const CliCommandSpec> CliCommandTable()
+std::span<const CliCommandEntry> CliCommandTable()
 {
     return Commands;
 }
 
-std::span<const CliOptionSpec> CliOptionTable()
+std::span<const CliOptionEntry> CliOptionTable()
 {
     return Options;
 }
 
-const CliOptionSpec *FindCliOption(const QString &name)
+const CliOptionEntry *FindCliOption(const QString &name)
 {
-    for (const CliOptionSpec &option : Options)
+    for (const CliOptionEntry &option : Options)
         if (name == QLatin1String(option.name) ||
             (option.shortName && name.size() == 1 && name.at(0) == QLatin1Char(option.shortName)))
             return &option;
     return nullptr;
 }
 
-const CliCommandSpec *FindCliCommand(const QString &name)
+const CliCommandEntry *FindCliCommand(const QString &name)
 {
-    for (const CliCommandSpec &command : Commands)
+    for (const CliCommandEntry &command : Commands)
         if (name == QLatin1String(command.name))
             return &command;
     return nullptr;
@@ -298,7 +298,7 @@ QString CliOptions::helpText()
 {
     QString text = QStringLiteral("Usage: modcfg-cli COMMAND [ARGUMENTS] [OPTIONS]\n"
                                   "       modcfg-cli help [COMMAND]\n\nCommands:\n");
-    for (const CliCommandSpec &command : Commands) {
+    for (const CliCommandEntry &command : Commands) {
         const QString usage = WrappedUsage(QStringLiteral("  "), Usage(command));
         text += Wrapped(usage.chopped(1), QString::fromLatin1(command.summary), 30);
     }
@@ -308,7 +308,7 @@ QString CliOptions::helpText()
         "serial:<USB serial> for the one module with that USB serial.\n"
         "\n"
         "Options:\n");
-    for (const CliOptionSpec &option : Options) {
+    for (const CliOptionEntry &option : Options) {
         QString help = QString::fromLatin1(option.help);
         if (option.commands && std::string_view(option.commands) != AllCommands)
             help = QString::fromLatin1(option.commands)
@@ -328,7 +328,7 @@ QString CliOptions::helpText()
 
 QString CliOptions::helpText(const QString &name)
 {
-    const CliCommandSpec *command = FindCliCommand(name);
+    const CliCommandEntry *command = FindCliCommand(name);
     if (!command)
         return helpText();
     QString text = WrappedUsage(QStringLiteral("Usage: modcfg-cli "), Usage(*command));
@@ -338,7 +338,7 @@ QString CliOptions::helpText(const QString &name)
             "\nPORT is a port name from \"list\" (COM202), a device path (/dev/ttyACM0), or\n"
             "serial:<USB serial> for the one module with that USB serial.\n");
     text += QStringLiteral("\nOptions:\n");
-    for (const CliOptionSpec &option : Options)
+    for (const CliOptionEntry &option : Options)
         if (option.belongsTo(name))
             text += Wrapped(QStringLiteral("  ") + option.synopsis(),
                             QString::fromLatin1(option.help), 21);
@@ -354,7 +354,7 @@ QString CliOptions::commandWord(const QStringList &arguments)
         const QString name = OptionName(argument);
         if (name.isEmpty())
             return FindCliCommand(argument) ? argument : QString();
-        const CliOptionSpec *option = FindCliOption(name);
+        const CliOptionEntry *option = FindCliOption(name);
         if (option && option->value && !argument.contains(QLatin1Char('=')))
             ++i;
     }
@@ -383,13 +383,13 @@ std::optional<CliOptions> CliOptions::parse(const QStringList &arguments, QStrin
 
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    for (const CliOptionSpec &spec : Options) {
-        QStringList names{QString::fromLatin1(spec.name)};
-        if (spec.shortName)
-            names << QString(QLatin1Char(spec.shortName));
-        parser.addOption(spec.value
-                             ? QCommandLineOption(names, QString(), QString::fromLatin1(spec.value))
-                             : QCommandLineOption(names));
+    for (const CliOptionEntry &entry : Options) {
+        QStringList names{QString::fromLatin1(entry.name)};
+        if (entry.shortName)
+            names << QString(QLatin1Char(entry.shortName));
+        parser.addOption(
+            entry.value ? QCommandLineOption(names, QString(), QString::fromLatin1(entry.value))
+                        : QCommandLineOption(names));
     }
     if (!parser.parse(QStringList{QStringLiteral("modcfg-cli")} + arguments)) {
         error = parser.errorText();
@@ -433,7 +433,7 @@ std::optional<CliOptions> CliOptions::parse(const QStringList &arguments, QStrin
         return std::nullopt;
     }
     options.command = positionals.first();
-    const CliCommandSpec *shape = FindCliCommand(options.command);
+    const CliCommandEntry *shape = FindCliCommand(options.command);
     if (!shape) {
         error = QStringLiteral("Unknown command: ") + options.command + Suggestion(options.command);
         return std::nullopt;
@@ -457,10 +457,10 @@ std::optional<CliOptions> CliOptions::parse(const QStringList &arguments, QStrin
     }
 
     // Each option belongs to some commands only.
-    for (const CliOptionSpec &spec : Options) {
-        if (isSet(spec.name) && !spec.belongsTo(options.command)) {
+    for (const CliOptionEntry &entry : Options) {
+        if (isSet(entry.name) && !entry.belongsTo(options.command)) {
             error = QStringLiteral("--%1 does not belong to %2")
-                        .arg(QString::fromLatin1(spec.name), options.command);
+                        .arg(QString::fromLatin1(entry.name), options.command);
             return std::nullopt;
         }
     }

@@ -17,7 +17,7 @@
 namespace modcfg {
 
 // One command: its word, its arguments and its help.
-struct CliCommandSpec
+struct CliCommandEntry
 {
     const char *name;      // "flash"
     int positionals;       // the arguments after the command word
@@ -26,7 +26,7 @@ struct CliCommandSpec
 };
 
 // One option: its names, its value, the commands it belongs to and its help.
-struct CliOptionSpec
+struct CliOptionEntry
 {
     const char *name;     // the long name without dashes: "json"
     char shortName;       // the one letter of -q, or '\0'
@@ -40,11 +40,11 @@ struct CliOptionSpec
     QString synopsis() const;
 };
 
-std::span<const CliCommandSpec> CliCommandTable();
-std::span<const CliOptionSpec> CliOptionTable();
+std::span<const CliCommandEntry> CliCommandTable();
+std::span<const CliOptionEntry> CliOptionTable();
 // The entry of name ("json", "q"), or nullptr.
-const CliOptionSpec *FindCliOption(const QString &name);
-const CliCommandSpec *FindCliCommand(const QString &name);
+const CliOptionEntry *FindCliOption(const QString &name);
+const CliCommandEntry *FindCliCommand(const QString &name);
 
 struct CliOptions
 {

@@ -48,7 +48,7 @@ TEST(OptionTable, TheManPageTheCompletionAndTheReadmeNameEveryOption)
         readme.mid(usageStart, readme.indexOf(QStringLiteral("### Port numbers")) - usageStart);
     ASSERT_GT(usage.size(), 100);
 
-    for (const CliOptionSpec &option : CliOptionTable()) {
+    for (const CliOptionEntry &option : CliOptionTable()) {
         const QString name = QStringLiteral("--") + QString::fromLatin1(option.name);
         SCOPED_TRACE(name.toStdString());
         EXPECT_TRUE(manOptions.contains(Roff(name))) << "man page, OPTIONS";
@@ -68,7 +68,7 @@ TEST(OptionTable, TheManPageTheCompletionAndTheReadmeNameEveryOption)
                 << letter.toStdString() << " README usage";
         }
     }
-    for (const CliCommandSpec &command : CliCommandTable()) {
+    for (const CliCommandEntry &command : CliCommandTable()) {
         const QString name = QString::fromLatin1(command.name);
         SCOPED_TRACE(name.toStdString());
         EXPECT_TRUE(ManSection(man, QStringLiteral("SYNOPSIS"))
@@ -178,12 +178,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, OptionParse, testing::ValuesIn(ParseCases),
 // A command's own help lists its options and no other command's.
 TEST(OptionTable, CommandHelpListsItsOwnOptions)
 {
-    for (const CliCommandSpec &command : CliCommandTable()) {
+    for (const CliCommandEntry &command : CliCommandTable()) {
         const QString name = QString::fromLatin1(command.name);
         const QString help = CliOptions::helpText(name);
         EXPECT_TRUE(help.startsWith(QStringLiteral("Usage: modcfg-cli ") + name))
             << help.toStdString();
-        for (const CliOptionSpec &option : CliOptionTable())
+        for (const CliOptionEntry &option : CliOptionTable())
             EXPECT_EQ(help.contains(QStringLiteral("  ") + option.synopsis() + QLatin1Char(' ')),
                       option.belongsTo(name))
                 << name.toStdString() << " " << option.name;
