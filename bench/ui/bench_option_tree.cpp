@@ -4,7 +4,8 @@
 // options with 8 items each: building the tree anew (another identifier),
 // refreshing it in place after one edit, and refreshing it in place when
 // every value changed. The view is shown (offscreen unless a platform is
-// set); its layout and painting count as part of each run. Prints the
+// set); its layout and painting count as part of each run. The sizes take
+// turns over several rounds, the least time of each counts. Prints the
 // figures, the growth for 4 and 8 times the options (near 4 and 8 when the
 // time grows linearly), the view / in-memory ratios and PASS/FAIL.
 
@@ -83,12 +84,12 @@ QStringList shownLines(const OptionTreeView &view, const QModelIndex &parent)
 }
 
 // The least time of `repetitions` runs of `run`, in milliseconds, or of as
-// many as fit into three seconds (one at least).
+// many as fit into two seconds (one at least).
 double best(int repetitions, const std::function<void()> &run)
 {
     double least = std::numeric_limits<double>::max();
     double total = 0;
-    for (int r = 0; r < repetitions && total < 3000; ++r) {
+    for (int r = 0; r < repetitions && total < 2000; ++r) {
         QElapsedTimer timer;
         timer.start();
         run();
@@ -99,100 +100,138 @@ double best(int repetitions, const std::function<void()> &run)
     return least;
 }
 
-// Times a module of `options` options. Each timed run works on `copies`
-// separate modules and trees of that size one after the other, and the time
-// per module is reported: a small tree repeated on its own would be timed
-// from the processor's cache and a large one from memory, and the growth
-// would measure the cache instead of the code. For the shown trees a run
-// includes the layout and painting of their views.
-Figures measure(int options, int copies, bool &same)
+// A module of `options` options, in `copies` separate modules and trees
+// of that size, timed one after the other; the time per module is reported:
+// a small tree repeated on its own would be timed from the processor's cache
+// and a large one from memory, and the growth would measure the cache
+// instead of the code. For the shown trees a run includes the layout and
+// painting of their views.
+class SizeFixture
 {
-    const QString document = bench::GenerateModule(options);
-    std::vector<DeviceInfo> infos(copies);
-    for (DeviceInfo &info : infos) {
-        info.InfoFile = document;
-        if (!ParseOptionDefinitions(info) || info.Predefs.Items.size() < 2) {
-            std::fprintf(stderr, "generated document does not parse\n");
-            same = false;
-            return {};
+public:
+    SizeFixture(int options, int copies)
+        : m_options(options)
+        , m_copies(copies)
+        , m_infos(copies)
+        , m_memoryTrees(copies)
+        , m_shownTrees(copies)
+    {
+        const QString document = bench::GenerateModule(options);
+        for (DeviceInfo &info : m_infos) {
+            info.InfoFile = document;
+            if (!ParseOptionDefinitions(info) || info.Predefs.Items.size() < 2) {
+                std::fprintf(stderr, "generated document does not parse\n");
+                m_valid = false;
+                return;
+            }
         }
+        for (int m = 0; m < copies; ++m) {
+            m_memory.push_back(&m_memoryTrees[m]);
+            m_models.push_back(std::make_unique<OptionTreeModel>(m_shownTrees[m]));
+            m_views.push_back(std::make_unique<OptionTreeView>());
+            m_views.back()->setOptionModel(m_models.back().get());
+            m_views.back()->resize(500, 700);
+            m_views.back()->show();
+            m_shown.push_back(&m_shownTrees[m]);
+        }
+        settle(m_views);
+        // Two configurations with different identifiers: each build clears
+        // the tree and builds it anew.
+        const QByteArray first = m_infos[0].Predefs.Items[0].Data;
+        const QByteArray second = m_infos[0].Predefs.Items[1].Data;
+        m_firsts.assign(copies, first);
+        m_seconds.assign(copies, second);
+        // The second one's values under the first one's identifier: a
+        // refresh in place that changes every option.
+        m_rewrittens.assign(copies, first.left(4) + second.mid(4));
     }
-    std::vector<InMemoryOptionTree> memoryTrees(copies), shownTrees(copies);
-    std::vector<std::unique_ptr<OptionTreeModel>> models;
-    std::vector<std::unique_ptr<OptionTreeView>> views; // go before their models
-    std::vector<OptionTree *> memory, shown;
-    for (int m = 0; m < copies; ++m) {
-        memory.push_back(&memoryTrees[m]);
-        models.push_back(std::make_unique<OptionTreeModel>(shownTrees[m]));
-        views.push_back(std::make_unique<OptionTreeView>());
-        views.back()->setOptionModel(models.back().get());
-        views.back()->resize(500, 700);
-        views.back()->show();
-        shown.push_back(&shownTrees[m]);
+
+    bool isValid() const { return m_valid; }
+
+    // One round: each operation timed on both trees, the least times kept.
+    void timeRound(int repetitions)
+    {
+        timeOn(m_memory, m_figures.memory, repetitions, [] {});
+        timeOn(m_shown, m_figures.view, repetitions, [this] { settle(m_views); });
     }
-    settle(views);
 
-    // Two configurations with different identifiers: each build clears the
-    // tree and builds it anew.
-    const QByteArray first = infos[0].Predefs.Items[0].Data;
-    const QByteArray second = infos[0].Predefs.Items[1].Data;
-    // The second one's values under the first one's identifier: a refresh in
-    // place that changes every option.
-    const QByteArray rewritten = first.left(4) + second.mid(4);
-    const int repetitions = 7;
-    Figures f;
+    // The least times of all rounds, and whether both trees show the same.
+    Figures figures(bool &same) const
+    {
+        Figures f = m_figures;
+        f.nodes = m_memoryTrees[0].size();
+        // Both trees end on the same configuration and must show it alike.
+        QStringList memoryLines;
+        dump(m_memoryTrees[0], m_memoryTrees[0].roots().value(0, OptionTree::NoNode), memoryLines);
+        const QStringList viewLines = shownLines(*m_views[0], QModelIndex());
+        if (memoryLines != viewLines || memoryLines.size() != f.nodes) {
+            std::fprintf(stderr, "the trees differ for %d options\n", m_options);
+            same = false;
+        }
+        return f;
+    }
 
-    auto timeOn = [&](const std::vector<OptionTree *> &trees, double *figures,
-                      const std::function<void()> &after) {
-        auto buildAll = [&](const std::vector<QByteArray> &configurations) {
-            for (int m = 0; m < copies; ++m)
-                (void)BuildOptionTree(configurations[m], infos[m], *trees[m]);
-            after();
-        };
-        const std::vector<QByteArray> firsts(copies, first), seconds(copies, second),
-            rewrittens(copies, rewritten);
+private:
+    void buildAll(const std::vector<OptionTree *> &trees,
+                  const std::vector<QByteArray> &configurations, const std::function<void()> &after)
+    {
+        for (int m = 0; m < m_copies; ++m)
+            (void)BuildOptionTree(configurations[m], m_infos[m], *trees[m]);
+        after();
+    }
+
+    void keepLeast(double &figure, double ms)
+    {
+        const double perModule = ms / m_copies;
+        figure = figure > 0 ? std::min(figure, perModule) : perModule;
+    }
+
+    void timeOn(const std::vector<OptionTree *> &trees, double *figures, int repetitions,
+                const std::function<void()> &after)
+    {
+        // Every timed build goes to another identifier than the tree's, so
+        // none of them is a refresh in place.
+        buildAll(trees, m_seconds, after);
         int run = 0;
-        figures[Build] =
-            best(repetitions, [&] { buildAll(run++ % 2 ? seconds : firsts); }) / copies;
+        keepLeast(figures[Build], best(repetitions, [&] {
+                      buildAll(trees, run++ % 2 ? m_seconds : m_firsts, after);
+                  }));
 
-        std::vector<QByteArray> configurations = firsts;
-        buildAll(configurations);
-        int edit = 0;
-        figures[Refresh] =
-            best(repetitions,
-                 [&] {
-                     for (int m = 0; m < copies; ++m) {
-                         const CfgOption &option = infos[m].Options.Items[(edit * 997) % options];
-                         QString value =
-                             (edit % 2) ? QStringLiteral("00000003") : QStringLiteral("05");
-                         if (option.T == QLatin1String("INT"))
-                             value = QStringLiteral("0000000") + QString::number(edit % 8);
-                         WriteOptionValue(configurations[m], option, value);
-                     }
-                     buildAll(configurations);
-                     ++edit;
-                 }) /
-            copies;
+        std::vector<QByteArray> configurations = m_firsts;
+        buildAll(trees, configurations, after);
+        keepLeast(figures[Refresh], best(repetitions, [&] {
+                      for (int m = 0; m < m_copies; ++m) {
+                          const CfgOption &option =
+                              m_infos[m].Options.Items[(m_edit * 997) % m_options];
+                          QString value =
+                              (m_edit % 2) ? QStringLiteral("00000003") : QStringLiteral("05");
+                          if (option.T == QLatin1String("INT"))
+                              value = QStringLiteral("0000000") + QString::number(m_edit % 8);
+                          WriteOptionValue(configurations[m], option, value);
+                      }
+                      buildAll(trees, configurations, after);
+                      ++m_edit;
+                  }));
 
-        buildAll(firsts);
+        buildAll(trees, m_firsts, after);
         run = 0;
-        figures[Rewrite] =
-            best(repetitions, [&] { buildAll(run++ % 2 ? firsts : rewrittens); }) / copies;
-    };
-    timeOn(memory, f.memory, [] {});
-    timeOn(shown, f.view, [&] { settle(views); });
-    f.nodes = memoryTrees[0].size();
-
-    // Both trees end on the same configuration and must show it alike.
-    QStringList memoryLines, viewLines;
-    dump(memoryTrees[0], memoryTrees[0].roots().value(0, OptionTree::NoNode), memoryLines);
-    viewLines = shownLines(*views[0], QModelIndex());
-    if (memoryLines != viewLines || memoryLines.size() != f.nodes) {
-        std::fprintf(stderr, "the trees differ for %d options\n", options);
-        same = false;
+        keepLeast(figures[Rewrite], best(repetitions, [&] {
+                      buildAll(trees, run++ % 2 ? m_firsts : m_rewrittens, after);
+                  }));
     }
-    return f;
-}
+
+    int m_options;
+    int m_copies;
+    bool m_valid = true;
+    int m_edit = 0;
+    std::vector<DeviceInfo> m_infos;
+    std::vector<InMemoryOptionTree> m_memoryTrees, m_shownTrees;
+    std::vector<std::unique_ptr<OptionTreeModel>> m_models;
+    std::vector<std::unique_ptr<OptionTreeView>> m_views; // go before their models
+    std::vector<OptionTree *> m_memory, m_shown;
+    std::vector<QByteArray> m_firsts, m_seconds, m_rewrittens;
+    Figures m_figures;
+};
 
 bool report(const char *what, double ratio, double target)
 {
@@ -210,9 +249,22 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     bool same = true;
+    std::vector<std::unique_ptr<SizeFixture>> fixtures;
+    for (int options : Sizes) {
+        fixtures.push_back(std::make_unique<SizeFixture>(options, Sizes.back() / options));
+        same &= fixtures.back()->isValid();
+    }
+    // The sizes take turns, round after round, and the least time of all
+    // rounds counts: a stretch in which the machine is busy elsewhere then
+    // slows one round of every size rather than every run of one size.
+    constexpr int Rounds = 4;
+    for (int round = 0; same && round < Rounds; ++round) {
+        for (const auto &fixture : fixtures)
+            fixture->timeRound(5);
+    }
     std::array<Figures, Sizes.size()> figures;
-    for (std::size_t s = 0; s < Sizes.size(); ++s)
-        figures[s] = measure(Sizes[s], Sizes.back() / Sizes[s], same);
+    for (std::size_t s = 0; same && s < Sizes.size(); ++s)
+        figures[s] = fixtures[s]->figures(same);
 
     std::printf("option tree, %d items per option: in memory against the window's tree view "
                 "(best of several runs, ms)\n",
