@@ -4,7 +4,8 @@
 // the same file, run side by side. The growth of a refresh is measured on
 // larger modules than the rest (2 000 and 16 000 options): a refresh of 500
 // options takes a fraction of a millisecond, which the timer's and the
-// system's noise decide. Prints figures, ratios and PASS/FAIL.
+// system's noise decide. The sizes take turns over several rounds, the least
+// time of each counts. Prints figures, ratios and PASS/FAIL.
 
 #include "deviceinfo.h"
 #include "generatedmodule.h"
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <vector>
 
 using namespace modcfg;
@@ -54,107 +56,124 @@ struct Figures
     qsizetype nodes = 0;
 };
 
-// Times a module of `options` options. Each timed run works on `copies`
-// separate modules of that size one after the other, and the time per module
-// is reported: a small module repeated on its own would be timed from the
-// processor's second-level cache and a large one from memory, and the
-// comparison between the sizes would measure the cache instead of the code.
-// Ten copies of the small module put as much data in play, and make each
-// timed run as long, as one large module.
-// The time of a refresh in place after one edit, per module, for trees
-// built from infos (one module each, of `options` options).
-double RefreshTime(int options, const std::vector<DeviceInfo> &infos,
-                   std::vector<InMemoryOptionTree> &trees, int repetitions)
+// A module of `options` options in `copies` separate modules of that size,
+// timed one after the other; the time per module is reported: a small module
+// repeated on its own would be timed from the processor's second-level cache
+// and a large one from memory, and the comparison between the sizes would
+// measure the cache instead of the code. Ten copies of the small module put
+// as much data in play, and make each timed run as long, as one large
+// module.
+class SizeFixture
 {
-    const std::size_t copies = infos.size();
-    std::vector<QByteArray> configurations(copies);
-    for (std::size_t m = 0; m < copies; ++m) {
-        configurations[m] = infos[m].Predefs.Items[0].Data;
-        (void)BuildOptionTree(configurations[m], infos[m], trees[m]);
-    }
-    int edit = 0;
-    return Best(repetitions,
-                [&] {
-                    for (std::size_t m = 0; m < copies; ++m) {
-                        const CfgOption &option = infos[m].Options.Items[(edit * 997) % options];
-                        QString value =
-                            (edit % 2) ? QStringLiteral("00000003") : QStringLiteral("05");
-                        if (option.T == QLatin1String("INT"))
-                            value = QStringLiteral("0000000") + QString::number(edit % 8);
-                        WriteOptionValue(configurations[m], option, value);
-                        (void)BuildOptionTree(configurations[m], infos[m], trees[m]);
-                    }
-                    ++edit;
-                }) /
-           double(copies);
-}
+public:
+    enum Measured { RefreshOnly, Everything };
 
-// The refresh time per module of `copies` modules of `options` options.
-double RefreshTime(int options, int copies)
-{
-    const QString document = GenerateModule(options);
-    std::vector<DeviceInfo> infos(copies);
-    for (DeviceInfo &info : infos) {
-        info.InfoFile = document;
-        if (!ParseOptionDefinitions(info))
-            std::fprintf(stderr, "generated document does not parse\n");
-    }
-    std::vector<InMemoryOptionTree> trees(copies);
-    return RefreshTime(options, infos, trees, 50);
-}
-
-Figures Measure(int options, int copies, const QString &xmllint, const QTemporaryDir &dir)
-{
-    Figures f;
-    const QString document = GenerateModule(options);
-    f.bytes = document.size();
-    const int repetitions = 20;
-
-    std::vector<DeviceInfo> infos(copies);
-    for (DeviceInfo &info : infos)
-        info.InfoFile = document;
-    f.parse = Best(repetitions,
-                   [&] {
-                       for (DeviceInfo &info : infos) {
-                           if (!ParseOptionDefinitions(info))
-                               std::fprintf(stderr, "generated document does not parse\n");
-                       }
-                   }) /
-              copies;
-
-    // A full build is what happens when the identifier leads to another
-    // predefined configuration: the tree is cleared and built anew.
-    std::vector<InMemoryOptionTree> trees(copies);
-    int run = 0;
-    f.build = Best(repetitions,
-                   [&] {
-                       for (int m = 0; m < copies; ++m) {
-                           const QByteArray &data = infos[m].Predefs.Items[run % 2].Data;
-                           if (!BuildOptionTree(data, infos[m], trees[m]))
-                               std::fprintf(stderr, "no tree\n");
-                       }
-                       ++run;
-                   }) /
-              copies;
-    f.nodes = trees[0].size();
-
-    f.refresh = RefreshTime(options, infos, trees, 50);
-
-    if (!xmllint.isEmpty()) {
-        const QString path = dir.filePath(QStringLiteral("module-%1.xml").arg(options));
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(document.toLatin1());
-            file.close();
-            f.xmllint = Best(20, [&] {
-                QProcess process;
-                process.start(xmllint, {QStringLiteral("--noout"), path});
-                process.waitForFinished(60000);
-            });
+    SizeFixture(int options, int copies, Measured measured, const QString &xmllint,
+                const QTemporaryDir &dir)
+        : m_options(options)
+        , m_measured(measured)
+        , m_infos(copies)
+        , m_trees(copies)
+    {
+        const QString document = GenerateModule(options);
+        m_figures.bytes = document.size();
+        for (DeviceInfo &info : m_infos) {
+            info.InfoFile = document;
+            if (!ParseOptionDefinitions(info) || info.Predefs.Items.size() < 2) {
+                std::fprintf(stderr, "generated document does not parse\n");
+                m_valid = false;
+            }
+        }
+        if (measured == Everything && !xmllint.isEmpty()) {
+            m_xmlPath = dir.filePath(QStringLiteral("module-%1.xml").arg(options));
+            QFile file(m_xmlPath);
+            if (file.open(QIODevice::WriteOnly) && file.write(document.toLatin1()) > 0)
+                m_xmllint = xmllint;
         }
     }
-    return f;
-}
+
+    bool isValid() const { return m_valid; }
+    const Figures &figures() const { return m_figures; }
+
+    // One round: each figure timed anew, the least times kept.
+    void timeRound()
+    {
+        const double copies = double(m_infos.size());
+        if (m_measured == Everything) {
+            keepLeast(m_figures.parse,
+                      Best(7, [&] {
+                          for (DeviceInfo &info : m_infos) {
+                              if (!ParseOptionDefinitions(info))
+                                  std::fprintf(stderr, "generated document does not parse\n");
+                          }
+                      }) / copies);
+
+            // A full build is what happens when the identifier leads to
+            // another predefined configuration: the tree is cleared and built
+            // anew. Each timed build goes to another identifier than the
+            // tree's.
+            buildAll(1);
+            int run = 0;
+            keepLeast(m_figures.build, Best(20, [&] {
+                                           buildAll(run % 2);
+                                           ++run;
+                                       }) / copies);
+            m_figures.nodes = m_trees[0].size();
+        }
+
+        std::vector<QByteArray> configurations(m_infos.size());
+        for (std::size_t m = 0; m < m_infos.size(); ++m) {
+            configurations[m] = m_infos[m].Predefs.Items[0].Data;
+            (void)BuildOptionTree(configurations[m], m_infos[m], m_trees[m]);
+        }
+        keepLeast(m_figures.refresh,
+                  Best(50, [&] {
+                      for (std::size_t m = 0; m < m_infos.size(); ++m) {
+                          const CfgOption &option =
+                              m_infos[m].Options.Items[(m_edit * 997) % m_options];
+                          QString value =
+                              (m_edit % 2) ? QStringLiteral("00000003") : QStringLiteral("05");
+                          if (option.T == QLatin1String("INT"))
+                              value = QStringLiteral("0000000") + QString::number(m_edit % 8);
+                          WriteOptionValue(configurations[m], option, value);
+                          (void)BuildOptionTree(configurations[m], m_infos[m], m_trees[m]);
+                      }
+                      ++m_edit;
+                  }) / copies);
+
+        if (!m_xmllint.isEmpty()) {
+            keepLeast(m_figures.xmllint, Best(5, [&] {
+                          QProcess process;
+                          process.start(m_xmllint, {QStringLiteral("--noout"), m_xmlPath});
+                          process.waitForFinished(60000);
+                      }));
+        }
+    }
+
+private:
+    static void keepLeast(double &figure, double ms)
+    {
+        figure = figure > 0 ? std::min(figure, ms) : ms;
+    }
+
+    void buildAll(int predefined)
+    {
+        for (std::size_t m = 0; m < m_infos.size(); ++m) {
+            if (!BuildOptionTree(m_infos[m].Predefs.Items[predefined].Data, m_infos[m], m_trees[m]))
+                std::fprintf(stderr, "no tree\n");
+        }
+    }
+
+    int m_options;
+    Measured m_measured;
+    bool m_valid = true;
+    int m_edit = 0;
+    std::vector<DeviceInfo> m_infos;
+    std::vector<InMemoryOptionTree> m_trees;
+    QString m_xmllint;
+    QString m_xmlPath;
+    Figures m_figures;
+};
 
 bool Report(const char *what, double ratio, double target)
 {
@@ -170,13 +189,34 @@ int main()
 {
     const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
     QTemporaryDir dir;
-    const Figures small = Measure(500, 10, xmllint, dir);
-    const Figures large = Measure(5000, 1, xmllint, dir);
-    // Eight copies of the smaller module, as in Measure(): as much data in
-    // play and as long a timed run as one of the larger; each run takes
-    // milliseconds.
-    const double refreshSmall = RefreshTime(2000, 8);
-    const double refreshLarge = RefreshTime(16000, 1);
+    // Ten copies of the 500-option module, eight of the 2000-option one: as
+    // much data in play and as long a timed run as one of the larger. The
+    // growth of a refresh is measured on the larger pair, where each run
+    // takes milliseconds.
+    std::vector<std::unique_ptr<SizeFixture>> fixtures;
+    fixtures.push_back(
+        std::make_unique<SizeFixture>(500, 10, SizeFixture::Everything, xmllint, dir));
+    fixtures.push_back(
+        std::make_unique<SizeFixture>(5000, 1, SizeFixture::Everything, xmllint, dir));
+    fixtures.push_back(
+        std::make_unique<SizeFixture>(2000, 8, SizeFixture::RefreshOnly, xmllint, dir));
+    fixtures.push_back(
+        std::make_unique<SizeFixture>(16000, 1, SizeFixture::RefreshOnly, xmllint, dir));
+    bool valid = true;
+    for (const auto &fixture : fixtures)
+        valid &= fixture->isValid();
+    // The sizes take turns, round after round, and the least time of all
+    // rounds counts: a stretch in which the machine is busy elsewhere then
+    // slows one round of every size rather than every run of one size.
+    constexpr int Rounds = 4;
+    for (int round = 0; valid && round < Rounds; ++round) {
+        for (const auto &fixture : fixtures)
+            fixture->timeRound();
+    }
+    const Figures &small = fixtures[0]->figures();
+    const Figures &large = fixtures[1]->figures();
+    const double refreshSmall = fixtures[2]->figures().refresh;
+    const double refreshLarge = fixtures[3]->figures().refresh;
 
     std::printf("option model, %d items per option (best of several runs, ms)\n", ItemsPerOption);
     std::printf("  %8s %10s %8s %9s %9s %9s %9s\n", "options", "chars", "nodes", "parse", "build",
@@ -187,7 +227,7 @@ int main()
     std::printf("  refresh, 2000 options: %.3f ms; 16000 options: %.3f ms\n", refreshSmall,
                 refreshLarge);
 
-    bool pass = true;
+    bool pass = valid;
     pass &= Report("refresh / build, 500 options", small.refresh / small.build, 0.25);
     pass &= Report("refresh / build, 5000 options", large.refresh / large.build, 0.25);
     pass &= Report("parse 5000 / parse 500", large.parse / small.parse, 12);
