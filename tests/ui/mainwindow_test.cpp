@@ -121,11 +121,13 @@ void answerBoxWithKey(QString &text, Qt::Key key, QWidget *ignore = nullptr)
 // Until the returned timer is deleted, closes every modal window other than
 // ignore (Cancel) and notes its title and text in seen: a flow that goes on
 // after a key meant as Cancel then ends, and the test fails on what it saw,
-// instead of waiting for ever for someone to answer.
-QPointer<QTimer> rejectEveryModal(QStringList &seen, QWidget *ignore)
+// instead of waiting for ever for someone to answer. (A box is often made
+// where the last one was: ignore is forgotten once it is gone.)
+QPointer<QTimer> rejectEveryModal(QStringList &seen, QWidget *ignoreWindow)
 {
     auto *timer = new QTimer(QCoreApplication::instance());
     timer->setInterval(20);
+    const QPointer<QWidget> ignore(ignoreWindow);
     QObject::connect(timer, &QTimer::timeout, [&seen, ignore] {
         QWidget *modal = QApplication::activeModalWidget();
         auto *dialog = qobject_cast<QDialog *>(modal);
@@ -138,6 +140,51 @@ QPointer<QTimer> rejectEveryModal(QStringList &seen, QWidget *ignore)
     timer->start();
     return timer;
 }
+
+// Answers the next message box (other than ignore) with a key meant as
+// Cancel and, until expectNothingAfter(), closes every modal window that
+// comes after it (Cancel): a flow that goes on after the key then ends, and
+// the test fails naming what it showed, instead of waiting for ever for
+// someone to answer.
+class CancelWithKey
+{
+public:
+    CancelWithKey(QString &text, Qt::Key key, QWidget *ignore = nullptr)
+        : m_text(text)
+    {
+        m_answer = test::answerNextModal(
+            [this, &text, key](QWidget *w) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                ASSERT_NE(box, nullptr);
+                text = box->text();
+                m_closer = rejectEveryModal(m_after, box);
+                QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, key);
+            },
+            20000, ignore);
+    }
+    CancelWithKey(const CancelWithKey &) = delete;
+    CancelWithKey &operator=(const CancelWithKey &) = delete;
+    ~CancelWithKey() { stop(); }
+
+    void expectNothingAfter()
+    {
+        stop();
+        EXPECT_TRUE(m_after.isEmpty()) << "after the key on \"" << m_text.toStdString()
+                                       << "\" came: " << m_after.join(u'|').toStdString();
+    }
+
+private:
+    void stop()
+    {
+        delete m_answer.data();
+        delete m_closer.data();
+    }
+
+    const QString &m_text;
+    QPointer<QTimer> m_answer;
+    QPointer<QTimer> m_closer;
+    QStringList m_after;
+};
 
 // Answers the next message box (other than ignore) by clicking one of its
 // buttons.
@@ -1249,8 +1296,9 @@ TEST_F(MainWindowTest, SaveAndOpenAConfigurationFile)
     locked.write(QJsonDocument(root).toJson());
     locked.close();
     question.clear();
-    answerBoxWithKey(question, Qt::Key_Return);
+    CancelWithKey enter(question, Qt::Key_Return);
     EXPECT_EQ(window->openConfigurationFrom(locked.fileName()).outcome, Outcome::Declined);
+    enter.expectNothingAfter();
     EXPECT_TRUE(question.contains(QStringLiteral("CAN1 bitrate: locked by the predefined "
                                                  "configuration Truck standard")))
         << question.toStdString();
