@@ -39,7 +39,8 @@ constexpr StatusText Texts[] = {
      "no room on the disk), or the record database cannot take a record (unreachable, login "
      "refused, no right to insert); found before the transfer, nothing was sent to the module; "
      "found when the record is stored, the message names the file or the database that failed, "
-     "the reason and the record; records: the record database cannot be read"},
+     "the reason and the record, or says that the database did not confirm the row and may "
+     "hold it; records: the record database cannot be read"},
     {ExitStatus::NotVerified, "not verified",
      "write: the module answered OK, but the configuration read back from it differs from "
      "the one sent (the first differing bytes are named)"},
@@ -80,6 +81,7 @@ ExitStatus ExitStatusFor(Outcome outcome)
         return ExitStatus::WrongModule;
     case Outcome::SettingsUnusable:
     case Outcome::RecordNotStored:
+    case Outcome::RecordUnconfirmed:
         return ExitStatus::SettingsUnusable;
     case Outcome::Stopped:
     case Outcome::Interrupted:

@@ -107,22 +107,27 @@ FlowResult FlashCommand(CommandContext &context)
         QString unused;
         parsedUrl = DatabaseUrl::parse(databaseUrl, unused);
     }
-    json.insert(QStringLiteral("record"),
-                QJsonObject{
-                    {QStringLiteral("outcome"), OutcomeName(recorded->outcome)},
-                    // Also when only the record database failed.
-                    {QStringLiteral("number"), update.recordNumber() > 0
-                                                   ? QJsonValue(double(update.recordNumber()))
-                                                   : QJsonValue(QJsonValue::Null)},
-                    {QStringLiteral("settingsFile"), update.settingsFilePath()},
-                    {QStringLiteral("database"),
-                     parsedUrl ? QJsonValue(parsedUrl->text()) : QJsonValue(QJsonValue::Null)},
-                    {QStringLiteral("databaseRow"),
-                     update.storedRecordId() > 0 ? QJsonValue(double(update.storedRecordId()))
-                                                 : QJsonValue(QJsonValue::Null)},
-                    {QStringLiteral("message"), recorded->message},
-                    {QStringLiteral("detail"), recorded->detail},
-                });
+    json.insert(
+        QStringLiteral("record"),
+        QJsonObject{
+            {QStringLiteral("outcome"), OutcomeName(recorded->outcome)},
+            // Also when only the record database failed.
+            {QStringLiteral("number"), update.recordNumber() > 0
+                                           ? QJsonValue(double(update.recordNumber()))
+                                           : QJsonValue(QJsonValue::Null)},
+            {QStringLiteral("settingsFile"), update.settingsFilePath()},
+            {QStringLiteral("database"),
+             parsedUrl ? QJsonValue(parsedUrl->text()) : QJsonValue(QJsonValue::Null)},
+            {QStringLiteral("databaseRow"), update.storedRecordId() > 0
+                                                ? QJsonValue(double(update.storedRecordId()))
+                                                : QJsonValue(QJsonValue::Null)},
+            // RecordUnconfirmed: the row the database may or may not hold.
+            {QStringLiteral("databaseRowUnconfirmed"),
+             update.unconfirmedRecordId() > 0 ? QJsonValue(double(update.unconfirmedRecordId()))
+                                              : QJsonValue(QJsonValue::Null)},
+            {QStringLiteral("message"), recorded->message},
+            {QStringLiteral("detail"), recorded->detail},
+        });
     switch (recorded->outcome) {
     case Outcome::Done:
         context.tell(QStringLiteral("Module recorded as number %1 in %2")

@@ -54,7 +54,9 @@ FlowResult RecordsCommand(CommandContext &context)
     } else {
         RecordDatabase database(url);
         QString error;
-        const std::optional<QList<StoredRecord>> read = database.records(options.since, error);
+        bool noTable = false;
+        const std::optional<QList<StoredRecord>> read =
+            database.records(options.since, error, &noTable);
         std::optional<DatabaseUrl> parsed;
         QString unused;
         parsed = DatabaseUrl::parse(url, unused);
@@ -69,6 +71,8 @@ FlowResult RecordsCommand(CommandContext &context)
         }
         records = *read;
         store = database.description();
+        if (noTable)
+            store += QStringLiteral(" (it has no table modcfg_records yet)");
     }
 
     const QList<StoredRecordField> &fields = StoredRecordFields();

@@ -132,6 +132,7 @@ FlowResult FirmwareUpdate::run()
     m_recordResult.reset();
     m_recordNumber = 0;
     m_storedId = 0;
+    m_unconfirmedId = 0;
     m_portName.clear();
     m_imageBytes = 0;
     m_imageSha256.clear();
@@ -375,27 +376,35 @@ FlowResult FirmwareUpdate::record()
                                                m_imageBytes, m_imageSha256, m_portName});
         if (kept.isOk())
             m_storedId = kept.id;
+        else
+            m_unconfirmedId = kept.unconfirmedId;
     }
     if (stored.status.isOk() && kept.isOk())
         return FlowResult{};
 
+    // What could not be stored, and what may or may not have been.
     QStringList where;
     QString reasons;
     if (!stored.status.isOk()) {
         where << m_settingsPath;
         reasons += CrLf + stored.status.text;
     }
-    if (!kept.isOk()) {
+    if (!kept.isOk() && m_unconfirmedId == 0)
         where << m_store->description();
+    if (!kept.isOk())
         reasons += CrLf + kept.error;
-    }
     const std::pair<QString, QString> values[] = {
         {QStringLiteral("SN"), sn},     {QStringLiteral("Ver"), ver},
         {QStringLiteral("Name"), name}, {QStringLiteral("Date"), date},
         {QStringLiteral("UID"), uid},
     };
-    QString text = QStringLiteral("Record could not be stored in ") +
-                   where.join(QStringLiteral(" and ")) + reasons;
+    QString text = where.isEmpty() ? reasons.mid(CrLf.size())
+                                   : QStringLiteral("Record could not be stored in ") +
+                                         where.join(QStringLiteral(" and ")) + reasons;
+    if (m_unconfirmedId != 0)
+        text += CrLf + QStringLiteral("The database may or may not hold it, as row %1: "
+                                      "\"modcfg-cli records\" shows whether it does")
+                           .arg(m_unconfirmedId);
     if (stored.status.isOk())
         text +=
             CrLf + QStringLiteral("It is record %1 of %2").arg(m_recordNumber).arg(m_settingsPath);
@@ -405,7 +414,12 @@ FlowResult FirmwareUpdate::record()
     for (const auto &[key, value] : values)
         text += CrLf + key + QStringLiteral("=") + value;
     m_messages.show(text);
-    return FlowResult{Outcome::RecordNotStored, text, reasons.mid(CrLf.size())};
+    // A record the settings file lacks is not stored, whatever the database
+    // holds.
+    const Outcome outcome = !stored.status.isOk() || m_unconfirmedId == 0
+                                ? Outcome::RecordNotStored
+                                : Outcome::RecordUnconfirmed;
+    return FlowResult{outcome, text, reasons.mid(CrLf.size())};
 }
 
 } // namespace modcfg

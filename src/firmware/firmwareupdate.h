@@ -94,13 +94,18 @@ public:
     // not confirmed, serial number "Error!"); DeviceGone: the port failed;
     // RecordNotStored: the module was cleared but the settings file or the
     // record store could not take the record (the message names which and
-    // holds the record); Stopped.
+    // holds the record); RecordUnconfirmed: the settings file holds the
+    // record, the record store took it but did not confirm it, so it may
+    // hold it (unconfirmedRecordId()) or not; Stopped.
     std::optional<FlowResult> recordResult() const { return m_recordResult; }
     // The number of the record stored by the last run, 0 when none.
     qint64 recordNumber() const { return m_recordNumber; }
     // The record store's number of the record stored by the last run, 0
     // when none.
     qint64 storedRecordId() const { return m_storedId; }
+    // The number the record store gave the record of the last run without
+    // confirming that it keeps it, 0 when none.
+    qint64 unconfirmedRecordId() const { return m_unconfirmedId; }
 
     // The sender, for tests that give it their own clock.
     Xmodem &xmodem() { return m_xmodem; }
@@ -143,6 +148,7 @@ private:
     std::optional<FlowResult> m_recordResult;
     qint64 m_recordNumber = 0;
     qint64 m_storedId = 0;
+    qint64 m_unconfirmedId = 0;
     // The port and the image of the last transfer, for the record store.
     QString m_portName;
     qint64 m_imageBytes = 0;

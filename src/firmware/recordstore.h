@@ -25,6 +25,10 @@ struct StoreResult
 {
     QString error; // empty when the record was stored
     qint64 id = 0; // the store's number of the record, once stored
+    // Not 0 when the store took the record under this number but did not
+    // confirm keeping it (the connection went during the commit): it may
+    // hold the record or not. error says why.
+    qint64 unconfirmedId = 0;
 
     bool isOk() const { return error.isEmpty(); }
 };
@@ -39,7 +43,8 @@ public:
     // Whether a record could be stored now; changes nothing the store keeps.
     // Empty when it could, else why not (naming the store).
     [[nodiscard]] virtual QString checkWritable() = 0;
-    // Stores record as a whole or not at all.
+    // Stores record as a whole or not at all (and says so when it cannot
+    // tell which).
     [[nodiscard]] virtual StoreResult store(const ProductionRecord &record) = 0;
 };
 

@@ -43,6 +43,8 @@ QString OutcomeName(Outcome outcome)
         return QStringLiteral("NotRecorded");
     case Outcome::RecordNotStored:
         return QStringLiteral("RecordNotStored");
+    case Outcome::RecordUnconfirmed:
+        return QStringLiteral("RecordUnconfirmed");
     case Outcome::SettingsUnusable:
         return QStringLiteral("SettingsUnusable");
     case Outcome::NoChanges:

@@ -31,6 +31,7 @@ enum class Outcome {
     TransferFailed,     // "Download was completed with Errors"
     NotRecorded,        // recording stopped at a check (identifier, "OK", "Error!")
     RecordNotStored,    // "Record could not be stored in ..."
+    RecordUnconfirmed,  // the record database did not confirm the record; it may hold it
     SettingsUnusable,   // the settings file cannot be written; nothing was sent
     NoChanges,          // the write had nothing to change in the module; nothing was sent
     Declined,           // the technician answered Cancel to a question of the flow

@@ -48,13 +48,29 @@ const QString InsertStatement = QStringLiteral(
     "program_version) VALUES (CAST(? AS timestamptz), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
     "RETURNING id");
 
-// The server's words, on one line.
+// The server's words, on one line: the client's lines (a reason, then a
+// hint, or one sentence wrapped) joined as sentences.
 QString Reason(const QSqlError &error)
 {
     QString text = error.databaseText().trimmed();
     if (text.isEmpty())
         text = error.driverText().trimmed();
-    return text.isEmpty() ? QStringLiteral("no reason given") : text.simplified();
+    // Qt SQL adds the SQLSTATE in parentheses, empty when the client failed.
+    if (text.endsWith(QStringLiteral("()")))
+        text.chop(2);
+    QString joined;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        const QString part = line.simplified();
+        if (part.isEmpty())
+            continue;
+        if (!joined.isEmpty()) {
+            if (part.front().isUpper() && !QStringLiteral(".?!:;").contains(joined.back()))
+                joined += QLatin1Char('.');
+            joined += QLatin1Char(' ');
+        }
+        joined += part;
+    }
+    return joined.isEmpty() ? QStringLiteral("no reason given") : joined;
 }
 
 // A text for a NOT NULL column: Qt SQL binds a null QString as NULL, and an
@@ -215,7 +231,7 @@ QString RecordDatabase::checkWritable()
     qCDebug(lcRecordDb).noquote() << "connecting to" << m_url->text();
     Connection connection(*m_url);
     if (!connection.isOpen()) {
-        const QString text = QStringLiteral("Cannot reach the record database %1: %2")
+        const QString text = QStringLiteral("Cannot connect to the record database %1: %2")
                                  .arg(m_url->text(), connection.error());
         qCDebug(lcRecordDb).noquote() << text;
         return text;
@@ -234,11 +250,11 @@ QString RecordDatabase::checkWritable()
         failure = Reason(database.lastError());
     } else {
         QSqlQuery query(database);
-        query.prepare(InsertStatement);
+        const bool prepared = query.prepare(InsertStatement);
         for (int i = 0; i < 13; ++i)
             query.addBindValue(i == 0 ? Text(UtcText(QDateTime::currentDateTimeUtc()))
                                       : (i == 7 ? QVariant(0) : Text(QString())));
-        if (!query.exec())
+        if (!prepared || !query.exec())
             failure = Reason(query.lastError());
         query.finish();
         database.rollback();
@@ -266,7 +282,7 @@ StoreResult RecordDatabase::store(const ProductionRecord &record)
     }
     Connection connection(*m_url);
     if (!connection.isOpen()) {
-        result.error = QStringLiteral("Cannot reach the record database %1: %2")
+        result.error = QStringLiteral("Cannot connect to the record database %1: %2")
                            .arg(m_url->text(), connection.error());
         qCDebug(lcRecordDb).noquote() << result.error;
         return result;
@@ -289,7 +305,8 @@ StoreResult RecordDatabase::store(const ProductionRecord &record)
                       .arg(version)
                       .arg(SchemaVersion);
     query.finish();
-    query.prepare(InsertStatement);
+    if (failure.isEmpty() && !query.prepare(InsertStatement))
+        failure = Reason(query.lastError());
     const QVariant values[] = {
         Text(UtcText(QDateTime::currentDateTimeUtc())),
         Text(record.module.uid),
@@ -305,23 +322,35 @@ StoreResult RecordDatabase::store(const ProductionRecord &record)
         Text(OperatingSystemUser()),
         Text(QCoreApplication::applicationVersion()),
     };
-    for (const QVariant &value : values)
-        query.addBindValue(value);
     qint64 id = 0;
     if (failure.isEmpty()) {
+        for (const QVariant &value : values)
+            query.addBindValue(value);
         if (!query.exec() || !query.next())
             failure = Reason(query.lastError());
         else
             id = query.value(0).toLongLong();
     }
     query.finish();
-    if (failure.isEmpty() && !database.commit())
-        failure = Reason(database.lastError());
     if (!failure.isEmpty()) {
         database.rollback();
         result.error = QStringLiteral("Cannot write to the record database %1: %2")
                            .arg(m_url->text(), failure);
         qCDebug(lcRecordDb).noquote() << result.error;
+        return result;
+    }
+    // The statement is freed on the server while the connection is there:
+    // freed after a lost commit, Qt SQL would warn of it on standard error.
+    query.clear();
+    // A commit that fails may have been made lasting all the same: the
+    // connection can go after the server committed and before its answer
+    // arrived. Only the row's id is known then.
+    if (!database.commit()) {
+        result.unconfirmedId = id;
+        result.error = QStringLiteral("The record database %1 did not confirm the record: %2")
+                           .arg(m_url->text(), Reason(database.lastError()));
+        qCDebug(lcRecordDb).noquote()
+            << QStringLiteral("%1 (row %2)").arg(result.error, QString::number(id));
         return result;
     }
     result.id = id;
@@ -330,8 +359,11 @@ StoreResult RecordDatabase::store(const ProductionRecord &record)
     return result;
 }
 
-std::optional<QList<StoredRecord>> RecordDatabase::records(const QDateTime &since, QString &error)
+std::optional<QList<StoredRecord>> RecordDatabase::records(const QDateTime &since, QString &error,
+                                                           bool *noTable)
 {
+    if (noTable)
+        *noTable = false;
     if (!m_url) {
         error = QStringLiteral("The record database cannot be used: %1").arg(m_urlError);
         return std::nullopt;
@@ -343,19 +375,33 @@ std::optional<QList<StoredRecord>> RecordDatabase::records(const QDateTime &sinc
     }
     Connection connection(*m_url);
     if (!connection.isOpen()) {
-        error = QStringLiteral("Cannot reach the record database %1: %2")
+        error = QStringLiteral("Cannot connect to the record database %1: %2")
                     .arg(m_url->text(), connection.error());
         return std::nullopt;
     }
     QSqlQuery query(connection.database());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral(
+    // A database no station recorded into yet has no table: no records.
+    // Looked up as the query below finds it, through the search path.
+    if (!query.exec(QStringLiteral("SELECT to_regclass('modcfg_records') IS NOT NULL")) ||
+        !query.next()) {
+        error = QStringLiteral("Cannot read the record database %1: %2")
+                    .arg(m_url->text(), Reason(query.lastError()));
+        return std::nullopt;
+    }
+    if (!query.value(0).toBool()) {
+        if (noTable)
+            *noTable = true;
+        return QList<StoredRecord>();
+    }
+    query.finish();
+    const bool prepared = query.prepare(QStringLiteral(
         "SELECT id, to_char(recorded_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), "
         "uid, serial_number, version, name, production_date, firmware_file, firmware_bytes, "
         "firmware_sha256, station, port, os_user, program_version FROM modcfg_records "
         "WHERE recorded_at >= CAST(? AS timestamptz) ORDER BY id"));
     query.addBindValue(since.isValid() ? UtcText(since) : QStringLiteral("-infinity"));
-    if (!query.exec()) {
+    if (!prepared || !query.exec()) {
         error = QStringLiteral("Cannot read the record database %1: %2")
                     .arg(m_url->text(), Reason(query.lastError()));
         return std::nullopt;

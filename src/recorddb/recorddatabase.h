@@ -43,12 +43,17 @@ public:
     // are all found here.
     QString checkWritable() override;
     // The record with the station (host name), the system user, the
-    // program's version and the time in UTC.
+    // program's version and the time in UTC. A commit that fails leaves the
+    // row unconfirmed (StoreResult::unconfirmedId): the server may have
+    // made it before the connection went.
     StoreResult store(const ProductionRecord &record) override;
 
     // The rows recorded at since or later (all when since is invalid), by
-    // their id; nothing, with error set, when the database cannot be read.
-    std::optional<QList<StoredRecord>> records(const QDateTime &since, QString &error);
+    // their id; none, with noTable set, when the table was never made (it
+    // is not made here); nothing, with error set, when the database cannot
+    // be read.
+    std::optional<QList<StoredRecord>> records(const QDateTime &since, QString &error,
+                                               bool *noTable = nullptr);
 
     // Whether Qt SQL's PostgreSQL driver is installed.
     static bool driverAvailable();

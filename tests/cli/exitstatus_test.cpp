@@ -34,6 +34,7 @@ constexpr Row Rows[] = {
     {Outcome::TransferFailed, ExitStatus::TransferFailed},
     {Outcome::NotRecorded, ExitStatus::Refused},
     {Outcome::RecordNotStored, ExitStatus::SettingsUnusable},
+    {Outcome::RecordUnconfirmed, ExitStatus::SettingsUnusable},
     {Outcome::SettingsUnusable, ExitStatus::SettingsUnusable},
     {Outcome::NoChanges, ExitStatus::Success},
     {Outcome::Declined, ExitStatus::Failed},

@@ -220,7 +220,7 @@ TEST_F(RecordDbCliTest, ADatabaseThatRefusesStopsTheCommandBeforeBoot)
         {"LoginRefused", wrong, false, "password authentication failed for user \"station\""},
         {"NoPassword", QString(), false, "no password supplied"},
         {"Unreachable", QString::fromLatin1(PostgresServer::StationPassword), true,
-         "Cannot reach the record database postgresql://station@"},
+         "Cannot connect to the record database postgresql://station@"},
     };
     // A URL with a password in the environment: refused, said with where it
     // came from, the password not repeated.
@@ -294,6 +294,80 @@ TEST_F(RecordDbCliTest, AServerStoppedAfterBootGivesStatus9AndTheSettingsFileKee
     ASSERT_TRUE(m_server.restart()) << m_server.error().toStdString();
     EXPECT_EQ(m_server.admin(QStringLiteral("SELECT count(*) FROM modcfg_records")),
               QStringLiteral("0"));
+}
+
+// The connection goes while the record's row is committed: the settings
+// file holds the record, and the command says that the database did not
+// confirm it and may hold it, with the row's id and how to look; status 9.
+// Here the server kept nothing, and records lists the first row only.
+TEST_F(RecordDbCliTest, ACommitWhoseConnectionGoesIsSaidToBeUnconfirmedWithItsRow)
+{
+    ModsimProcess sim;
+    startModule(sim);
+    const QString settings = path("line.ini");
+    Result result = cli(flash(settings));
+    ASSERT_EQ(result.status, Success) << result.err.toStdString();
+    ASSERT_TRUE(m_server.loseConnectionsAtCommit()) << m_server.error().toStdString();
+
+    result = cli(flash(settings) << QStringLiteral("--json"));
+    EXPECT_EQ(result.status, SettingsUnusable) << result.err.toStdString();
+    const QJsonObject record = JsonOf(result.out).value(QStringLiteral("record")).toObject();
+    EXPECT_EQ(record.value(QStringLiteral("outcome")).toString(),
+              QStringLiteral("RecordUnconfirmed"));
+    EXPECT_EQ(record.value(QStringLiteral("number")).toInt(), 2);
+    EXPECT_TRUE(record.value(QStringLiteral("databaseRow")).isNull());
+    const int row = record.value(QStringLiteral("databaseRowUnconfirmed")).toInt();
+    EXPECT_GT(row, 1) << result.out.toStdString();
+    for (const QString &said :
+         {QStringLiteral("The record database postgresql://station@"),
+          QStringLiteral("did not confirm the record: FATAL: terminating connection"),
+          QStringLiteral("\nThe database may or may not hold it, as row %1: \"modcfg-cli "
+                         "records\" shows whether it does\n")
+              .arg(row),
+          QStringLiteral("\nIt is record 2 of ") + settings, QStringLiteral("\nUID=") + Uid})
+        EXPECT_TRUE(result.err.contains(said)) << said.toStdString() << "\n"
+                                               << result.err.toStdString();
+    EXPECT_FALSE(result.err.contains(QStringLiteral("could not be stored")))
+        << result.err.toStdString();
+    EXPECT_FALSE(result.err.contains(QStringLiteral("Unable to free"))) << result.err.toStdString();
+    QSettings ini(settings, QSettings::IniFormat);
+    EXPECT_EQ(ini.value(QStringLiteral("STAT_00000002/UID")).toString(), Uid);
+
+    result = cli({QStringLiteral("records"), QStringLiteral("--record-db"), m_server.url(),
+                  QStringLiteral("--csv")});
+    EXPECT_EQ(result.status, Success) << result.err.toStdString();
+    EXPECT_EQ(result.out.count(QStringLiteral("\r\n")), 2) << result.out.toStdString();
+    EXPECT_FALSE(result.out.contains(QStringLiteral("\r\n%1,").arg(row)))
+        << result.out.toStdString();
+}
+
+// A database no station recorded into yet has no table: records lists no
+// record (the CSV header, the JSON document) with status 0, and makes none.
+TEST_F(RecordDbCliTest, RecordsOfADatabaseWithoutTheTableAreNone)
+{
+    const QStringList records{QStringLiteral("records"), QStringLiteral("--record-db"),
+                              m_server.url()};
+    Result result = cli(records);
+    EXPECT_EQ(result.status, Success) << result.err.toStdString();
+    EXPECT_EQ(result.out, QString());
+    EXPECT_TRUE(result.err.contains(QStringLiteral("0 records from the record database "
+                                                   "postgresql://station@")) &&
+                result.err.contains(QStringLiteral("(it has no table modcfg_records yet)")))
+        << result.err.toStdString();
+    result = cli(QStringList(records) << QStringLiteral("--csv"));
+    EXPECT_EQ(result.status, Success) << result.err.toStdString();
+    EXPECT_TRUE(result.out.startsWith(QStringLiteral("number,recordedUtc,uid,")) &&
+                result.out.count(QStringLiteral("\r\n")) == 1)
+        << result.out.toStdString();
+    result = cli(QStringList(records) << QStringLiteral("--json"));
+    EXPECT_EQ(result.status, Success) << result.err.toStdString();
+    const QJsonObject document = JsonOf(result.out);
+    EXPECT_EQ(document.value(QStringLiteral("outcome")).toString(), QStringLiteral("Done"));
+    EXPECT_TRUE(document.value(QStringLiteral("records")).isArray() &&
+                document.value(QStringLiteral("records")).toArray().isEmpty())
+        << result.out.toStdString();
+    EXPECT_EQ(m_server.admin(QStringLiteral("SELECT to_regclass('modcfg_records') IS NULL")),
+              QStringLiteral("t"));
 }
 
 } // namespace

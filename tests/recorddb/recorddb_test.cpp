@@ -262,6 +262,12 @@ TEST_F(RecordDatabaseTest, TheCheckFindsEachRefusalAndNamesTheDatabase)
                   .checkWritable(),
               QString());
     admin(QStringLiteral("UPDATE modcfg_schema SET version = 2"), QStringLiteral("newer"));
+    // Another program's table of that name, of this layout's version.
+    admin(QStringLiteral("CREATE DATABASE odd OWNER station"), QStringLiteral("postgres"));
+    admin(QStringLiteral("CREATE TABLE modcfg_schema (version integer); INSERT INTO "
+                         "modcfg_schema VALUES (1); CREATE TABLE modcfg_records (id integer); "
+                         "GRANT ALL ON modcfg_schema, modcfg_records TO station"),
+          QStringLiteral("odd"));
 
     struct Refusal
     {
@@ -281,6 +287,9 @@ TEST_F(RecordDatabaseTest, TheCheckFindsEachRefusalAndNamesTheDatabase)
          "permission denied for table modcfg_records"},
         {"NewerLayout", m_server.url(QStringLiteral("station"), QStringLiteral("newer")),
          QString::fromLatin1(PostgresServer::StationPassword), "has layout version 2"},
+        {"OtherTable", m_server.url(QStringLiteral("station"), QStringLiteral("odd")),
+         QString::fromLatin1(PostgresServer::StationPassword),
+         "column \"recorded_at\" of relation \"modcfg_records\" does not exist"},
         {"PasswordInTheUrl",
          QStringLiteral("postgresql://station:%1@%2/line").arg(wrong, m_server.socketFolder()),
          QString::fromLatin1(PostgresServer::StationPassword), "holds a password"},
@@ -294,9 +303,18 @@ TEST_F(RecordDatabaseTest, TheCheckFindsEachRefusalAndNamesTheDatabase)
         EXPECT_TRUE(text.contains(QStringLiteral("record database"))) << text.toStdString();
         EXPECT_FALSE(text.contains(wrong)) << text.toStdString();
         const StoreResult stored = database.store(Record("00A1B2C3D4E5F617", "TCU3-000117"));
-        EXPECT_FALSE(stored.isOk());
+        EXPECT_TRUE(stored.error.contains(QLatin1String(refusal.reason)))
+            << stored.error.toStdString();
+        EXPECT_EQ(stored.unconfirmedId, 0);
         EXPECT_FALSE(stored.error.contains(wrong)) << stored.error.toStdString();
     }
+    // The other table cannot be read as records either, and the reason is
+    // the server's for that query.
+    QString unreadable;
+    EXPECT_FALSE(RecordDatabase(m_server.url(QStringLiteral("station"), QStringLiteral("odd")))
+                     .records(QDateTime(), unreadable));
+    EXPECT_TRUE(unreadable.contains(QStringLiteral("column \"recorded_at\" does not exist")))
+        << unreadable.toStdString();
     usePassword(QString::fromLatin1(PostgresServer::StationPassword));
     EXPECT_EQ(admin(QStringLiteral("SELECT count(*) FROM modcfg_records")), QStringLiteral("0"));
 
@@ -319,13 +337,52 @@ TEST_F(RecordDatabaseTest, TheCheckFindsEachRefusalAndNamesTheDatabase)
     RecordDatabase database(url);
     const QString down = database.checkWritable();
     QString unused;
-    EXPECT_TRUE(down.startsWith(QStringLiteral("Cannot reach the record database ") +
+    EXPECT_TRUE(down.startsWith(QStringLiteral("Cannot connect to the record database ") +
                                 DatabaseUrl::parse(url, unused)->text()))
         << down.toStdString();
     EXPECT_FALSE(database.store(Record("00A1B2C3D4E5F617", "TCU3-000117")).isOk());
     ASSERT_TRUE(m_server.restart()) << m_server.error().toStdString();
     EXPECT_EQ(database.checkWritable(), QString());
     EXPECT_TRUE(database.store(Record("00A1B2C3D4E5F617", "TCU3-000117")).isOk());
+}
+
+// A database no station has recorded into yet has no records (and reading
+// them makes no table); a commit whose connection goes leaves the row
+// unconfirmed, named by its id, and a later record gets the next.
+TEST_F(RecordDatabaseTest, AFreshDatabaseHasNoRecordsAndALostCommitIsUnconfirmed)
+{
+    RecordDatabase database(m_server.url());
+    QString error;
+    bool noTable = false;
+    const std::optional<QList<StoredRecord>> none = database.records(QDateTime(), error, &noTable);
+    ASSERT_TRUE(none) << error.toStdString();
+    EXPECT_TRUE(none->isEmpty());
+    EXPECT_TRUE(noTable);
+    EXPECT_EQ(admin(QStringLiteral("SELECT to_regclass('modcfg_records') IS NULL")),
+              QStringLiteral("t"));
+
+    ASSERT_EQ(database.checkWritable(), QString());
+    ASSERT_TRUE(database.records(QDateTime(), error, &noTable)) << error.toStdString();
+    EXPECT_FALSE(noTable);
+    ASSERT_TRUE(m_server.loseConnectionsAtCommit()) << m_server.error().toStdString();
+    EXPECT_EQ(database.checkWritable(), QString()); // takes its row back: no commit
+    const StoreResult lost = database.store(Record("00A1B2C3D4E5F617", "TCU3-000117"));
+    EXPECT_FALSE(lost.isOk());
+    EXPECT_GT(lost.unconfirmedId, 0);
+    EXPECT_EQ(lost.id, 0);
+    QString unused;
+    EXPECT_TRUE(lost.error.startsWith(QStringLiteral("The record database %1 did not confirm the "
+                                                     "record: ")
+                                          .arg(DatabaseUrl::parse(m_server.url(), unused)->text())))
+        << lost.error.toStdString();
+    EXPECT_TRUE(lost.error.contains(QStringLiteral("terminating connection")))
+        << lost.error.toStdString();
+    admin(QStringLiteral("DROP TRIGGER lose_connection ON modcfg_records"));
+    const StoreResult next = database.store(Record("00A1B2C3D4E5F617", "TCU3-000117"));
+    ASSERT_TRUE(next.isOk()) << next.error.toStdString();
+    EXPECT_GT(next.id, lost.unconfirmedId);
+    EXPECT_EQ(next.unconfirmedId, 0);
+    EXPECT_EQ(admin(QStringLiteral("SELECT id FROM modcfg_records")), QString::number(next.id));
 }
 
 // The README's statements for a line's IT make the table beforehand; a

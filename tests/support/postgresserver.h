@@ -60,6 +60,13 @@ public:
     std::optional<QString> admin(const QString &sql,
                                  const QString &database = QString::fromLatin1(Database));
 
+    // From now on, the commit of each row added to modcfg_records (which
+    // must exist) in database ends its connection: a deferred trigger has
+    // the server end the session during the commit, so the row is not kept
+    // and the client sees the connection go while it waits for the commit.
+    [[nodiscard]] bool
+    loseConnectionsAtCommit(const QString &database = QString::fromLatin1(Database));
+
 private:
     bool run(const QString &program, const QStringList &arguments, QString *output = nullptr,
              const QProcessEnvironment *environment = nullptr, bool asServerUser = true);

@@ -237,4 +237,17 @@ std::optional<QString> PostgresServer::admin(const QString &sql, const QString &
     return output.trimmed();
 }
 
+bool PostgresServer::loseConnectionsAtCommit(const QString &database)
+{
+    return admin(QStringLiteral(
+                     "CREATE FUNCTION lose_connection() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                     "BEGIN PERFORM pg_terminate_backend(pg_backend_pid()); PERFORM pg_sleep(30); "
+                     "RETURN NULL; END $$; "
+                     "CREATE CONSTRAINT TRIGGER lose_connection AFTER INSERT ON modcfg_records "
+                     "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION "
+                     "lose_connection()"),
+                 database)
+        .has_value();
+}
+
 } // namespace modcfg

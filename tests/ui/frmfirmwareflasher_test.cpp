@@ -192,7 +192,8 @@ TEST_F(FlasherTest, UpdatesAModuleInBootMode)
 }
 
 // A Shift-click records into the database the settings file names as well;
-// the window's trace tells of it and never holds the password.
+// the window's trace tells of it and never holds the password. A record the
+// database does not confirm is said to be unconfirmed.
 TEST_F(FlasherTest, ARecordingUpdateAlsoRecordsIntoTheSettingsFilesDatabase)
 {
     if (PostgresServer::binaries().isEmpty())
@@ -227,6 +228,26 @@ TEST_F(FlasherTest, ARecordingUpdateAlsoRecordsIntoTheSettingsFilesDatabase)
                                                "00A1B2C3D4E5F617")))
         << traced.toStdString();
     EXPECT_FALSE(traced.contains(QLatin1String(PostgresServer::StationPassword)));
+
+    // The connection goes while the next record is committed: the window
+    // says that the database did not confirm it and may hold it.
+    ASSERT_TRUE(server.loseConnectionsAtCommit()) << server.error().toStdString();
+    qputenv("PGPASSWORD", PostgresServer::StationPassword);
+    QTest::mouseClick(window.cmdUpdate(), Qt::LeftButton, Qt::ShiftModifier);
+    qunsetenv("PGPASSWORD");
+    ASSERT_TRUE(window.update().recordResult().has_value());
+    EXPECT_EQ(window.update().recordResult()->outcome, Outcome::RecordUnconfirmed);
+    const qint64 row = window.update().unconfirmedRecordId();
+    EXPECT_GT(row, window.update().storedRecordId());
+    ASSERT_FALSE(messages.shown().isEmpty());
+    const QString said = messages.shown().last();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("The record database postgresql://station@")) &&
+                said.contains(QStringLiteral(" did not confirm the record: ")) &&
+                said.contains(QStringLiteral("\r\nThe database may or may not hold it, as row %1: "
+                                             "\"modcfg-cli records\" shows whether it does\r\n")
+                                  .arg(row)) &&
+                said.contains(QStringLiteral("\r\nIt is record 2 of ") + settings))
+        << said.toStdString();
 }
 
 // The status line follows the blocks as the bar does, also when the module
