@@ -1,7 +1,8 @@
 // Sends one file over a serial device with the program's XMODEM sender.
 // Usage: xmodem_send DEVICE FILE
-// Prints "result <bytes or error> seconds <transfer time>" and ends with 0
-// when the receiver acknowledged the whole file.
+// Prints "result <bytes or error> seconds <transfer time>", and after an
+// error what went wrong, and ends with 0 when the receiver acknowledged the
+// whole file.
 
 #include "porttable.h"
 #include "readbinaryfile.h"
@@ -53,6 +54,10 @@ int main(int argc, char **argv)
     const qint32 result = sender.XmodemSend(data, length);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     port.close();
-    std::printf("result %d seconds %.3f\n", int(result), seconds);
+    if (result > length)
+        std::printf("result %d seconds %.3f\n", int(result), seconds);
+    else
+        std::printf("result %d seconds %.3f: %s\n", int(result), seconds,
+                    qPrintable(sender.failureText()));
     return result > length ? 0 : 1;
 }

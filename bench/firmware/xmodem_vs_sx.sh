@@ -58,7 +58,7 @@ trap cleanup EXIT
 # when the receiver did not get the file whole.
 run_once() {
     local who=$1 size=$2 seed=${3:-} to_rx=${4:-} to_sender=${5:-}
-    rm -f "$work/a" "$work/b" "$work/received.bin" "$work/relay.out"
+    rm -f "$work/a" "$work/b" "$work/received.bin" "$work/relay.out" "$work/sender.out"
     if [ -z "$seed" ]; then
         socat pty,raw,echo=0,link="$work/a" pty,raw,echo=0,link="$work/b" 2>/dev/null &
     else
@@ -73,17 +73,17 @@ run_once() {
     local a
     a=$(readlink -f "$work/a")
     if [ "$who" = ours ]; then
-        "$ours" "$a" "$work/image.bin" >/dev/null &
+        "$ours" "$a" "$work/image.bin" >"$work/sender.out" 2>&1 &
     else
         sx -k -q "$work/image.bin" <"$a" >"$a" 2>/dev/null &
     fi
     sender_pid=$!
     # The sender listens before the receiver asks for the first block.
     sleep 0.3
-    local start end ok=1
+    local start end ok=1 rx_ok=1
     start=$(date +%s.%N)
     (cd "$work" && timeout $((120 + 30 * mib + noisy_kib / 4)) \
-        socat FILE:"$work/b",raw,echo=0 EXEC:"rx -c -q received.bin" 2>/dev/null) || ok=0
+        socat FILE:"$work/b",raw,echo=0 EXEC:"rx -c -q received.bin" 2>/dev/null) || ok=0 rx_ok=0
     wait "$sender_pid" || ok=0
     end=$(date +%s.%N)
     sender_pid=""
@@ -97,6 +97,11 @@ run_once() {
         echo "xmodem_vs_sx: $who: the transfer over the clean line failed" >&2
         exit 1
     else
+        # What ours said of the failed run, for the one who reads the figures.
+        if [ "$who" = ours ]; then
+            echo "xmodem_vs_sx: ours, seed $seed: rx $([ "$rx_ok" = 1 ] && echo ended || echo failed)," \
+                "the sender said: $(tail -n 1 "$work/sender.out" 2>/dev/null)" >&2
+        fi
         echo failed
     fi
 }
