@@ -10,7 +10,6 @@
 #include "deviceinfo.h"
 #include "generatedmodule.h"
 #include "inmemoryoptiontree.h"
-#include "optioncodec.h"
 #include "optiondefinitions.h"
 #include "optiontreebuilder.h"
 
@@ -70,8 +69,7 @@ public:
 
     SizeFixture(int options, int copies, Measured measured, const QString &xmllint,
                 const QTemporaryDir &dir)
-        : m_options(options)
-        , m_measured(measured)
+        : m_measured(measured)
         , m_infos(copies)
         , m_trees(copies)
     {
@@ -129,13 +127,7 @@ public:
         keepLeast(m_figures.refresh,
                   Best(50, [&] {
                       for (std::size_t m = 0; m < m_infos.size(); ++m) {
-                          const CfgOption &option =
-                              m_infos[m].Options.Items[(m_edit * 997) % m_options];
-                          QString value =
-                              (m_edit % 2) ? QStringLiteral("00000003") : QStringLiteral("05");
-                          if (option.T == QLatin1String("INT"))
-                              value = QStringLiteral("0000000") + QString::number(m_edit % 8);
-                          WriteOptionValue(configurations[m], option, value);
+                          bench::EditOneOption(configurations[m], m_infos[m], m_edit);
                           (void)BuildOptionTree(configurations[m], m_infos[m], m_trees[m]);
                       }
                       ++m_edit;
@@ -164,7 +156,6 @@ private:
         }
     }
 
-    int m_options;
     Measured m_measured;
     bool m_valid = true;
     int m_edit = 0;

@@ -1,6 +1,8 @@
 #include "generatedmodule.h"
 
+#include "deviceinfo.h"
 #include "functions.h"
+#include "optioncodec.h"
 
 #include <QByteArray>
 
@@ -65,6 +67,16 @@ QString GenerateModule(int options)
     }
     text += QStringLiteral(" </PDF>\n</CFG>\n");
     return text;
+}
+
+void EditOneOption(QByteArray &configuration, const DeviceInfo &info, int edit)
+{
+    const qsizetype options = info.Options.Items.size();
+    const CfgOption &option = info.Options.Items[(qsizetype(edit) * 997) % options];
+    QString value = (edit % 2) ? QStringLiteral("00000003") : QStringLiteral("05");
+    if (option.T == QLatin1String("INT"))
+        value = QStringLiteral("0000000") + QString::number(edit % 8);
+    WriteOptionValue(configuration, option, value);
 }
 
 } // namespace modcfg::bench

@@ -2,7 +2,12 @@
 
 // Option definitions of a generated module for the benchmarks.
 
+#include <QByteArray>
 #include <QString>
+
+namespace modcfg {
+struct DeviceInfo;
+}
 
 namespace modcfg::bench {
 
@@ -14,5 +19,10 @@ constexpr int ItemsPerOption = 8;
 // ItemsPerOption items. Three predefined configurations (identifiers 1, 2
 // and 3), every option shown, every seventh locked.
 QString GenerateModule(int options);
+
+// Edit number `edit` of a refresh benchmark on a configuration of a module
+// of GenerateModule(): the value of one option, another one each time,
+// changed in `configuration`.
+void EditOneOption(QByteArray &configuration, const DeviceInfo &info, int edit);
 
 } // namespace modcfg::bench

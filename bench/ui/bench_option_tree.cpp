@@ -11,7 +11,6 @@
 
 #include "generatedmodule.h"
 #include "inmemoryoptiontree.h"
-#include "optioncodec.h"
 #include "optiondefinitions.h"
 #include "optiontreebuilder.h"
 #include "optiontreemodel.h"
@@ -201,13 +200,7 @@ private:
         buildAll(trees, configurations, after);
         keepLeast(figures[Refresh], best(repetitions, [&] {
                       for (int m = 0; m < m_copies; ++m) {
-                          const CfgOption &option =
-                              m_infos[m].Options.Items[(m_edit * 997) % m_options];
-                          QString value =
-                              (m_edit % 2) ? QStringLiteral("00000003") : QStringLiteral("05");
-                          if (option.T == QLatin1String("INT"))
-                              value = QStringLiteral("0000000") + QString::number(m_edit % 8);
-                          WriteOptionValue(configurations[m], option, value);
+                          bench::EditOneOption(configurations[m], m_infos[m], m_edit);
                       }
                       buildAll(trees, configurations, after);
                       ++m_edit;
