@@ -91,7 +91,8 @@ QString UtcText(const QDateTime &time)
 class RecordDatabase::Connection
 {
 public:
-    explicit Connection(const DatabaseUrl &url)
+    // lockTimeout: how long a statement may wait for a lock (milliseconds).
+    Connection(const DatabaseUrl &url, int lockTimeout)
     {
         static std::atomic<int> count{0};
         m_name = QStringLiteral("modcfg-records-%1").arg(++count);
@@ -103,8 +104,16 @@ public:
         // No password: the client finds it in PGPASSWORD or ~/.pgpass.
         database.setConnectOptions(
             QStringLiteral("connect_timeout=%1;application_name=modcfg").arg(ConnectTimeout));
-        if (!database.open())
+        if (!database.open()) {
             m_error = Reason(database.lastError());
+            return;
+        }
+        // A table another session holds locked (a change of its layout, a
+        // VACUUM FULL) would have every statement wait for as long as it
+        // likes, and the station with it, silent.
+        QSqlQuery query(database);
+        if (!query.exec(QStringLiteral("SET lock_timeout = %1").arg(lockTimeout)))
+            m_error = Reason(query.lastError());
     }
     ~Connection()
     {
@@ -229,7 +238,7 @@ QString RecordDatabase::checkWritable()
         return QStringLiteral("The record database %1 cannot be used: %2")
             .arg(m_url->text(), MissingDriverReason());
     qCDebug(lcRecordDb).noquote() << "connecting to" << m_url->text();
-    Connection connection(*m_url);
+    Connection connection(*m_url, m_lockTimeout);
     if (!connection.isOpen()) {
         const QString text = QStringLiteral("Cannot connect to the record database %1: %2")
                                  .arg(m_url->text(), connection.error());
@@ -280,7 +289,7 @@ StoreResult RecordDatabase::store(const ProductionRecord &record)
         result.error = QStringLiteral("Qt SQL's PostgreSQL driver is not installed");
         return result;
     }
-    Connection connection(*m_url);
+    Connection connection(*m_url, m_lockTimeout);
     if (!connection.isOpen()) {
         result.error = QStringLiteral("Cannot connect to the record database %1: %2")
                            .arg(m_url->text(), connection.error());
@@ -373,7 +382,7 @@ std::optional<QList<StoredRecord>> RecordDatabase::records(const QDateTime &sinc
                     .arg(m_url->text(), MissingDriverReason());
         return std::nullopt;
     }
-    Connection connection(*m_url);
+    Connection connection(*m_url, m_lockTimeout);
     if (!connection.isOpen()) {
         error = QStringLiteral("Cannot connect to the record database %1: %2")
                     .arg(m_url->text(), connection.error());

@@ -30,6 +30,9 @@ public:
     static constexpr int SchemaVersion = 1;
     // How long a connection may take to be made (seconds).
     static constexpr int ConnectTimeout = 5;
+    // How long a statement may wait for a lock another session holds on
+    // the table (milliseconds); then it fails with the server's reason.
+    static constexpr int LockTimeout = 10000;
 
     // url as given (a URL with a password, or none at all, makes every
     // operation fail with the reason).
@@ -55,6 +58,9 @@ public:
     std::optional<QList<StoredRecord>> records(const QDateTime &since, QString &error,
                                                bool *noTable = nullptr);
 
+    // For tests: a lock timeout other than LockTimeout.
+    void setLockTimeout(int milliseconds) { m_lockTimeout = milliseconds; }
+
     // Whether Qt SQL's PostgreSQL driver is installed.
     static bool driverAvailable();
 
@@ -63,6 +69,7 @@ private:
     QString m_given;
     std::optional<DatabaseUrl> m_url;
     QString m_urlError;
+    int m_lockTimeout = LockTimeout;
 };
 
 // The name of the user this process runs as.

@@ -385,6 +385,47 @@ TEST_F(RecordDatabaseTest, AFreshDatabaseHasNoRecordsAndALostCommitIsUnconfirmed
     EXPECT_EQ(admin(QStringLiteral("SELECT id FROM modcfg_records")), QString::number(next.id));
 }
 
+// A table another session holds locked: the check, the record and the
+// export each wait a while for it, then fail with the server's reason
+// instead of waiting for as long as the lock is held.
+TEST_F(RecordDatabaseTest, ATableHeldLockedEndsEachStatementWithTheServersReason)
+{
+    RecordDatabase database(m_server.url());
+    ASSERT_EQ(database.checkWritable(), QString());
+    QProcess holder;
+    holder.setProcessEnvironment(
+        PostgresServer::withPassword(QProcessEnvironment::systemEnvironment()));
+    holder.start(PostgresServer::binaries() + QStringLiteral("/psql"),
+                 {QStringLiteral("-h"), m_server.socketFolder(), QStringLiteral("-p"),
+                  QString::number(m_server.port()), QStringLiteral("-U"),
+                  QString::fromLatin1(PostgresServer::StationUser), QStringLiteral("-d"),
+                  QString::fromLatin1(PostgresServer::Database), QStringLiteral("-X"),
+                  QStringLiteral("-q"), QStringLiteral("-c"),
+                  QStringLiteral("BEGIN; LOCK TABLE modcfg_records; SELECT pg_sleep(30)")});
+    ASSERT_TRUE(holder.waitForStarted());
+    const QString held = QStringLiteral(
+        "SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation WHERE c.relname "
+        "= 'modcfg_records' AND l.mode = 'AccessExclusiveLock' AND l.granted");
+    for (int i = 0; i < 100 && admin(held) != QStringLiteral("1"); ++i)
+        QThread::msleep(100);
+    ASSERT_EQ(admin(held), QStringLiteral("1")) << holder.readAllStandardError().toStdString();
+
+    database.setLockTimeout(300);
+    const QString reason = QStringLiteral("canceling statement due to lock timeout");
+    const QString check = database.checkWritable();
+    EXPECT_TRUE(check.contains(reason)) << check.toStdString();
+    const StoreResult stored = database.store(Record("00A1B2C3D4E5F617", "TCU3-000117"));
+    EXPECT_TRUE(stored.error.startsWith(QStringLiteral("Cannot write to the record database ")) &&
+                stored.error.contains(reason))
+        << stored.error.toStdString();
+    EXPECT_EQ(stored.unconfirmedId, 0);
+    QString error;
+    EXPECT_FALSE(database.records(QDateTime(), error));
+    EXPECT_TRUE(error.contains(reason)) << error.toStdString();
+    holder.kill();
+    holder.waitForFinished();
+}
+
 // The README's statements for a line's IT make the table beforehand; a
 // station that may only insert and read then records into it.
 TEST_F(RecordDatabaseTest, TheReadmeSetUpLetsAStationThatMayOnlyInsertRecord)
