@@ -307,6 +307,16 @@ void frmDeviceCofigurator::applyFilter(bool expand)
             m_tree->setExpanded(option, true);
     }
     m_rowsHidden = hidden;
+    // Enter, F2, the Menu key and the space bar act on the current row: one
+    // that the filter hides gives way to the nearest node above it that is
+    // shown (its option, else the configuration node), so that no key edits
+    // an option out of sight.
+    OptionTree::Node current = view->nodeAt(view->currentIndex());
+    if (current == OptionTree::NoNode || result.shown.contains(current))
+        return;
+    while (current != OptionTree::NoNode && !result.shown.contains(current))
+        current = m_tree->parent(current);
+    view->selectionModel()->setCurrentIndex(view->indexOf(current), QItemSelectionModel::Clear);
 }
 
 void frmDeviceCofigurator::buildWindow()

@@ -1184,15 +1184,38 @@ TEST_F(MainWindowTest, FilterBoxAndExpandAndCollapseAll)
     };
     const int all = int(visible().size());
 
+    // The current row, where Enter, F2, the Menu key and the space bar act,
+    // never stays on a row the filter hides: it goes to the nearest node
+    // above it that is shown.
+    const auto optionRow = [&](const QString &name) {
+        const QModelIndex root = rootIndex();
+        for (int i = 0; i < model->rowCount(root); ++i)
+            if (model->index(i, 0, root).data().toString().startsWith(name))
+                return model->index(i, 0, root);
+        return QModelIndex();
+    };
+    const QModelIndex sleepDelay = optionRow(QStringLiteral("Sleep delay:"));
+    ASSERT_TRUE(sleepDelay.isValid());
+    view->setCurrentIndex(sleepDelay);
+
     filter->setFocus();
     QTest::keyClicks(filter, QStringLiteral("bright"));
     EXPECT_EQ(visible(), QStringList{"LED brightness:0000004B %"});
+    EXPECT_EQ(view->currentIndex(), rootIndex());
     filter->clear();
+    const QModelIndex can1 = optionRow(QStringLiteral("CAN1 bitrate:"));
+    ASSERT_EQ(model->index(0, 0, can1).data().toString(), QStringLiteral("125"));
+    view->setCurrentIndex(model->index(0, 0, can1));
     QTest::keyClicks(filter, QStringLiteral("1000"));
     const QStringList matching{"CAN1 bitrate:500 kbit/s +",      "  1000",
                                "CAN2 bitrate:250 kbit/s +",      "  1000",
                                "Low-voltage cut-off:11500 mV +", "  11000"};
     EXPECT_EQ(visible(), matching);
+    EXPECT_EQ(view->currentIndex(), can1);
+    // Enter there opens no editor of an option out of sight.
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_TRUE(window->statusLine()->text().startsWith(QStringLiteral("CAN1 bitrate:")))
+        << window->statusLine()->text().toStdString();
     // An edit refreshes the tree; the filter stays.
     InMemoryOptionTree &tree = window->optionTree();
     const OptionTree::Node can2 = view->nodeAt(model->index(3, 0, model->index(3, 0, rootIndex())));
