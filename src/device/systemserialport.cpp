@@ -106,45 +106,23 @@ qintptr SystemSerialPort::systemHandle() const
     return m_handle->port.handle();
 }
 
-bool SystemSerialPort::setPortNumber(int number)
+QString SystemSerialPort::pathOfUnlisted(int number)
 {
-    if (isOpen()) {
-        fail(SerialPortError::AlreadyOpen, QStringLiteral("The port is open"));
-        return false;
-    }
-    m_number = number;
-    m_path = m_table.path(number);
-    if (m_path.isEmpty() && number > 0) {
-        // Not seen yet in this run: a scan enters every port in the table.
-        (void)CombinedPortEnumerator::makeDefault(m_table)->enumerate();
-        m_path = m_table.path(number);
-    }
-    if (m_path.isEmpty()) {
-        fail(SerialPortError::DeviceNotFound,
-             QStringLiteral("No device is known as %1").arg(PortTable::portName(number)));
-        return false;
-    }
-    return true;
+    // Not seen yet in this run: a scan enters every port in the table.
+    (void)CombinedPortEnumerator::makeDefault(m_table)->enumerate();
+    return m_table.path(number);
 }
 
-bool SystemSerialPort::setSettings(const QString &settings)
+bool SystemSerialPort::applySettings()
 {
-    const std::optional<LineSettings> parsed = LineSettings::parse(settings);
-    if (!parsed) {
-        fail(SerialPortError::Unsupported,
-             QStringLiteral("Invalid line settings \"%1\"").arg(settings));
+    if (!m_handle->port.isOpen())
+        return true;
+    if (!m_handle->port.setBaudRate(m_settings.baudRate) ||
+        !m_handle->port.setParity(ToQt(m_settings.parity)) ||
+        !m_handle->port.setDataBits(ToQtDataBits(m_settings.dataBits)) ||
+        !m_handle->port.setStopBits(ToQt(m_settings.stopBits))) {
+        fail(FromQt(m_handle->port.error()), m_handle->port.errorString());
         return false;
-    }
-    m_settings = *parsed;
-    m_settingsText = settings;
-    if (m_handle->port.isOpen()) {
-        if (!m_handle->port.setBaudRate(m_settings.baudRate) ||
-            !m_handle->port.setParity(ToQt(m_settings.parity)) ||
-            !m_handle->port.setDataBits(ToQtDataBits(m_settings.dataBits)) ||
-            !m_handle->port.setStopBits(ToQt(m_settings.stopBits))) {
-            fail(FromQt(m_handle->port.error()), m_handle->port.errorString());
-            return false;
-        }
     }
     return true;
 }

@@ -105,6 +105,12 @@ private:
     qintptr systemHandle() const;
     // Handles the pending events when the last turn was 10 ms ago or more.
     void serveEventsWhenDue();
+    // The device path of a "COM" number the table does not hold (yet), or
+    // the empty text.
+    QString pathOfUnlisted(int number);
+    // Puts m_settings on the open handle; fails the port when the system
+    // refuses them. True when the port is closed.
+    bool applySettings();
 
     // The system's side, on the open handle (systemserialport_unix.cpp).
     // Makes reads and writes of the handle return at once.

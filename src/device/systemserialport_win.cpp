@@ -148,35 +148,14 @@ SystemSerialPort::Io SystemSerialPort::failWithErrno(int err)
     return Io::HungUp;
 }
 
-bool SystemSerialPort::setPortNumber(int number)
+QString SystemSerialPort::pathOfUnlisted(int number)
 {
-    if (isOpen()) {
-        fail(SerialPortError::AlreadyOpen, QStringLiteral("The port is open"));
-        return false;
-    }
-    m_number = number;
-    m_path = m_table.path(number);
     // The system names its ports itself: COM7 is \\.\COM7, listed or not.
-    if (m_path.isEmpty() && number > 0)
-        m_path = QStringLiteral("\\\\.\\") + PortTable::portName(number);
-    if (m_path.isEmpty()) {
-        fail(SerialPortError::DeviceNotFound,
-             QStringLiteral("No device is known as %1").arg(PortTable::portName(number)));
-        return false;
-    }
-    return true;
+    return QStringLiteral("\\\\.\\") + PortTable::portName(number);
 }
 
-bool SystemSerialPort::setSettings(const QString &settings)
+bool SystemSerialPort::applySettings()
 {
-    const std::optional<LineSettings> parsed = LineSettings::parse(settings);
-    if (!parsed) {
-        fail(SerialPortError::Unsupported,
-             QStringLiteral("Invalid line settings \"%1\"").arg(settings));
-        return false;
-    }
-    m_settings = *parsed;
-    m_settingsText = settings;
     if (m_handle->isValid() && !ApplyLineSettings(m_handle->handle, m_settings)) {
         fail(SerialPortError::Unsupported, SystemErrorText(::GetLastError()));
         return false;

@@ -37,6 +37,37 @@ bool SystemSerialPort::setDevicePath(const QString &path)
     return true;
 }
 
+bool SystemSerialPort::setPortNumber(int number)
+{
+    if (isOpen()) {
+        fail(SerialPortError::AlreadyOpen, QStringLiteral("The port is open"));
+        return false;
+    }
+    m_number = number;
+    m_path = m_table.path(number);
+    if (m_path.isEmpty() && number > 0)
+        m_path = pathOfUnlisted(number);
+    if (m_path.isEmpty()) {
+        fail(SerialPortError::DeviceNotFound,
+             QStringLiteral("No device is known as %1").arg(PortTable::portName(number)));
+        return false;
+    }
+    return true;
+}
+
+bool SystemSerialPort::setSettings(const QString &settings)
+{
+    const std::optional<LineSettings> parsed = LineSettings::parse(settings);
+    if (!parsed) {
+        fail(SerialPortError::Unsupported,
+             QStringLiteral("Invalid line settings \"%1\"").arg(settings));
+        return false;
+    }
+    m_settings = *parsed;
+    m_settingsText = settings;
+    return applySettings();
+}
+
 bool SystemSerialPort::read(QByteArray &data)
 {
     data.clear();
