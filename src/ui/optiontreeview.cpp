@@ -41,6 +41,14 @@ OptionTreeView::OptionTreeView(QWidget *parent)
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex &index) {
         if (m_model)
             m_model->setExpanded(index, false);
+        // Enter, F2, the Menu key and the space bar act on the current row:
+        // one inside the collapsed node is out of sight, so the collapsed
+        // node becomes the current row.
+        for (QModelIndex above = currentIndex().parent(); above.isValid(); above = above.parent())
+            if (above == index) {
+                selectionModel()->setCurrentIndex(index, QItemSelectionModel::Clear);
+                break;
+            }
     });
 }
 

@@ -192,6 +192,32 @@ TEST_F(OptionTreeViewTest, ShownViewFollowsChangesAndTheTechniciansExpandAndColl
     EXPECT_TRUE(events.isEmpty()) << events.join(',').toStdString();
 }
 
+// A collapse, from the tree (collapse all) or from the view (a click on the
+// arrow), hides the current row when it is inside: the collapsed node becomes
+// the current row, so that the space bar ticks nothing out of sight.
+TEST_F(OptionTreeViewTest, CollapseMovesTheCurrentRowToTheCollapsedNode)
+{
+    showView();
+    build();
+    for (const bool fromTree : {true, false}) {
+        SCOPED_TRACE(fromTree ? "collapsed in the tree" : "collapsed in the view");
+        tree.setExpanded(opt1, true);
+        QCoreApplication::processEvents();
+        tree.setSelected(values[1]);
+        ASSERT_EQ(view.currentIndex(), index(values[1]));
+        if (fromTree)
+            tree.setExpanded(opt1, false);
+        else
+            view.collapse(index(opt1));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view.currentIndex(), index(opt1));
+        EXPECT_EQ(tree.selected(), OptionTree::NoNode);
+        QTest::keyClick(&view, Qt::Key_Space);
+        EXPECT_FALSE(tree.isChecked(values[1]));
+        tree.setChecked(opt1, false);
+    }
+}
+
 // The column is as wide as the rows on screen need: it grows when the
 // technician scrolls to a wider row, and a tree built afresh starts from its
 // own rows.
