@@ -5,6 +5,8 @@
 
 #include "interruptwatcher.h"
 
+#include "standardstreams.h"
+
 #include <QMetaObject>
 #include <QSocketNotifier>
 
@@ -39,6 +41,8 @@ std::atomic<const char *> GraceNote{nullptr};
         ::WriteFile(error, note, DWORD(std::strlen(note)), &written, nullptr);
         ::WriteFile(error, "\n", 1, &written, nullptr);
     }
+    // ExitProcess skips what runs at a normal exit.
+    RestoreConsole();
     ::ExitProcess(InterruptedStatus);
 }
 

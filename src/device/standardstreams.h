@@ -22,6 +22,11 @@ struct ClosedStandardStreams
 };
 ClosedStandardStreams ProtectStandardStreams();
 
+// Gives the console the code pages back that ProtectStandardStreams changed
+// (Windows; nothing to do on Unix). It runs by itself at a normal exit; a
+// program that ends itself some other way calls it first.
+void RestoreConsole();
+
 // The bytes of text for a standard stream: the locale's encoding on Unix,
 // UTF-8 on Windows (whose console ProtectStandardStreams sets to UTF-8; its
 // ANSI code page would turn "Ω" into "O").

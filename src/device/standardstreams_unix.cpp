@@ -31,6 +31,11 @@ ClosedStandardStreams ProtectStandardStreams()
     return closed;
 }
 
+void RestoreConsole()
+{
+    // A terminal's character set is not the program's to change.
+}
+
 QByteArray StreamBytes(const QString &text)
 {
     return text.toLocal8Bit();
