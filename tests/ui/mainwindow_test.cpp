@@ -564,6 +564,8 @@ TEST_F(MainWindowTest, ChangeListOfAHugeModuleFitsTheScreen)
     bool buttonsInView = false;
     bool cancelIsDefault = false;
     int lines = 0;
+    QStringList after; // windows that came after Enter
+    QPointer<QTimer> stray;
     test::answerNextModal([&](QWidget *w) {
         auto *box = qobject_cast<MessageListBox *>(w);
         if (!box) {
@@ -581,16 +583,19 @@ TEST_F(MainWindowTest, ChangeListOfAHugeModuleFitsTheScreen)
         buttonsInView = inView(box->cmdOK()) && inView(box->cmdCancel());
         cancelIsDefault = box->cmdCancel()->isDefault();
         lines = box->txtMessage()->document()->blockCount();
+        stray = rejectEveryModal(after, box);
         QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
     });
     const int commands = int(sim.commands().size());
     clickAndWait(window->cmdWriteConfig());
+    delete stray;
     EXPECT_TRUE(isList);
     EXPECT_TRUE(inside);
     EXPECT_TRUE(buttonsInView);
     EXPECT_TRUE(cancelIsDefault);
     EXPECT_GT(lines, Options);
     // Enter was Cancel: no port window, nothing sent.
+    EXPECT_TRUE(after.isEmpty()) << after.join(u'|').toStdString();
     EXPECT_EQ(sim.commands().size(), commands);
 }
 
