@@ -40,7 +40,8 @@ void type(QWidget *box, const QString &text)
 // Runs the dialog modally as the tree does; `press` acts on it once it is
 // shown. Message boxes that come up meanwhile are answered with OK and
 // returned; a dialog still open after a message (a wrong entry) is then
-// cancelled.
+// cancelled. A dialog that stays open after the press without a message
+// fails the test and is closed.
 QStringList runModal(QDialog &dialog, const std::function<void()> &press)
 {
     QStringList messages;
@@ -56,7 +57,11 @@ QStringList runModal(QDialog &dialog, const std::function<void()> &press)
             pressed = true;
             // Not from inside this slot: a message box opened by the press
             // must find the poll free to answer it.
-            QTimer::singleShot(0, &dialog, press);
+            QTimer::singleShot(0, &dialog, [&dialog, press] {
+                press();
+                if (dialog.isVisible())
+                    test::expectClosedAfterAnswer(&dialog, test::describeWindow(&dialog));
+            });
         } else if (modal == &dialog && !messages.isEmpty()) {
             dialog.findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
         }
