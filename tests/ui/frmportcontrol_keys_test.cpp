@@ -48,10 +48,15 @@ TEST_P(PortWindowKeys, SelectOrCancelOnly)
     ScriptedSerialPort &switchPort = *port;
     frmPortControl window(std::move(enumerator), std::move(port));
 
+    QStringList after; // windows that came after the key
+    QPointer<QTimer> stray;
     test::answerNextModal([&](QWidget *modal) {
         QWidget *target = modal->findChild<QWidget *>(QString::fromLatin1(c.focus));
         ASSERT_NE(target, nullptr);
         target->setFocus();
+        // A sequence started by the key would show its reply in a box: it is
+        // closed and named.
+        stray = test::rejectEveryModal(after, &window);
         QTest::keyClick(target, c.key);
         // A key that started something else leaves the window open: the test
         // closes it, so that it fails instead of waiting.
@@ -61,6 +66,8 @@ TEST_P(PortWindowKeys, SelectOrCancelOnly)
         });
     });
     EXPECT_EQ(window.choosePort(), QString::fromLatin1(c.chosen));
+    delete stray.data();
+    EXPECT_TRUE(after.isEmpty()) << after.join(u'|').toStdString();
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(switchPort.calls().contains(QStringLiteral("open")))
         << switchPort.calls().join('|').toStdString();

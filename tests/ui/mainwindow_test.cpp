@@ -118,29 +118,6 @@ void answerBoxWithKey(QString &text, Qt::Key key, QWidget *ignore = nullptr)
         20000, ignore);
 }
 
-// Until the returned timer is deleted, closes every modal window other than
-// ignore (Cancel) and notes its title and text in seen: a flow that goes on
-// after a key meant as Cancel then ends, and the test fails on what it saw,
-// instead of waiting for ever for someone to answer. (A box is often made
-// where the last one was: ignore is forgotten once it is gone.)
-QPointer<QTimer> rejectEveryModal(QStringList &seen, QWidget *ignoreWindow)
-{
-    auto *timer = new QTimer(QCoreApplication::instance());
-    timer->setInterval(20);
-    const QPointer<QWidget> ignore(ignoreWindow);
-    QObject::connect(timer, &QTimer::timeout, [&seen, ignore] {
-        QWidget *modal = QApplication::activeModalWidget();
-        auto *dialog = qobject_cast<QDialog *>(modal);
-        if (!dialog || modal == ignore || !modal->isVisible())
-            return;
-        const auto *box = qobject_cast<QMessageBox *>(dialog);
-        seen << dialog->windowTitle() + (box ? QStringLiteral(": ") + box->text() : QString());
-        dialog->reject();
-    });
-    timer->start();
-    return timer;
-}
-
 // Answers the next message box (other than ignore) with a key meant as
 // Cancel and, until expectNothingAfter(), closes every modal window that
 // comes after it (Cancel): a flow that goes on after the key then ends, and
@@ -157,7 +134,7 @@ public:
                 auto *box = qobject_cast<QMessageBox *>(w);
                 ASSERT_NE(box, nullptr);
                 text = box->text();
-                m_closer = rejectEveryModal(m_after, box);
+                m_closer = test::rejectEveryModal(m_after, box);
                 QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, key);
             },
             20000, ignore);
@@ -583,7 +560,7 @@ TEST_F(MainWindowTest, ChangeListOfAHugeModuleFitsTheScreen)
         buttonsInView = inView(box->cmdOK()) && inView(box->cmdCancel());
         cancelIsDefault = box->cmdCancel()->isDefault();
         lines = box->txtMessage()->document()->blockCount();
-        stray = rejectEveryModal(after, box);
+        stray = test::rejectEveryModal(after, box);
         QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
     });
     const int commands = int(sim.commands().size());
@@ -755,7 +732,7 @@ TEST_F(MainWindowTest, ChangeListComesFirstThenAVerifiedWrite)
         auto *box = qobject_cast<QMessageBox *>(w);
         ASSERT_NE(box, nullptr);
         changes = box->text();
-        stray = rejectEveryModal(after, box);
+        stray = test::rejectEveryModal(after, box);
         QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
     });
     clickAndWait(window->cmdWriteConfig());
@@ -909,7 +886,7 @@ TEST_F(MainWindowTest, AnotherModuleIsWrittenOnlyOnOkAndTheChangeStaysUnwritten)
                         box->button(QMessageBox::Ok)->click();
                         return;
                     }
-                    stray = rejectEveryModal(after, box);
+                    stray = test::rejectEveryModal(after, box);
                     QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
                 },
                 20000, window->portControl());

@@ -112,4 +112,27 @@ inline QPointer<QTimer> answerNextModal(std::function<void(QWidget *)> answer,
     return timer;
 }
 
+// Until the returned timer is deleted, closes every modal window other than
+// ignore (Cancel) and notes its title and text in seen: a flow that goes on
+// after a key meant as Cancel then ends, and the test fails on what it saw,
+// instead of waiting for ever for someone to answer. (A box is often made
+// where the last one was: ignore is forgotten once it is gone.)
+inline QPointer<QTimer> rejectEveryModal(QStringList &seen, QWidget *ignoreWindow)
+{
+    auto *timer = new QTimer(QCoreApplication::instance());
+    timer->setInterval(20);
+    const QPointer<QWidget> ignore(ignoreWindow);
+    QObject::connect(timer, &QTimer::timeout, [&seen, ignore] {
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *dialog = qobject_cast<QDialog *>(modal);
+        if (!dialog || modal == ignore || !modal->isVisible())
+            return;
+        const auto *box = qobject_cast<QMessageBox *>(dialog);
+        seen << dialog->windowTitle() + (box ? QStringLiteral(": ") + box->text() : QString());
+        dialog->reject();
+    });
+    timer->start();
+    return timer;
+}
+
 } // namespace modcfg::test
