@@ -1,6 +1,6 @@
 #include "optionkeys.h"
 
-#include "functions.h"
+#include <algorithm>
 
 namespace modcfg {
 
@@ -17,11 +17,26 @@ constexpr int IndexDigits = 8;
 
 int IndexAt(const QString &key, int pos, qsizetype count)
 {
-    const QString digits = key.mid(pos, IndexDigits);
-    if (digits.size() != IndexDigits || !IsHexString(digits))
+    // Read for every node at every keystroke in the filter box: the digits
+    // are read in place, with no text made of them.
+    const QStringView digits = QStringView(key).mid(pos, IndexDigits);
+    if (digits.size() != IndexDigits)
         return -1;
-    const double index = HexToLong(digits);
-    return index >= 0 && index < double(count) ? int(index) : -1;
+    quint64 index = 0;
+    for (const QChar c : digits) {
+        const char16_t u = c.unicode();
+        int digit;
+        if (u >= '0' && u <= '9')
+            digit = u - '0';
+        else if (u >= 'A' && u <= 'F')
+            digit = u - 'A' + 10;
+        else if (u >= 'a' && u <= 'f')
+            digit = u - 'a' + 10;
+        else
+            return -1;
+        index = index * 16 + quint64(digit);
+    }
+    return index < quint64(std::max<qsizetype>(count, 0)) ? int(index) : -1;
 }
 
 } // namespace

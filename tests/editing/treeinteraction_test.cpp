@@ -1,4 +1,5 @@
 #include "harness.h"
+#include "optionkeys.h"
 
 #include <QSignalSpy>
 
@@ -588,4 +589,38 @@ TEST(TreeInteractionSequence, OversizedLeafOptionOpensWithoutHugeStartValue)
 }
 
 } // namespace
+// The indexes in the nodes' keys: 8 hex digits at their place, either case,
+// below the count; anything else names no option or item.
+TEST(OptionKeys, IndexesAreTheHexDigitsBelowTheCount)
+{
+    const struct
+    {
+        const char *key;
+        int count;
+        int option;
+        int item;
+    } cases[] = {
+        {"OPTION00000000", 1, 0, -1},
+        {"OPTION0000001F", 32, 31, -1},
+        {"OPTION0000001f", 32, 31, -1},
+        {"OPTION00000020", 32, -1, -1},
+        {"OPTIONFFFFFFFF", 1000, -1, -1},
+        {"OPTION0000001", 32, -1, -1},
+        {"OPTION0000001G", 32, -1, -1},
+        {"OPTION 0000001", 32, -1, -1},
+        {"OPTION+0000001", 32, -1, -1},
+        {"OPTION0x000001", 32, -1, -1},
+        {"OPTION00000002_VALUE0000000A", 11, 2, 10},
+        {"OPTION00000002_VALUE0000000A", 10, 2, -1},
+        {"OPTION00000002_VALUE-0000001", 11, 2, -1},
+        {"OPTION00000002", 0, -1, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        const QString key = QString::fromLatin1(c.key);
+        EXPECT_EQ(OptionIndexOfKey(key, c.count), c.option);
+        EXPECT_EQ(ItemIndexOfKey(key, c.count), c.item);
+    }
+}
+
 } // namespace modcfg::test
