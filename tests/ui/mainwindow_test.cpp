@@ -1124,6 +1124,15 @@ TEST_F(MainWindowTest, NewModuleOpensAtTheTopOfItsTreeWithoutAFilter)
     QTest::qWait(50);
     ASSERT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), 0);
+    // The readout empties the tree before it reads, which alone brings the
+    // view to the top. The window goes there itself: also a module loaded
+    // onto the tree it shows (refreshed in place, not rebuilt) opens at the
+    // top.
+    bar->setValue(bar->maximum());
+    ASSERT_GT(bar->value(), 0);
+    EXPECT_TRUE(window->configuration().load(window->configuration().deviceInfo()).isDone());
+    QTest::qWait(50);
+    EXPECT_EQ(bar->value(), 0);
 
     QLineEdit *filter = window->options()->txtFilter();
     filter->setText(QStringLiteral("Opt 0001"));
