@@ -1,7 +1,8 @@
 // The firmware flasher window: the recording flag from the mouse press on
 // "Update", a missing file, a whole update against the simulated boot loader
-// (through "Select File"), a close while the update waits for the module,
-// and the flasher opened and closed from the main window.
+// (through "Select File"), the status line on a boot loader that
+// acknowledges every block at once, a close while the update waits for the
+// module, and the flasher opened and closed from the main window.
 
 #include "firmwareupdate.h"
 #include "flowguard.h"
@@ -10,10 +11,12 @@
 #include "frmfirmwareflasher.h"
 #include "inifile.h"
 #include "modsimprocess.h"
+#include "playedbootloader.h"
 #include "portchooser.h"
 #include "porttable.h"
 #include "postgresserver.h"
 #include "recordingmessages.h"
+#include "scriptedserialport.h"
 #include "statusbarline.h"
 #include "systemserialport.h"
 #include "tracelog.h"
@@ -278,6 +281,44 @@ TEST_F(FlasherTest, StatusLineFollowsTheBlocksAndTheFocusComesBack)
     ASSERT_GE(shown.size(), 3);
     EXPECT_EQ(shown.at(2), QStringLiteral("Sending block: 2")) << shown.join(u'|').toStdString();
     EXPECT_EQ(window.focusWidget(), window.cmdUpdate());
+}
+
+// Blocks that the boot loader acknowledges at once: the port never waits,
+// so the event loop gets no turn for the whole transfer, and the line shows
+// each block all the same.
+TEST(FlasherOnAQuickBootLoader, StatusLineFollowsTheBlocks)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ScriptedSerialPort port;
+    PlayedBootLoader loader(port);
+    FixedPortChooser chooser;
+    chooser.port = QStringLiteral("COM7");
+    RecordingMessages messages;
+    FlowGuard guard;
+    frmFirmwareFlasher window(port, chooser, messages, guard);
+    window.setProgramFolder(folder.path());
+    window.setSettingsFilePath(QDir(folder.path()).filePath(QStringLiteral("sniffer.ini")));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QFile firmware(QDir(folder.path()).filePath(QStringLiteral("door.cod")));
+    ASSERT_TRUE(firmware.open(QIODevice::WriteOnly));
+    firmware.write(QByteArray(4 * 1024, '\x5A'));
+    firmware.close();
+    window.txtBinaryFileName()->setText(firmware.fileName());
+
+    QStringList shown; // what the line shows as each block is acknowledged
+    QObject::connect(&window.update(), &FirmwareUpdate::progress, [&](int acknowledged, int) {
+        shown << window.statusBar()->shownText();
+        if (acknowledged == 1)
+            QThread::msleep(2 * StatusBarLine::RepaintIntervalMs);
+    });
+    window.cmdUpdate()->click();
+    ASSERT_FALSE(messages.shown().isEmpty());
+    ASSERT_TRUE(messages.shown().last().startsWith(QStringLiteral("Update completed succesfully")))
+        << messages.shown().last().toStdString();
+    ASSERT_GE(shown.size(), 3);
+    EXPECT_EQ(shown.at(2), QStringLiteral("Sending block: 2")) << shown.join(u'|').toStdString();
 }
 
 TEST_F(FlasherTest, CloseWhileWaitingForTheModuleStopsAndClosesThePort)
