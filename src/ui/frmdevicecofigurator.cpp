@@ -280,22 +280,29 @@ void frmDeviceCofigurator::applyFilter(bool expand)
     const OptionTree::Node root = m_tree->roots().value(0, OptionTree::NoNode);
     if (root == OptionTree::NoNode)
         return;
-    // A tree built afresh shows the matching items again.
-    expand = expand || root != m_filteredRoot;
+    // A tree built afresh shows every row (the view forgot what it hid) and
+    // the matching items again.
+    if (root != m_filteredRoot) {
+        m_hiddenRows.clear();
+        expand = true;
+    }
     m_filteredRoot = root;
     const QString text = m_options->txtFilter()->text();
     // Nothing to show again: an empty filter on a tree that hides nothing.
-    if (text.trimmed().isEmpty() && !m_rowsHidden)
+    if (text.trimmed().isEmpty() && m_hiddenRows.isEmpty())
         return;
     const OptionFilterResult result =
         FilterOptions(*m_tree, root, m_configuration->deviceInfo(), text);
-    bool hidden = false;
     const auto show = [&](OptionTree::Node node) {
-        const QModelIndex index = view->indexOf(node);
         const bool hide = !result.shown.contains(node);
-        hidden = hidden || hide;
-        if (view->isRowHidden(index.row(), index.parent()) != hide)
-            view->setRowHidden(index.row(), index.parent(), hide);
+        if (m_hiddenRows.contains(node) == hide)
+            return;
+        const QModelIndex index = view->indexOf(node);
+        view->setRowHidden(index.row(), index.parent(), hide);
+        if (hide)
+            m_hiddenRows.insert(node);
+        else
+            m_hiddenRows.remove(node);
     };
     for (OptionTree::Node option = m_tree->firstChild(root); option != OptionTree::NoNode;
          option = m_tree->nextSibling(option)) {
@@ -306,7 +313,6 @@ void frmDeviceCofigurator::applyFilter(bool expand)
         if (expand && result.expand.contains(option))
             m_tree->setExpanded(option, true);
     }
-    m_rowsHidden = hidden;
     // Enter, F2, the Menu key and the space bar act on the current row: one
     // that the filter hides gives way to the nearest node above it that is
     // shown (its option, else the configuration node), so that no key edits

@@ -32,6 +32,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 
 #include <memory>
 
@@ -188,8 +189,9 @@ private:
     // The configuration node the filter was last applied to: a new one (a
     // tree built afresh) gets its matching options expanded again.
     OptionTree::Node m_filteredRoot = OptionTree::NoNode;
-    // The filter hides some rows of the tree.
-    bool m_rowsHidden = false;
+    // The nodes whose rows the filter hides, as the view was told: a
+    // keystroke changes only the rows that are to change.
+    QSet<OptionTree::Node> m_hiddenRows;
     // A module was read: its tree is shown from the top once it is built.
     bool m_scrollToTop = false;
     bool m_closePending = false;
