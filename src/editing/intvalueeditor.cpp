@@ -26,27 +26,8 @@ QString decNumber(double value)
 } // namespace
 
 IntValueEditor::IntValueEditor(QObject *parent)
-    : QObject(parent)
-    , m_title(QStringLiteral("Value edit"))
+    : ValueEditor(parent)
 {
-}
-
-void IntValueEditor::setTitle(const QString &title)
-{
-    m_title = title;
-    emit changed();
-}
-
-void IntValueEditor::setOptionName(const QString &name)
-{
-    m_optionName = name;
-    emit changed();
-}
-
-void IntValueEditor::setUnit(const QString &unit)
-{
-    m_unit = unit;
-    emit changed();
 }
 
 double IntValueEditor::limit(const QString &box) const
@@ -98,30 +79,6 @@ QString IntValueEditor::ruleText() const
     return QStringLiteral("The value must be %1.").arg(limitsText());
 }
 
-void IntValueEditor::setTxtMin(const QString &text)
-{
-    m_txtMin = text;
-    emit changed();
-}
-
-void IntValueEditor::setTxtMax(const QString &text)
-{
-    m_txtMax = text;
-    emit changed();
-}
-
-void IntValueEditor::setTxtOptValue(const QString &text)
-{
-    m_txtOptValue = text;
-    emit changed();
-}
-
-void IntValueEditor::setResultText(const QString &text)
-{
-    m_resultText = text;
-    emit changed();
-}
-
 void IntValueEditor::selectMode(int index)
 {
     if (index != int(Mode::Hex) && index != int(Mode::Dec))
@@ -154,14 +111,12 @@ bool IntValueEditor::ok(Messages &messages)
             const double v = LeadingNumber(m_txtOptValue);
             valid = v <= max && v >= min;
             if (valid) {
-                m_resultText = LongToHex(v);
-                emit changed();
+                setResultText(LongToHex(v));
                 return true;
             }
         }
         messages.show(WrongEntry + QLatin1Char('\n') + ruleText());
-        m_txtOptValue = HexToDec(m_resultText, 4, 1);
-        emit changed();
+        setTxtOptValue(HexToDec(resultText(), 4, 1));
         return false;
     }
 
@@ -174,16 +129,12 @@ bool IntValueEditor::ok(Messages &messages)
         valid = v <= max && v >= min;
     }
     if (valid) {
-        m_resultText = cleaned;
-        emit changed();
+        setResultText(cleaned);
         return true;
     }
     messages.show(WrongEntry + QLatin1Char('\n') + ruleText());
-    m_txtOptValue = m_resultText;
-    emit changed();
+    setTxtOptValue(resultText());
     return false;
 }
-
-void IntValueEditor::cancel() {}
 
 } // namespace modcfg

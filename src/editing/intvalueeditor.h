@@ -1,22 +1,17 @@
 #pragma once
 
-#include <QObject>
-#include <QString>
+#include "valueeditor.h"
 
 #include <optional>
 
 namespace modcfg {
 
-class Messages;
-
 // The logic of the integer editor frmIntValEdit: the limits txtMin and txtMax
 // (display only), the value box txtOptValue, the mode buttons optDecHex
 // (index 0 "Hex", index 1 "Dec") and the result text that goes in and out.
-// Values are unsigned and at most 4 bytes. The object lives as long as the
-// main window and keeps every field between openings. A view shows the
-// fields, writes what the technician typed with setTxtOptValue() and calls
-// selectMode(), ok() and cancel(); changed() tells it to show the fields anew.
-class IntValueEditor : public QObject
+// Values are unsigned and at most 4 bytes. A view writes what the technician
+// typed with setTxtOptValue() and calls selectMode() too.
+class IntValueEditor : public ValueEditor
 {
     Q_OBJECT
 public:
@@ -24,25 +19,21 @@ public:
 
     explicit IntValueEditor(QObject *parent = nullptr);
 
-    // "Value edit" until a caller sets another title.
-    QString title() const { return m_title; }
-    void setTitle(const QString &title);
-
     // The option being edited and its unit, shown inside the dialog (a
     // window frame may cut the title). Empty until a caller sets them. The
     // unit is the option's unit text as defined, a leading blank included
     // (" %").
     QString optionName() const { return m_optionName; }
-    void setOptionName(const QString &name);
+    void setOptionName(const QString &name) { setField(m_optionName, name); }
     QString unit() const { return m_unit; }
-    void setUnit(const QString &unit);
+    void setUnit(const QString &unit) { setField(m_unit, unit); }
 
     QString txtMin() const { return m_txtMin; }
-    void setTxtMin(const QString &text);
+    void setTxtMin(const QString &text) { setField(m_txtMin, text); }
     QString txtMax() const { return m_txtMax; }
-    void setTxtMax(const QString &text);
+    void setTxtMax(const QString &text) { setField(m_txtMax, text); }
     QString txtOptValue() const { return m_txtOptValue; }
-    void setTxtOptValue(const QString &text);
+    void setTxtOptValue(const QString &text) { setField(m_txtOptValue, text); }
 
     // The limits as the technician reads them, in the current mode first and
     // in the other beside it: "0000001E to 00000E10 s (hex), 30 to 3600 s
@@ -67,23 +58,13 @@ public:
     // hex digits. Selecting the mode already shown converts nothing.
     void selectMode(int index);
 
-    // Hex text in either mode after a valid OK; whatever the caller set before.
-    QString resultText() const { return m_resultText; }
-    void setResultText(const QString &text);
-
-    // OK pressed. A valid value (within txtMin..txtMax) becomes the result
-    // text (Hex mode: the typed digits cleaned and upper case, not padded;
-    // Dec mode: 8 hex digits) and true is returned: hide the dialog. A wrong
-    // entry shows "Wrong value entered" and the rule (ruleText()) through
-    // messages, puts the last good
-    // value (the result text, in the current mode) back into the value box
-    // and returns false: the dialog stays open.
-    bool ok(Messages &messages);
-    // Cancel pressed: nothing changes; hide the dialog.
-    void cancel();
-
-signals:
-    void changed();
+    // OK pressed; the result text is hex in either mode after a valid OK,
+    // whatever the caller set before until then. A valid value (within txtMin..txtMax) becomes the
+    // result text (Hex mode: the typed digits cleaned and upper case, not padded; Dec mode: 8 hex
+    // digits) and true is returned: hide the dialog. A wrong entry shows "Wrong value entered" and
+    // the rule (ruleText()) through messages, puts the last good value (the result text, in the
+    // current mode) back into the value box and returns false: the dialog stays open.
+    bool ok(Messages &messages) override;
 
 private:
     // A limit box read as a number in the current mode.
@@ -92,13 +73,11 @@ private:
     // editor takes at all (limits aside).
     std::optional<double> typedValue() const;
 
-    QString m_title;
     QString m_optionName;
     QString m_unit;
     QString m_txtMin;
     QString m_txtMax;
     QString m_txtOptValue;
-    QString m_resultText;
     Mode m_mode = Mode::Hex;
 };
 

@@ -46,32 +46,13 @@ QChar TypedChar(QChar c)
 } // namespace
 
 StrValueEditor::StrValueEditor(QObject *parent)
-    : QObject(parent)
-    , m_title(QStringLiteral("Value edit"))
+    : BytesValueEditor(parent)
 {
-}
-
-void StrValueEditor::setTitle(const QString &title)
-{
-    m_title = title;
-    emit changed();
-}
-
-void StrValueEditor::setTxtLen(const QString &text)
-{
-    m_txtLen = text;
-    emit changed();
-}
-
-void StrValueEditor::setTxtValue(const QString &text)
-{
-    m_txtValue = text;
-    emit changed();
 }
 
 QString StrValueEditor::boxText() const
 {
-    QString shown = m_txtValue;
+    QString shown = txtValue();
     for (QChar &c : shown)
         c = ShownChar(c);
     return shown;
@@ -85,12 +66,6 @@ void StrValueEditor::setBoxText(const QString &text)
     setTxtValue(typed);
 }
 
-void StrValueEditor::setResultText(const QString &text)
-{
-    m_resultText = text;
-    emit changed();
-}
-
 void StrValueEditor::selectMode(int index)
 {
     if (index != int(Mode::Hex) && index != int(Mode::Ascii))
@@ -100,48 +75,32 @@ void StrValueEditor::selectMode(int index)
     if (mode == m_mode)
         return;
     m_mode = mode;
-    if (mode == Mode::Ascii)
-        m_txtValue = QString::fromLatin1(HexToStr(m_txtValue));
-    else
-        m_txtValue = StrToHex(m_txtValue.toLatin1());
-    emit changed();
+    setTxtValue(mode == Mode::Ascii ? QString::fromLatin1(HexToStr(txtValue()))
+                                    : StrToHex(txtValue().toLatin1()));
 }
 
 bool StrValueEditor::ok(Messages &messages)
 {
-    const double length = LeadingNumber(m_txtLen);
     if (m_mode == Mode::Hex) {
-        const QString digits = CleanHex(m_txtValue);
-        if (IsHexString(digits)) {
-            const QByteArray bytes = HexToStr(digits);
-            if (double(bytes.size()) == length) {
-                m_resultText = QString::fromLatin1(bytes);
-                emit changed();
-                return true;
-            }
-        }
-        // What was typed stays in the box, to be mended rather than typed again.
-        messages.show(QStringLiteral("Wrong value entered\n%1 bytes as hex digits are needed; %2.")
-                          .arg(length)
-                          .arg(IsHexString(digits) && digits.size() % 2 == 0
-                                   ? QStringLiteral("%1 typed").arg(digits.size() / 2)
-                                   : QStringLiteral("what was typed is no whole number of bytes")));
-        return false;
+        const std::optional<QByteArray> bytes = typedBytes(messages);
+        if (!bytes)
+            return false;
+        setResultText(QString::fromLatin1(*bytes));
+        return true;
     }
 
-    if (double(m_txtValue.size()) == length && IsOneByteText(m_txtValue)) {
-        m_resultText = m_txtValue;
-        emit changed();
+    const QString typed = txtValue();
+    const double length = LeadingNumber(txtLen());
+    if (double(typed.size()) == length && IsOneByteText(typed)) {
+        setResultText(typed);
         return true;
     }
     messages.show(QStringLiteral("Wrong value entered\n%1 characters are needed; %2.")
                       .arg(length)
-                      .arg(IsOneByteText(m_txtValue)
-                               ? QStringLiteral("%1 typed").arg(m_txtValue.size())
+                      .arg(IsOneByteText(typed)
+                               ? QStringLiteral("%1 typed").arg(typed.size())
                                : QStringLiteral("only characters of one byte each are taken")));
     return false;
 }
-
-void StrValueEditor::cancel() {}
 
 } // namespace modcfg

@@ -1,36 +1,21 @@
 #pragma once
 
-#include <QObject>
-#include <QString>
+#include "bytesvalueeditor.h"
 
 namespace modcfg {
 
-class Messages;
-
 // The logic of the string editor frmStrValEdit: the required number of
-// characters txtLen (decimal, display only), the value box txtValue (the
-// characters, or their hex text in Hex mode), the mode buttons optHexASCII
-// (index 0 "Hex", index 1 "ASCII") and the result text, which holds the
-// characters themselves (one byte each, codes 0..255). Lives as long as the
-// main window and keeps its fields between openings; changed() tells a view
-// to show the fields anew.
-class StrValueEditor : public QObject
+// characters txtLen, the value box txtValue (the characters, or their hex
+// text in Hex mode), the mode buttons optHexASCII (index 0 "Hex", index 1
+// "ASCII") and the result text, which holds the characters themselves (one
+// byte each, codes 0..255).
+class StrValueEditor : public BytesValueEditor
 {
     Q_OBJECT
 public:
     enum class Mode { Hex = 0, Ascii = 1 };
 
     explicit StrValueEditor(QObject *parent = nullptr);
-
-    // "Value edit" until a caller sets another title.
-    QString title() const { return m_title; }
-    void setTitle(const QString &title);
-
-    // Read as its leading number (empty or not numeric: 0).
-    QString txtLen() const { return m_txtLen; }
-    void setTxtLen(const QString &text);
-    QString txtValue() const { return m_txtValue; }
-    void setTxtValue(const QString &text);
 
     // The value box as a text box on the screen shows it. A text box turns a
     // carriage return into a line break and hides the other control
@@ -52,27 +37,16 @@ public:
     // mode already shown converts nothing.
     void selectMode(int index);
 
-    QString resultText() const { return m_resultText; }
-    void setResultText(const QString &text);
-
     // OK pressed: exactly txtLen characters (Hex mode: hex text of that many
     // bytes) become the result text and true is returned (hide). Otherwise
     // "Wrong value entered" is shown with the rule and what was typed ("4
-    // characters are needed; 3 typed."), the value box keeps the typed
+    // characters are needed; 3 typed."; in Hex mode that of typedBytes()),
+    // the value box keeps the typed
     // text for the technician to mend and false is returned. Characters
     // beyond the one-byte range are a wrong entry (a module stores bytes).
-    bool ok(Messages &messages);
-    // Cancel pressed: nothing changes; hide the dialog.
-    void cancel();
-
-signals:
-    void changed();
+    bool ok(Messages &messages) override;
 
 private:
-    QString m_title;
-    QString m_txtLen;
-    QString m_txtValue;
-    QString m_resultText;
     Mode m_mode = Mode::Hex;
 };
 

@@ -1,6 +1,5 @@
 #include "frmintvaledit.h"
 
-#include "dialogframe.h"
 #include "displaybox.h"
 #include "intvalueeditor.h"
 
@@ -11,9 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -42,8 +39,7 @@ void invalidateAll(QLayout *layout)
 } // namespace
 
 frmIntValEdit::frmIntValEdit(IntValueEditor &editor, QWidget *parent)
-    : QDialog(parent)
-    , m_messages(this)
+    : ValueEditDialog(QStringLiteral("frmIntValEdit"), parent)
     , m_txtMin(new QLineEdit(this))
     , m_txtMax(new QLineEdit(this))
     , m_txtOptValue(new QLineEdit(this))
@@ -52,17 +48,10 @@ frmIntValEdit::frmIntValEdit(IntValueEditor &editor, QWidget *parent)
     , m_lblLimits(new QLabel(this))
     , m_lblOtherBase(new QLabel(this))
     , m_optDecHex(new QButtonGroup(this))
-    , m_cmdOK(new QPushButton(QStringLiteral("OK"), this))
-    , m_cmdCancel(new QPushButton(QStringLiteral("Cancel"), this))
 {
-    setObjectName(QStringLiteral("frmIntValEdit"));
-    setModal(true);
-    useDialogFrame(this);
     m_txtMin->setObjectName(QStringLiteral("txtMin"));
     m_txtMax->setObjectName(QStringLiteral("txtMax"));
     m_txtOptValue->setObjectName(QStringLiteral("txtOptValue"));
-    m_cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     // The limits come from the option definitions; the technician only reads them.
     m_txtMin->setEnabled(false);
     m_txtMax->setEnabled(false);
@@ -91,21 +80,9 @@ frmIntValEdit::frmIntValEdit(IntValueEditor &editor, QWidget *parent)
     form->addRow(QString(), m_lblOtherBase);
     form->addRow(QStringLiteral("Limits"), m_lblLimits);
 
-    auto *modes = new QGroupBox(this);
-    auto *modeLayout = new QHBoxLayout(modes);
-    m_optDecHex->setObjectName(QStringLiteral("optDecHex"));
-    const QString captions[] = {QStringLiteral("Hex"), QStringLiteral("Dec")};
-    for (int i = 0; i < 2; ++i) {
-        auto *button = new QRadioButton(captions[i], modes);
-        button->setObjectName(QStringLiteral("optDecHex_%1").arg(i));
-        m_optDecHex->addButton(button, i);
-        modeLayout->addWidget(button);
-    }
-
-    auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(m_cmdOK, QDialogButtonBox::AcceptRole);
-    buttons->addButton(m_cmdCancel, QDialogButtonBox::RejectRole);
-    m_cmdOK->setDefault(true);
+    QGroupBox *modes = createModeButtons(m_optDecHex, QStringLiteral("optDecHex"),
+                                         QStringLiteral("Hex"), QStringLiteral("Dec"));
+    QDialogButtonBox *buttons = createButtonBox();
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_lblOptionName);
@@ -114,23 +91,24 @@ frmIntValEdit::frmIntValEdit(IntValueEditor &editor, QWidget *parent)
     layout->addWidget(buttons);
 
     connect(m_txtOptValue, &QLineEdit::textEdited, this,
-            [this](const QString &text) { m_editor->setTxtOptValue(text); });
+            [this](const QString &text) { this->editor().setTxtOptValue(text); });
     connect(m_optDecHex, &QButtonGroup::idClicked, this, [this](int id) {
-        m_editor->selectMode(id);
+        this->editor().selectMode(id);
         refresh(); // a refused switch puts the shown mode back
     });
-    connect(m_cmdOK, &QPushButton::clicked, this, &frmIntValEdit::okClicked);
-    connect(m_cmdCancel, &QPushButton::clicked, this, &frmIntValEdit::reject);
 
     bind(editor);
 }
 
 void frmIntValEdit::bind(IntValueEditor &editor)
 {
-    disconnect(m_changed);
-    m_editor = &editor;
-    m_changed = connect(m_editor, &IntValueEditor::changed, this, &frmIntValEdit::refresh);
-    refresh();
+    bindEditor(editor);
+}
+
+IntValueEditor &frmIntValEdit::editor() const
+{
+    // Only bind() sets the editor.
+    return static_cast<IntValueEditor &>(valueEditor());
 }
 
 QRadioButton *frmIntValEdit::optDecHex(int index) const
@@ -140,21 +118,21 @@ QRadioButton *frmIntValEdit::optDecHex(int index) const
 
 void frmIntValEdit::refresh()
 {
-    setWindowTitle(m_editor->title());
-    m_lblOptionName->setText(m_editor->optionName());
-    m_lblOptionName->setVisible(!m_editor->optionName().isEmpty());
-    m_lblUnit->setText(m_editor->unit().trimmed());
-    m_lblUnit->setVisible(!m_editor->unit().trimmed().isEmpty());
-    m_lblLimits->setText(m_editor->limitsText());
-    m_lblOtherBase->setText(m_editor->otherBaseText());
+    const IntValueEditor &editor = this->editor();
+    m_lblOptionName->setText(editor.optionName());
+    m_lblOptionName->setVisible(!editor.optionName().isEmpty());
+    m_lblUnit->setText(editor.unit().trimmed());
+    m_lblUnit->setVisible(!editor.unit().trimmed().isEmpty());
+    m_lblLimits->setText(editor.limitsText());
+    m_lblOtherBase->setText(editor.otherBaseText());
     // Room for the longest reading, so that the dialog keeps its width
     // while the technician types.
     m_lblOtherBase->setMinimumWidth(m_lblOtherBase->fontMetrics().horizontalAdvance(
-        QStringLiteral("= 4294967295%1, outside the limits").arg(m_editor->unit())));
-    syncText(m_txtMin, m_editor->txtMin());
-    syncText(m_txtMax, m_editor->txtMax());
-    syncText(m_txtOptValue, m_editor->txtOptValue());
-    if (QAbstractButton *button = m_optDecHex->button(int(m_editor->mode())))
+        QStringLiteral("= 4294967295%1, outside the limits").arg(editor.unit())));
+    syncText(m_txtMin, editor.txtMin());
+    syncText(m_txtMax, editor.txtMax());
+    syncText(m_txtOptValue, editor.txtOptValue());
+    if (QAbstractButton *button = m_optDecHex->button(int(editor.mode())))
         button->setChecked(true);
     fitSize();
 }
@@ -172,9 +150,9 @@ void frmIntValEdit::fitSize()
     invalidateAll(layout());
     const QMargins margins = layout()->contentsMargins();
     const int nameWidth =
-        m_editor->optionName().isEmpty()
+        editor().optionName().isEmpty()
             ? 0
-            : m_lblOptionName->fontMetrics().horizontalAdvance(m_editor->optionName()) +
+            : m_lblOptionName->fontMetrics().horizontalAdvance(editor().optionName()) +
                   margins.left() + margins.right();
     const QSize hint = layout()->totalSizeHint();
     const int width =
@@ -184,29 +162,15 @@ void frmIntValEdit::fitSize()
     setFixedSize(width, height);
 }
 
-void frmIntValEdit::showEvent(QShowEvent *event)
+void frmIntValEdit::selectValue()
 {
-    QDialog::showEvent(event);
-    // Typing replaces the value, on the first opening as on every other.
     m_txtOptValue->setFocus(Qt::OtherFocusReason);
     m_txtOptValue->selectAll();
 }
 
-void frmIntValEdit::okClicked()
+void frmIntValEdit::okRefused()
 {
-    if (m_editor->ok(m_messages)) {
-        accept();
-        return;
-    }
-    // The box shows the last good value again, ready to be typed over.
-    m_txtOptValue->setFocus(Qt::OtherFocusReason);
-    m_txtOptValue->selectAll();
-}
-
-void frmIntValEdit::reject()
-{
-    m_editor->cancel();
-    QDialog::reject();
+    selectValue();
 }
 
 } // namespace modcfg

@@ -7,21 +7,18 @@
 // Cancel). exec() returns when it is hidden. Every opening selects the value,
 // so that typing replaces it. The dialog takes the size its contents need.
 
-#include <QDialog>
-
-#include "qtmessages.h"
+#include "valueeditdialog.h"
 
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QRadioButton;
 
 namespace modcfg {
 
 class IntValueEditor;
 
-class frmIntValEdit : public QDialog
+class frmIntValEdit : public ValueEditDialog
 {
     Q_OBJECT
 public:
@@ -29,7 +26,7 @@ public:
     explicit frmIntValEdit(IntValueEditor &editor, QWidget *parent = nullptr);
 
     void bind(IntValueEditor &editor);
-    IntValueEditor &editor() const { return *m_editor; }
+    IntValueEditor &editor() const;
 
     QLineEdit *txtMin() const { return m_txtMin; }
     QLineEdit *txtMax() const { return m_txtMax; }
@@ -44,23 +41,16 @@ public:
     QLabel *lblOtherBase() const { return m_lblOtherBase; }
     // optDecHex: index 0 "Hex", index 1 "Dec".
     QRadioButton *optDecHex(int index) const;
-    QPushButton *cmdOK() const { return m_cmdOK; }
-    QPushButton *cmdCancel() const { return m_cmdCancel; }
-
-public slots:
-    void reject() override;
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void refresh() override;
+    void selectValue() override;
+    // The box shows the last good value again, ready to be typed over.
+    void okRefused() override;
 
 private:
-    void refresh();
     void fitSize();
-    void okClicked();
 
-    IntValueEditor *m_editor = nullptr;
-    QMetaObject::Connection m_changed;
-    QtMessages m_messages;
     QLineEdit *m_txtMin;
     QLineEdit *m_txtMax;
     QLineEdit *m_txtOptValue;
@@ -69,8 +59,6 @@ private:
     QLabel *m_lblLimits;
     QLabel *m_lblOtherBase;
     QButtonGroup *m_optDecHex;
-    QPushButton *m_cmdOK;
-    QPushButton *m_cmdCancel;
 };
 
 } // namespace modcfg

@@ -6,55 +6,33 @@
 // StrValueEditor::boxText()). Hidden after a valid OK or a Cancel; closing
 // the frame is Cancel. Enter is OK, also in the value box; Escape is Cancel.
 
-#include <QDialog>
-
-#include "qtmessages.h"
+#include "bytesvalueeditdialog.h"
 
 class QButtonGroup;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
 class QRadioButton;
 
 namespace modcfg {
 
 class StrValueEditor;
 
-class frmStrValEdit : public QDialog
+class frmStrValEdit : public BytesValueEditDialog
 {
     Q_OBJECT
 public:
+    // editor must outlive the dialog, or be replaced with bind() first.
     explicit frmStrValEdit(StrValueEditor &editor, QWidget *parent = nullptr);
 
     void bind(StrValueEditor &editor);
-    StrValueEditor &editor() const { return *m_editor; }
+    StrValueEditor &editor() const;
 
-    QLineEdit *txtLen() const { return m_txtLen; }
-    QPlainTextEdit *txtValue() const { return m_txtValue; }
     // optHexASCII: index 0 "Hex", index 1 "ASCII".
     QRadioButton *optHexASCII(int index) const;
-    QPushButton *cmdOK() const { return m_cmdOK; }
-    QPushButton *cmdCancel() const { return m_cmdCancel; }
-
-public slots:
-    void reject() override;
 
 protected:
-    // Every opening selects the value, so that typing replaces it.
-    void showEvent(QShowEvent *event) override;
+    void refresh() override;
 
 private:
-    void refresh();
-    void okClicked();
-
-    StrValueEditor *m_editor = nullptr;
-    QMetaObject::Connection m_changed;
-    QtMessages m_messages;
-    QLineEdit *m_txtLen;
-    QPlainTextEdit *m_txtValue;
     QButtonGroup *m_optHexASCII;
-    QPushButton *m_cmdOK;
-    QPushButton *m_cmdCancel;
 };
 
 } // namespace modcfg
