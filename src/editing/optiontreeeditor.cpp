@@ -440,20 +440,29 @@ void OptionTreeEditor::checkToggled(OptionTree::Node node)
     m_checkPending = true;
 }
 
+OptionTree::Node OptionTreeEditor::takeSelectedOption(QString &key)
+{
+    m_checkPending = false;
+    const OptionTree::Node s = m_tree.selected();
+    if (s == OptionTree::NoNode)
+        return OptionTree::NoNode;
+    key = m_tree.key(s);
+    if (!IsOptionKey(key)) {
+        m_tree.setChecked(s, false);
+        m_tree.clearSelection();
+        return OptionTree::NoNode;
+    }
+    return s;
+}
+
 void OptionTreeEditor::mouseReleased()
 {
     if (m_guard.isBusy() || !m_checkPending)
         return;
-    m_checkPending = false;
-    const OptionTree::Node s = m_tree.selected();
+    QString key;
+    const OptionTree::Node s = takeSelectedOption(key);
     if (s == OptionTree::NoNode)
         return;
-    const QString key = m_tree.key(s);
-    if (!IsOptionKey(key)) {
-        m_tree.setChecked(s, false);
-        m_tree.clearSelection();
-        return;
-    }
 
     OptionContext context;
     if (!IsValueNodeKey(key)) {
@@ -552,16 +561,10 @@ void OptionTreeEditor::doubleClicked()
 {
     if (m_guard.isBusy())
         return;
-    m_checkPending = false;
-    const OptionTree::Node s = m_tree.selected();
+    QString key;
+    const OptionTree::Node s = takeSelectedOption(key);
     if (s == OptionTree::NoNode)
         return;
-    const QString key = m_tree.key(s);
-    if (!IsOptionKey(key)) {
-        m_tree.setChecked(s, false);
-        m_tree.clearSelection();
-        return;
-    }
     if (IsValueNodeKey(key))
         return;
 
@@ -614,12 +617,21 @@ void OptionTreeEditor::integerEdit(OptionTree::Node node, const OptionContext &c
     m_intEditor.setTxtMin(option.m);
     const QString start = IsHexString(tag) ? tag : option.m;
     m_intEditor.setTxtOptValue(start);
+    runEditor(m_intEditor, node, context, start, [this] { m_editors.runInt(m_intEditor); });
+}
+
+void OptionTreeEditor::runEditor(ValueEditor &editor, OptionTree::Node node,
+                                 const OptionContext &context, const QString &start,
+                                 const std::function<void()> &run)
+{
+    // The value box shows start as it was given, which is also the result
+    // until OK gives another.
     m_tree.setTag(node, start);
-    m_intEditor.setResultText(m_intEditor.txtOptValue());
-    m_editors.runInt(m_intEditor);
+    editor.setResultText(start);
+    run();
     if (stopping())
         return;
-    applyValue(m_intEditor.resultText(), node, context);
+    applyValue(editor.resultText(), node, context);
 }
 
 qsizetype OptionTreeEditor::fillLength(qsizetype length) const
@@ -630,23 +642,24 @@ qsizetype OptionTreeEditor::fillLength(qsizetype length) const
     return qBound<qsizetype>(0, length, m_configuration.deviceInfo().EditedCfg.size());
 }
 
+int OptionTreeEditor::showLength(BytesValueEditor &editor, const CfgOption &option)
+{
+    editor.setTitle(option.N);
+    const int length = option.L / 8;
+    editor.setTxtLen(QString::number(length));
+    return length;
+}
+
 void OptionTreeEditor::binaryEdit(OptionTree::Node node, const OptionContext &context,
                                   const QString &tag)
 {
     const CfgOption &option = context.option;
     FlowGuard::Scope flow(m_guard);
-    m_binEditor.setTitle(option.N);
-    const int length = option.L / 8;
-    m_binEditor.setTxtLen(QString::number(length));
+    const int length = showLength(m_binEditor, option);
     const QString start =
         IsHexString(CleanHex(tag)) ? tag : QString(2 * fillLength(length), QLatin1Char('0'));
     m_binEditor.setTxtValue(start);
-    m_tree.setTag(node, start);
-    m_binEditor.setResultText(m_binEditor.txtValue());
-    m_editors.runBin(m_binEditor);
-    if (stopping())
-        return;
-    applyValue(m_binEditor.resultText(), node, context);
+    runEditor(m_binEditor, node, context, start, [this] { m_editors.runBin(m_binEditor); });
 }
 
 void OptionTreeEditor::stringEdit(OptionTree::Node node, const OptionContext &context,
@@ -654,19 +667,12 @@ void OptionTreeEditor::stringEdit(OptionTree::Node node, const OptionContext &co
 {
     const CfgOption &option = context.option;
     FlowGuard::Scope flow(m_guard);
-    m_strEditor.setTitle(option.N);
-    const int length = option.L / 8;
-    m_strEditor.setTxtLen(QString::number(length));
+    const int length = showLength(m_strEditor, option);
     m_strEditor.selectMode(int(StrValueEditor::Mode::Ascii));
     const QString start =
         tag.size() == length ? tag : QString(fillLength(length), QLatin1Char('0'));
     m_strEditor.setTxtValue(start);
-    m_tree.setTag(node, start);
-    m_strEditor.setResultText(m_strEditor.txtValue());
-    m_editors.runStr(m_strEditor);
-    if (stopping())
-        return;
-    applyValue(m_strEditor.resultText(), node, context);
+    runEditor(m_strEditor, node, context, start, [this] { m_editors.runStr(m_strEditor); });
 }
 
 void OptionTreeEditor::applyValue(const QString &value, OptionTree::Node optionNode,

@@ -19,6 +19,8 @@
 #include <QList>
 #include <QObject>
 
+#include <functional>
+
 namespace modcfg {
 
 class FlowGuard;
@@ -123,6 +125,10 @@ private:
     bool optionContext(OptionTree::Node configNode, const QString &key,
                        OptionContext &context) const;
     bool contextOf(int predefIndex, int optionIndex, OptionContext &context) const;
+    // Ends a pending tick, and returns the selected node with its key when
+    // it is an option node or a value node; any other (a group, a
+    // configuration) is unticked and unselected, and NoNode returned.
+    OptionTree::Node takeSelectedOption(QString &key);
     // The context of the option in the edited configuration; false with
     // verdict filled in when there is none.
     bool editedContext(int optionIndex, OptionContext &context, EditVerdict &verdict) const;
@@ -140,6 +146,14 @@ private:
     void integerEdit(OptionTree::Node node, const OptionContext &context, const QString &tag);
     void binaryEdit(OptionTree::Node node, const OptionContext &context, const QString &tag);
     void stringEdit(OptionTree::Node node, const OptionContext &context, const QString &tag);
+    // Opens editor, whose fields are set for the option and show start, by
+    // run; start is the option node's tag from then on and the result text
+    // until OK gives another. What it gives back is applied.
+    void runEditor(ValueEditor &editor, OptionTree::Node node, const OptionContext &context,
+                   const QString &start, const std::function<void()> &run);
+    // Shows the option's name as editor's title and its length in bytes,
+    // which it returns.
+    int showLength(BytesValueEditor &editor, const CfgOption &option);
     qsizetype fillLength(qsizetype length) const;
     void applyValue(const QString &value, OptionTree::Node optionNode,
                     const OptionContext &context);
