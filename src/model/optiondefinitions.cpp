@@ -87,6 +87,29 @@ qint64 CountEntityReferences(const QString &text)
     return count;
 }
 
+// Walks text from from up to the end of a markup, handing visit every
+// character that stands outside quotes (a quoted '>' belongs to a value);
+// visit returns false where the walk ends. Returns where it ended: that
+// character, or the end of text.
+template<typename Visit>
+qsizetype WalkUnquoted(const QString &text, qsizetype from, Visit visit)
+{
+    QChar quote;
+    qsizetype j = from;
+    for (; j < text.size(); ++j) {
+        const QChar c = text[j];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (!visit(c)) {
+            break;
+        }
+    }
+    return j;
+}
+
 // Where the first start tag with more than MaxAttributesPerElement
 // attributes begins, or -1. The reader compares each attribute of an element
 // with every earlier one, so such a tag is refused before the reader sees
@@ -112,44 +135,27 @@ qsizetype ElementWithTooManyAttributes(const QString &text)
         } else if (rest.startsWith(QLatin1String("<!"))) {
             // A declaration, the document type with its internal subset
             // included: up to the '>' outside quotes and brackets.
-            QChar quote;
             int depth = 0;
-            qsizetype j = i + 2;
-            for (; j < n; ++j) {
-                const QChar c = text[j];
-                if (!quote.isNull()) {
-                    if (c == quote)
-                        quote = QChar();
-                } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-                    quote = c;
-                } else if (c == QLatin1Char('[')) {
+            const qsizetype end = WalkUnquoted(text, i + 2, [&](QChar c) {
+                if (c == QLatin1Char('['))
                     ++depth;
-                } else if (c == QLatin1Char(']')) {
+                else if (c == QLatin1Char(']'))
                     --depth;
-                } else if (c == QLatin1Char('>') && depth <= 0) {
-                    break;
-                }
-            }
-            i = j + 1;
+                else if (c == QLatin1Char('>') && depth <= 0)
+                    return false;
+                return true;
+            });
+            i = end + 1;
         } else {
-            QChar quote;
             qsizetype attributes = 0;
-            qsizetype j = i + 1;
-            for (; j < n; ++j) {
-                const QChar c = text[j];
-                if (!quote.isNull()) {
-                    if (c == quote)
-                        quote = QChar();
-                } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-                    quote = c;
-                } else if (c == QLatin1Char('=')) {
-                    if (++attributes > MaxAttributesPerElement)
-                        return i;
-                } else if (c == QLatin1Char('>')) {
-                    break;
-                }
-            }
-            i = j + 1;
+            const qsizetype end = WalkUnquoted(text, i + 1, [&](QChar c) {
+                if (c == QLatin1Char('='))
+                    return ++attributes <= MaxAttributesPerElement;
+                return c != QLatin1Char('>');
+            });
+            if (attributes > MaxAttributesPerElement)
+                return i;
+            i = end + 1;
         }
         if (i >= n)
             break;
