@@ -7,6 +7,7 @@
 
 #include "portname.h"
 #include "porttable.h"
+#include "systemerror_win.h"
 
 #include <QSet>
 
@@ -21,19 +22,6 @@ namespace {
 // The ports (COM & LPT) device class.
 const GUID PortsClass = {
     0x4d36e978, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
-
-QString SystemErrorText(DWORD code)
-{
-    wchar_t *buffer = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
-    QString text = length ? QString::fromWCharArray(buffer, int(length)).trimmed()
-                          : QStringLiteral("system error %1").arg(code);
-    if (buffer)
-        ::LocalFree(buffer);
-    return text;
-}
 
 QString RegistryText(HKEY key, const wchar_t *name)
 {

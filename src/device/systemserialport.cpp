@@ -148,14 +148,7 @@ bool SystemSerialPort::open()
         fail(FromQt(m_handle->port.error()), m_handle->port.errorString());
         return false;
     }
-    // Reads and writes below go to the handle directly and must not block.
-    prepareHandle();
-    m_pending.clear();
-    m_gone = false;
-    m_error = SerialPortError::NoError;
-    m_errorString.clear();
-    qCDebug(lcDevice).noquote() << PortTable::portName(m_number) << m_path << "opened at"
-                                << m_settingsText;
+    opened();
     return true;
 }
 

@@ -108,6 +108,9 @@ private:
     // The device path of a "COM" number the table does not hold (yet), or
     // the empty text.
     QString pathOfUnlisted(int number);
+    // A new handle is open: made non-blocking, with nothing of the last
+    // opening left.
+    void opened();
     // Puts m_settings on the open handle; fails the port when the system
     // refuses them. True when the port is closed.
     bool applySettings();

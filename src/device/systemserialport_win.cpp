@@ -6,6 +6,7 @@
 
 #include "devicelog.h"
 #include "porttable.h"
+#include "systemerror_win.h"
 #include "wait.h"
 
 #include <QDeadlineTimer>
@@ -29,19 +30,6 @@ namespace {
 // sending cannot hold the reader (or fill its memory) in a single read.
 constexpr qsizetype MaxReadBytes = 1024 * 1024;
 constexpr DWORD ReadChunk = 4096;
-
-QString SystemErrorText(DWORD code)
-{
-    wchar_t *buffer = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
-    QString text = length ? QString::fromWCharArray(buffer, int(length)).trimmed()
-                          : QStringLiteral("system error %1").arg(code);
-    if (buffer)
-        ::LocalFree(buffer);
-    return text;
-}
 
 // The errors a port gives once its device went away (unplugged, a module
 // that restarts into its boot loader and so leaves the bus).
@@ -209,13 +197,7 @@ bool SystemSerialPort::open()
         return false;
     }
     m_handle->handle = handle;
-    prepareHandle();
-    m_pending.clear();
-    m_gone = false;
-    m_error = SerialPortError::NoError;
-    m_errorString.clear();
-    qCDebug(lcDevice).noquote() << PortTable::portName(m_number) << m_path << "opened at"
-                                << m_settingsText;
+    opened();
     return true;
 }
 

@@ -21,6 +21,18 @@ void SystemSerialPort::fail(SerialPortError error, const QString &text)
                                 << text;
 }
 
+void SystemSerialPort::opened()
+{
+    // Reads and writes below go to the handle directly and must not block.
+    prepareHandle();
+    m_pending.clear();
+    m_gone = false;
+    m_error = SerialPortError::NoError;
+    m_errorString.clear();
+    qCDebug(lcDevice).noquote() << PortTable::portName(m_number) << m_path << "opened at"
+                                << m_settingsText;
+}
+
 bool SystemSerialPort::setDevicePath(const QString &path)
 {
     if (isOpen()) {

@@ -1,0 +1,20 @@
+#include "systemerror_win.h"
+
+#include <windows.h>
+
+namespace modcfg {
+
+QString SystemErrorText(unsigned long code)
+{
+    wchar_t *buffer = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
+    QString text = length ? QString::fromWCharArray(buffer, int(length)).trimmed()
+                          : QStringLiteral("system error %1").arg(code);
+    if (buffer)
+        ::LocalFree(buffer);
+    return text;
+}
+
+} // namespace modcfg
