@@ -44,21 +44,6 @@ bool sameName(const QString &a, const QString &b)
     return trimBlanks(a).compare(trimBlanks(b), Qt::CaseInsensitive) == 0;
 }
 
-// Every line break of a value becomes one blank.
-QString oneLine(QString value)
-{
-    value.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    value.replace(u'\r', u' ');
-    value.replace(u'\n', u' ');
-    return value;
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Section and key names the file seems to hold (a rough scan: the reader
 // decides what they hold).
 QList<std::pair<QString, QString>> namesIn(const QString &content)

@@ -5,6 +5,7 @@
 // and aborts, so libFuzzer keeps the input as a crash like any other.
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -51,6 +52,23 @@ inline QString shown(const QString &text)
 inline QString shown(const QByteArray &data)
 {
     return shown(QString::fromLatin1(data));
+}
+
+// Every line break of a value becomes one blank, as the settings file keeps
+// a value on one line.
+inline QString oneLine(QString value)
+{
+    value.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    value.replace(u'\r', u' ');
+    value.replace(u'\n', u' ');
+    return value;
+}
+
+// The whole file, or nothing when it cannot be read.
+inline QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace modcfg::fuzz
